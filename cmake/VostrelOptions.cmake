@@ -1,0 +1,16 @@
+# The few switches of the build. Tests and benchmarks are on when this is the top-level project.
+string(COMPARE EQUAL "${CMAKE_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}" vostrel_top_level)
+option(VOSTREL_WERROR "Treat compiler warnings as errors" ON)
+option(VOSTREL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(VOSTREL_BUILD_TESTS "Build the unit and end-to-end tests" ${vostrel_top_level})
+option(VOSTREL_BUILD_BENCHMARKS "Build the benchmarks" ${vostrel_top_level})
+set(VOSTREL_SHARED_DIR "${PROJECT_SOURCE_DIR}/../shared" CACHE PATH
+    "Folder holding the external conformance data (testdata/)")
+
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+
+if(VOSTREL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
