@@ -1,0 +1,60 @@
+// Reading typed values out of parsed JSON, with the JSON reader's failure texts.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "web/result.h"
+
+namespace vostrel::web {
+
+// How the JSON reader names the kind of a value it did not expect: "null", "boolean `true`",
+// "integer `5`", "floating point `1.5`", "string \"text\"" (quoted as JSON), "sequence", "map".
+std::string json_kind(const nlohmann::json& value);
+
+// "invalid type: {found}, expected {expected}", e.g. expected "a string".
+std::string invalid_type_text(const nlohmann::json& found, std::string_view expected);
+
+// What each typed read expects, as the texts name it.
+inline constexpr std::string_view kExpectString = "a string";
+inline constexpr std::string_view kExpectBoolean = "a boolean";
+inline constexpr std::string_view kExpectMap = "a map";
+inline constexpr std::string_view kExpectSequence = "a sequence";
+
+// Typed reads of one value; the failure is invalid_type_text().
+Result<std::string> json_as_string(const nlohmann::json& value);
+Result<bool> json_as_bool(const nlohmann::json& value);
+
+// Fields of a JSON object (the caller has checked that `object` is one).
+// Required: absent gives "missing field `{key}`"; wrong kind gives invalid_type_text().
+Result<std::string> json_required_string(const nlohmann::json& object, std::string_view key);
+// Optional: absent or null gives nullopt; wrong kind gives invalid_type_text().
+Result<std::optional<std::string>> json_optional_string(const nlohmann::json& object,
+                                                        std::string_view key);
+
+// --- Arguments of a page's command call -------------------------------------------------
+
+// The reasons why an argument cannot be read.
+std::string missing_key_reason(std::string_view command, std::string_view key);
+std::string bytes_payload_reason(std::string_view command, std::string_view key);
+
+// What the page receives: "invalid args `{key}` for command `{command}`: {reason}".
+std::string invalid_args_text(std::string_view key, std::string_view command,
+                              std::string_view reason);
+
+// Reads the text argument `key` of `command` from the call's JSON arguments: a JSON object
+// holding a string under `key` gives that string unchanged; another kind under `key` fails with
+// the wrong-kind reason; an absent key, or arguments that are not an object, fail with
+// missing_key_reason(). The failure is the whole invalid_args_text().
+Result<std::string> read_text_argument(const nlohmann::json& arguments, std::string_view command,
+                                       std::string_view key);
+
+// The failure for a call whose arguments came as a raw byte payload instead of JSON.
+inline Error bytes_payload_argument_error(std::string_view command, std::string_view key) {
+  return err(invalid_args_text(key, command, bytes_payload_reason(command, key)));
+}
+
+}  // namespace vostrel::web

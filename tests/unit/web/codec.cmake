@@ -1,0 +1,15 @@
+vostrel_unit_test(web_codec_test LABEL web
+  SOURCES
+    ${UNIT_DIR}/percent_test.cpp
+    ${UNIT_DIR}/utf8_test.cpp
+  DEPS vostrel::vostrel_web_codec)
+
+vostrel_unit_test(web_semver_test LABEL web
+  SOURCES ${UNIT_DIR}/semver_test.cpp
+  DEPS vostrel::vostrel_web_semver)
+
+vostrel_unit_test(web_json_test LABEL web
+  SOURCES
+    ${UNIT_DIR}/json_read_test.cpp
+    ${UNIT_DIR}/json_write_test.cpp
+  DEPS vostrel::vostrel_web_json)
