@@ -1,0 +1,4 @@
+# The URL parser against the web-platform-tests data, and its own cases.
+vostrel_unit_test(url_wpt_test LABEL web
+  SOURCES ${UNIT_DIR}/url_wpt_test.cpp
+  DEPS vostrel::vostrel_web_url nlohmann_json::nlohmann_json)

@@ -1,0 +1,99 @@
+// Runs every case of the web-platform-tests URL data through the parser.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "web/url.h"
+
+namespace vostrel::web {
+namespace {
+
+// Inputs whose expected result the parser deliberately does not produce, with the reason.
+// Every other case must pass.
+const std::map<std::string, std::string>& allowed_failures() {
+  static const std::map<std::string, std::string> kAllowed = {};
+  return kAllowed;
+}
+
+nlohmann::json load_cases() {
+  std::ifstream file(VOSTREL_TESTDATA_DIR "/wpt/urltestdata.json", std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return nlohmann::json::parse(text.str());
+}
+
+std::string port_text(const Url& url) {
+  return url.port() ? std::to_string(*url.port()) : std::string();
+}
+
+// The getters of the URL API, each as the data writes it.
+std::map<std::string, std::string> getters(const Url& url) {
+  const std::string port = port_text(url);
+  const auto query = url.query();
+  const auto fragment = url.fragment();
+  return {
+      {"href", url.href()},
+      {"protocol", std::string(url.scheme()) + ":"},
+      {"username", std::string(url.username())},
+      {"password", std::string(url.password())},
+      {"host", std::string(url.host()) + (port.empty() ? "" : ":" + port)},
+      {"hostname", std::string(url.host())},
+      {"port", port},
+      {"pathname", std::string(url.path())},
+      {"search", query && !query->empty() ? "?" + std::string(*query) : ""},
+      {"hash", fragment && !fragment->empty() ? "#" + std::string(*fragment) : ""},
+      {"origin", url.origin()},
+  };
+}
+
+// Returns "" when the case passes, else what differs.
+std::string run_case(const nlohmann::json& c) {
+  const std::string input = c.at("input").get<std::string>();
+  const bool expect_failure = c.contains("failure") && c.at("failure").get<bool>();
+  std::optional<Result<Url>> base;
+  if (c.at("base").is_string()) base.emplace(Url::parse(c.at("base").get<std::string>()));
+  if (base && !base->ok()) return expect_failure ? "" : "base does not parse: " + base->error();
+  const auto url = Url::parse(input, base ? &base->value() : nullptr);
+  if (expect_failure) return url.ok() ? "parsed as " + url->href() + ", expected failure" : "";
+  if (!url.ok()) return "failed with \"" + url.error() + "\"";
+  std::string diff;
+  for (const auto& [key, actual] : getters(*url)) {
+    if (!c.contains(key)) continue;
+    const std::string expected = c.at(key).get<std::string>();
+    if (actual != expected) diff += key + ": got \"" + actual + "\", want \"" + expected + "\"; ";
+  }
+  return diff;
+}
+
+TEST(UrlWpt, EveryCaseOfTheConformanceData) {
+  const nlohmann::json cases = load_cases();
+  ASSERT_TRUE(cases.is_array());
+  int passed = 0, failed = 0, cases_seen = 0;
+  std::string unexplained;
+  for (const auto& c : cases) {
+    if (!c.is_object()) continue;  // section comments
+    ++cases_seen;
+    const std::string input = c.at("input").get<std::string>();
+    const std::string diff = run_case(c);
+    if (diff.empty()) {
+      ++passed;
+      continue;
+    }
+    ++failed;
+    if (allowed_failures().count(input) == 0) {
+      unexplained += "input " + nlohmann::json(input).dump() + " base " + c.at("base").dump() +
+                     ": " + diff + "\n";
+    }
+  }
+  std::printf("%d passed, %d failed\n", passed, failed);
+  EXPECT_EQ(cases_seen, 891);
+  EXPECT_EQ(unexplained, "");
+}
+
+}  // namespace
+}  // namespace vostrel::web
