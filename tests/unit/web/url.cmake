@@ -2,3 +2,7 @@
 vostrel_unit_test(url_wpt_test LABEL web
   SOURCES ${UNIT_DIR}/url_wpt_test.cpp
   DEPS vostrel::vostrel_web_url nlohmann_json::nlohmann_json)
+
+vostrel_unit_test(url_test LABEL web
+  SOURCES ${UNIT_DIR}/url_test.cpp
+  DEPS vostrel::vostrel_web_url)
