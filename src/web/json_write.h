@@ -1,4 +1,4 @@
-// JSON text pieces written by hand: quoted strings and numbers in their shortest form.
+// JSON text written by hand: quoted strings and numbers in their shortest form.
 #pragma once
 
 #include <string>
