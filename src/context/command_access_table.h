@@ -1,0 +1,68 @@
+// The command access table: for each command key, the grants that admit it, and the scope
+// entries that admitted commands read. Built once at start, read-only afterwards.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "context/permission_manifest.h"
+#include "web/glob.h"
+#include "web/origin_pattern.h"
+
+namespace vostrel::context {
+
+// Which pages a grant fits: the local origin, or the remote pages whose URL matches a compiled
+// origin pattern. Copies of a grant share the compiled pattern.
+class GrantOrigin {
+ public:
+  static GrantOrigin local() { return GrantOrigin(nullptr); }
+  static GrantOrigin remote(web::OriginPattern pattern) {
+    return GrantOrigin(std::make_shared<const web::OriginPattern>(std::move(pattern)));
+  }
+
+  bool is_local() const noexcept { return pattern_ == nullptr; }
+  // The pattern of a remote grant; null for a local one.
+  const web::OriginPattern* pattern() const noexcept { return pattern_.get(); }
+
+ private:
+  explicit GrantOrigin(std::shared_ptr<const web::OriginPattern> pattern)
+      : pattern_(std::move(pattern)) {}
+  std::shared_ptr<const web::OriginPattern> pattern_;
+};
+
+// Compiled label globs of a grant, shared by the grant's copies.
+using LabelPatterns = std::shared_ptr<const std::vector<web::LabelPattern>>;
+
+// One way a command may be called.
+struct CommandGrant {
+  GrantOrigin origin = GrantOrigin::local();
+  LabelPatterns window_patterns;   // never null
+  LabelPatterns webview_patterns;  // never null
+  std::optional<std::uint64_t> scope_number;
+};
+
+// Scope values that admitted commands receive as allow and deny entries.
+struct ScopeEntries {
+  std::vector<ScopeValue> allow;
+  std::vector<ScopeValue> deny;
+};
+
+struct CommandAccessTable {
+  ByteOrderMap<std::vector<CommandGrant>> allow_table;
+  ByteOrderMap<std::vector<CommandGrant>> deny_table;
+  std::map<std::uint64_t, ScopeEntries> command_scope_table;
+  ByteOrderMap<ScopeEntries> plugin_scope_table;
+  bool app_acl_present = false;
+};
+
+// The grants of `key` in `table`, in stored order; null when the key is missing.
+inline const std::vector<CommandGrant>* find_grants(
+    const ByteOrderMap<std::vector<CommandGrant>>& table, std::string_view key) {
+  const auto found = table.find(key);
+  return found == table.end() ? nullptr : &found->second;
+}
+
+}  // namespace vostrel::context

@@ -1,0 +1,53 @@
+#include "context/command_authority.h"
+
+#include "web/glob.h"
+#include "web/origin_pattern.h"
+
+namespace vostrel::context {
+
+bool grant_origin_fits(const GrantOrigin& origin, const CallerOrigin& caller) {
+  if (origin.is_local() || caller.is_local()) return origin.is_local() && caller.is_local();
+  return web::origin_pattern_matches(*origin.pattern(), *caller.url());
+}
+
+bool grant_labels_fit(const CommandGrant& grant, std::string_view window_label,
+                      std::string_view webview_label) {
+  for (const web::LabelPattern& pattern : *grant.webview_patterns) {
+    if (web::label_pattern_matches(pattern, webview_label)) return true;
+  }
+  for (const web::LabelPattern& pattern : *grant.window_patterns) {
+    if (web::label_pattern_matches(pattern, window_label)) return true;
+  }
+  return false;
+}
+
+CommandAuthority::CommandAuthority(PermissionManifestMap manifests, CommandAccessTable table)
+    : manifests_(std::move(manifests)),
+      table_(std::move(table)),
+      state_(std::make_unique<State>()) {}
+
+std::vector<CommandGrant> CommandAuthority::matching_grants(std::string_view key,
+                                                            std::string_view window_label,
+                                                            std::string_view webview_label,
+                                                            const CallerOrigin& caller) const {
+  std::vector<CommandGrant> result;
+  if (const auto* denied = find_grants(table_.deny_table, key)) {
+    for (const CommandGrant& grant : *denied) {
+      // Labels play no part in a deny.
+      if (grant_origin_fits(grant.origin, caller)) return result;
+    }
+  }
+  const auto* allowed = find_grants(table_.allow_table, key);
+  if (allowed == nullptr) return result;
+  for (auto grant = allowed->begin(); grant != allowed->end(); ++grant) {
+    if (grant_origin_fits(grant->origin, caller) &&
+        grant_labels_fit(*grant, window_label, webview_label)) {
+      // One allocation per admitted call: room for every grant that is still to be tried.
+      if (result.empty()) result.reserve(static_cast<std::size_t>(allowed->end() - grant));
+      result.push_back(*grant);
+    }
+  }
+  return result;
+}
+
+}  // namespace vostrel::context

@@ -1,0 +1,86 @@
+// A page's command call as the IPC channel hands it to the gate, and the admitted call that the
+// gate hands on to the command dispatcher or to a plug-in.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "context/command_access_table.h"
+#include "web/url.h"
+
+namespace vostrel::context {
+
+// Arguments sent as a raw byte payload instead of JSON.
+struct RawBytes {
+  std::string bytes;
+};
+using CommandArguments = std::variant<nlohmann::json, RawBytes>;
+
+// The way back to the page's pending call. Settled once: resolved with the command's JSON
+// result, or rejected with an error value (a JSON string for every text of the gate).
+class CallAnswer {
+ public:
+  virtual ~CallAnswer() = default;
+  virtual void resolve(nlohmann::json value) = 0;
+  virtual void reject(nlohmann::json error) = 0;
+};
+using AnswerPath = std::unique_ptr<CallAnswer>;
+
+struct CommandCall {
+  std::string command_key;  // as the page sent it
+  web::Url caller_url;      // told by the engine, never by the page
+  std::string invoke_key;
+  CommandArguments arguments;
+  AnswerPath answer;
+  std::string window_label;
+  std::string webview_label;
+};
+
+// The plug-in name under which the application's own commands look up plug-in scopes.
+inline constexpr std::string_view kAppPluginName = "__app-acl__";
+
+// An admitted call on its way to its command.
+class InvokedCommand {
+ public:
+  // An application command (`plugin` empty means the whole key is the name) or a plug-in
+  // command: `plugin_begin`/`plugin_size` and `name_begin`/`name_size` locate the plug-in name
+  // and the command name inside `key`.
+  static InvokedCommand application(std::string key, CommandArguments arguments,
+                                    AnswerPath answer, std::vector<CommandGrant> grants);
+  static InvokedCommand plugin(std::string key, std::size_t plugin_begin, std::size_t plugin_size,
+                               std::size_t name_begin, std::size_t name_size,
+                               CommandArguments arguments, AnswerPath answer,
+                               std::vector<CommandGrant> grants);
+
+  // The command key as the page sent it.
+  std::string_view key() const noexcept { return key_; }
+  // The name the command is known by: the whole key for an application command, the command
+  // name alone for a plug-in command.
+  std::string_view name() const noexcept {
+    return std::string_view(key_).substr(name_begin_, name_size_);
+  }
+  // The plug-in name; "__app-acl__" for an application command.
+  std::string_view plugin_name() const noexcept {
+    if (!is_plugin_) return kAppPluginName;
+    return std::string_view(key_).substr(plugin_begin_, plugin_size_);
+  }
+  bool is_plugin_command() const noexcept { return is_plugin_; }
+
+  CommandArguments arguments;
+  AnswerPath answer;
+  // The grants that fit the caller, copied in table order; empty when none did.
+  std::vector<CommandGrant> matching_grants;
+
+ private:
+  std::string key_;
+  std::size_t plugin_begin_ = 0, plugin_size_ = 0, name_begin_ = 0, name_size_ = 0;
+  bool is_plugin_ = false;
+};
+
+}  // namespace vostrel::context
