@@ -1,0 +1,14 @@
+# Permission model: manifests, the command access table, the gate and the opener's URL scope.
+set(vostrel_acl_test_settings
+    VOSTREL_ACL_SERVICE_DOMAIN="${VOSTREL_SERVICE_DOMAIN}"
+    VOSTREL_ACL_SERVICE_ORIGIN="${VOSTREL_SERVICE_ORIGIN}"
+    VOSTREL_ACL_WWW_HOST="${VOSTREL_WWW_HOST}"
+    VOSTREL_ACL_LOOPBACK_HOST="${VOSTREL_LOOPBACK_HOST}"
+    VOSTREL_ACL_LOOPBACK_IPV4="${VOSTREL_LOOPBACK_IPV4}")
+
+foreach(test IN ITEMS permission_manifest acl_table gate scope)
+  vostrel_unit_test(context_${test}_test LABEL context
+    SOURCES ${UNIT_DIR}/${test}_test.cpp
+    DEPS vostrel::vostrel_acl)
+  target_compile_definitions(context_${test}_test PRIVATE ${vostrel_acl_test_settings})
+endforeach()

@@ -1,0 +1,402 @@
+// The gate: who may call which command, the texts a refused or misrouted call gets, the invoke
+// key, deny grants and the argument texts commands give after routing.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "acl_test_support.h"
+#include "context/acl_literals.h"
+#include "context/command_gate.h"
+
+namespace vostrel::context {
+namespace {
+
+using namespace vostrel::context::testing;
+
+constexpr std::string_view kInvokeKey = "0123456789abcdefABCD";
+
+class GateTest : public ::testing::Test {
+ protected:
+  GateTest() {
+    // The shell's families and plug-ins in registration order, each knowing the commands pages
+    // can reach and a few more.
+    plugins_.add("opener", {"open_url", "reveal_item_in_dir", "open_path"});
+    plugins_.add("notification", {"notify", "is_permission_granted"});
+    plugins_.add("deep-link", {"get_current", "register"});
+    plugins_.add("updater", {"check"});
+    plugins_.add("dialog", {"open", "save"});  // "message" unknown to it
+    plugins_.add("event", {"listen", "emit"});
+    plugins_.add("window", {"title", "set_title", "internal_toggle_maximize"});
+    plugins_.add("webview", {"clear_all_browsing_data"});
+    plugins_.add("app", {"version", "shell_version"});
+  }
+
+  // Runs one call through the gate; returns what the page saw.
+  PageSide call(std::string key, std::string_view caller, CommandArguments arguments = {},
+                std::string window = "main", std::string webview = "main",
+                std::string_view invoke_key = kInvokeKey) {
+    auto page = std::make_shared<PageSide>();
+    if (std::holds_alternative<nlohmann::json>(arguments) &&
+        std::get<nlohmann::json>(arguments).is_null()) {
+      arguments = nlohmann::json::object();
+    }
+    handle_command_call(gate(), make_call(std::move(key), caller, std::string(invoke_key), page,
+                                          std::move(arguments), std::move(window),
+                                          std::move(webview)));
+    return *page;
+  }
+
+  CommandGate gate() { return CommandGate{authority_, rules_, kInvokeKey, dispatcher_, plugins_}; }
+
+  // The origins (pattern text, or "local") of the grants that reached the command last.
+  std::vector<std::string> delivered_origins() {
+    std::vector<std::string> origins;
+    const auto& log = !plugins_.deliveries.empty() ? plugins_.deliveries : dispatcher_.deliveries;
+    if (log.empty()) return origins;
+    for (const CommandGrant& grant : log.back().grants) {
+      origins.push_back(grant.origin.is_local() ? "local" : grant.origin.pattern()->pattern_text);
+    }
+    return origins;
+  }
+  std::size_t deliveries() { return dispatcher_.deliveries.size() + plugins_.deliveries.size(); }
+
+  CommandAuthority authority_ = built_in_authority();
+  CallerRules rules_{url(kLocalOrigin), std::nullopt, nullptr};
+  FakeDispatcher dispatcher_;
+  FakePlugins plugins_;
+};
+
+std::string service() { return str(kServiceOrigin); }
+std::string www() { return "https://" + str(kWwwHost); }
+std::string sub() { return "https://*." + str(kServiceDomain); }
+std::string dev_host() { return "http://" + str(kLoopbackHost) + ":3000"; }
+std::string dev_ip() { return "http://" + str(kLoopbackIpv4) + ":3000"; }
+
+struct CallerCase {
+  std::string name;
+  std::string key;
+  std::string caller;
+  std::string window;
+  std::vector<std::string> admitted_with;  // empty: refused with "not allowed by ACL"
+};
+
+TEST_F(GateTest, DecidesByOriginWindowAndKey) {
+  const std::string domain = str(kServiceDomain);
+  std::string upper = domain;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const CallerCase cases[] = {
+      {"start page", "updater_get_status", str(kLocalOrigin) + "/index.html", "main", {"local"}},
+      {"local origin on another port", "pick_ad_image", str(kLocalOrigin) + ":8080/", "main",
+       {"local"}},
+      {"service origin", "pick_ad_image", service() + "/fr/rooms?q=1#top", "main", {service()}},
+      {"service origin with user info", "pick_ad_image", "https://u:p@" + domain + "/", "main",
+       {service()}},
+      {"www host", "pick_ad_image", www() + "/", "main", {www(), sub()}},
+      {"subdomain", "pick_ad_image", "https://app." + domain + "/", "main", {sub()}},
+      {"deeper subdomain", "pick_ad_image", "https://a.b." + domain + "/", "main", {sub()}},
+      {"domain with a letter prefixed", "pick_ad_image", "https://x" + domain + "/", "main", {}},
+      {"http on the service domain", "pick_ad_image", "http://" + domain + "/", "main", {}},
+      {"dev origin on 3000", "pick_ad_image", dev_host() + "/app", "main", {dev_host()}},
+      {"dev address on 3000", "pick_ad_image", dev_ip() + "/", "main", {dev_ip()}},
+      {"dev origin on 3001", "pick_ad_image", "http://" + str(kLoopbackHost) + ":3001/", "main",
+       {}},
+      {"dev origin on the default port", "pick_ad_image", "http://" + str(kLoopbackHost) + "/",
+       "main", {}},
+      {"dev origin over https", "pick_ad_image", "https://" + str(kLoopbackHost) + ":3000/",
+       "main", {}},
+      {"capitalised host", "pick_ad_image", "https://" + upper + "/fr/rooms", "main", {service()}},
+      {"explicit port 443", "pick_ad_image", "https://" + domain + ":443/", "main", {service()}},
+      {"other https port", "pick_ad_image", "https://" + domain + ":8443/", "main", {}},
+      {"window Main", "pick_ad_image", service() + "/", "Main", {}},
+      {"window main with a space", "pick_ad_image", service() + "/", "main ", {}},
+      {"window mainframe", "pick_ad_image", service() + "/", "mainframe", {}},
+      {"local page in another window", "updater_get_status", str(kLocalOrigin) + "/", "other",
+       {}},
+      {"event key holds its grants twice", "plugin:event|listen", service() + "/", "main",
+       {service(), service()}},
+      {"window query", "plugin:window|title", service() + "/", "main", {service()}},
+      {"window maximize toggle", "plugin:window|internal_toggle_maximize", service() + "/",
+       "main", {service()}},
+      {"window setter", "plugin:window|set_title", service() + "/", "main", {}},
+      {"browsing data", "plugin:webview|clear_all_browsing_data", service() + "/", "main",
+       {service()}},
+      {"shell version query", str(kShellVersionCommand), str(kLocalOrigin) + "/", "main",
+       {"local"}},
+      {"home from the start page", "open_vostrel_home", str(kLocalOrigin) + "/index.html", "main",
+       {}},
+      {"home from the service", "open_vostrel_home", service() + "/", "main", {}},
+      {"opener path", "plugin:opener|open_path", service() + "/", "main", {}},
+      {"opener without bar", "plugin:opener", service() + "/", "main", {}},
+      {"core prefix kept", "plugin:core:window|title", service() + "/", "main", {}},
+      {"core prefix bare", "core:window|title", service() + "/", "main", {}},
+      {"capital letter", "plugin:Window|title", service() + "/", "main", {}},
+      {"capital command", "Pick_ad_image", service() + "/", "main", {}},
+      {"trailing space", "pick_ad_image ", service() + "/", "main", {}},
+      {"unknown application command from local", "no_such_command", str(kLocalOrigin) + "/",
+       "main", {}},
+      {"deep-link register", "plugin:deep-link|register", service() + "/", "main", {}},
+  };
+  for (const CallerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = deliveries();
+    plugins_.deliveries.clear();
+    dispatcher_.deliveries.clear();
+    const PageSide page = call(c.key, c.caller, {}, c.window);
+    ASSERT_TRUE(page.answered);
+    EXPECT_EQ(page.answers, 1);
+    if (c.admitted_with.empty()) {
+      EXPECT_FALSE(page.resolved);
+      EXPECT_EQ(page.value, nlohmann::json("Command " + c.key + " not allowed by ACL"));
+      EXPECT_EQ(deliveries(), 0u);
+    } else {
+      EXPECT_TRUE(page.resolved) << page.value;
+      EXPECT_EQ(delivered_origins(), c.admitted_with);
+    }
+    (void)before;
+  }
+}
+
+TEST_F(GateTest, RefusedPluginCommandNeverReachesThePlugin) {
+  const PageSide page = call("plugin:opener|open_path", service() + "/");
+  EXPECT_EQ(page.value, "Command plugin:opener|open_path not allowed by ACL");
+  EXPECT_EQ(plugins_.deliveries.size(), 0u);
+}
+
+TEST_F(GateTest, AdmittedCallsCarryNamesForTheirCommand) {
+  call("plugin:opener|open_url", service() + "/");
+  ASSERT_EQ(plugins_.deliveries.size(), 1u);
+  EXPECT_EQ(plugins_.deliveries[0].handler, "opener#0");
+  EXPECT_EQ(plugins_.deliveries[0].name, "open_url");
+  EXPECT_EQ(plugins_.deliveries[0].plugin_name, "opener");
+  EXPECT_EQ(plugins_.deliveries[0].key, "plugin:opener|open_url");
+
+  call("pick_ad_image", service() + "/");
+  ASSERT_EQ(dispatcher_.deliveries.size(), 1u);
+  EXPECT_EQ(dispatcher_.deliveries[0].name, "pick_ad_image");
+  EXPECT_EQ(dispatcher_.deliveries[0].plugin_name, kAppPluginName);
+}
+
+// Routing failures come after the check, each with its own text.
+TEST_F(GateTest, RoutingTexts) {
+  FakePlugins few;
+  few.add("opener", {"reveal_item_in_dir"});
+  few.add("opener", {"open_url"});  // a second plug-in of the same name is never asked
+  FakeDispatcher knows_nothing{std::vector<std::string>{}};
+  CommandGate gate{authority_, rules_, kInvokeKey, knows_nothing, few};
+  struct Case {
+    std::string key;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"plugin:dialog|open", "plugin dialog not found"},
+      {"plugin:opener|open_url", "Command open_url not found"},
+      {"pick_ad_image", "Command pick_ad_image not found"},
+      {"plugin:__channel__|fetch", "plugin __channel__ not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    auto page = std::make_shared<PageSide>();
+    handle_command_call(gate, make_call(c.key, service() + "/", str(kInvokeKey), page));
+    ASSERT_TRUE(page->answered);
+    EXPECT_FALSE(page->resolved);
+    EXPECT_EQ(page->value, nlohmann::json(c.text));
+  }
+  EXPECT_TRUE(few.deliveries.empty());
+}
+
+TEST_F(GateTest, ChannelFetchPassesWithoutGrants) {
+  plugins_.add("__channel__", {"fetch"});
+  const PageSide page = call(str(kChannelFetchCommand), "https://elsewhere.example/");
+  EXPECT_TRUE(page.resolved);
+  ASSERT_EQ(plugins_.deliveries.size(), 1u);
+  EXPECT_EQ(plugins_.deliveries[0].name, "fetch");
+  EXPECT_TRUE(plugins_.deliveries[0].grants.empty());
+}
+
+TEST_F(GateTest, WrongInvokeKeyDropsTheCallWithOneLine) {
+  const std::string wrong_last = str(kInvokeKey.substr(0, 19)) + "E";
+  for (const std::string& sent : {wrong_last, std::string(), str(kInvokeKey) + "x"}) {
+    SCOPED_TRACE(sent);
+    ::testing::internal::CaptureStderr();
+    const PageSide page = call("pick_ad_image", service() + "/", {}, "main", "main", sent);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(page.answered);
+    EXPECT_EQ(deliveries(), 0u);
+    EXPECT_EQ(err, kWrongInvokeKeyLine);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+    EXPECT_EQ(err.find(kInvokeKey), std::string::npos);
+    if (!sent.empty()) {
+      EXPECT_EQ(err.find(sent), std::string::npos);
+    }
+  }
+}
+
+TEST(InvokeKeyTest, ComparesBytesExactly) {
+  EXPECT_TRUE(invoke_key_matches("abc", "abc"));
+  EXPECT_FALSE(invoke_key_matches("abd", "abc"));
+  EXPECT_FALSE(invoke_key_matches("ab", "abc"));
+  EXPECT_FALSE(invoke_key_matches("ABC", "abc"));
+  EXPECT_FALSE(invoke_key_matches("", "abc"));
+}
+
+TEST_F(GateTest, CustomSchemesServedToWebViewsAreLocal) {
+  const FakeSchemes schemes({"vostrel-app", "vostrel-ipc"});
+  rules_.schemes = &schemes;
+  EXPECT_TRUE(call("updater_check", "vostrel-ipc://localhost/").resolved);
+  EXPECT_EQ(delivered_origins(), std::vector<std::string>{"local"});
+  EXPECT_TRUE(call("updater_check", "vostrel-app://other-host/").resolved);
+  EXPECT_EQ(call("updater_check", "other-scheme://localhost/").value,
+            "Command updater_check not allowed by ACL");
+}
+
+TEST(CallerOriginTest, LocalWhenSchemeAndDomainOrBaseMatch) {
+  const CallerRules plain{url(kLocalOrigin), std::nullopt, nullptr};
+  const CallerRules with_base{url(kLocalOrigin), url("http://127.0.0.1:1430/app/"), nullptr};
+  struct Case {
+    std::string caller;
+    const CallerRules* rules;
+    bool local;
+  };
+  const Case cases[] = {
+      {str(kLocalOrigin) + "/index.html", &plain, true},
+      {str(kLocalOrigin) + ":9/x", &plain, true},
+      {"vostrel-app://otherhost/", &plain, false},
+      {"https://localhost/", &plain, false},
+      {"http://127.0.0.1:1430/other", &with_base, true},
+      {"http://127.0.0.1:1431/app/", &with_base, false},
+      {str(kServiceOrigin) + "/", &plain, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caller);
+    const web::Url caller = url(c.caller);
+    EXPECT_EQ(caller_origin(caller, *c.rules).is_local(), c.local);
+  }
+}
+
+// Tables built here: a deny grant wins over the allow table for the origins it fits, whatever
+// the labels; and without the application's manifest, local pages reach application commands
+// without grants.
+class BuiltTableGateTest : public GateTest {
+ protected:
+  void use_table(std::vector<GrantLiteral> grants, std::vector<KeyLiteral> allow,
+                 std::vector<std::uint16_t> allow_refs, std::vector<KeyLiteral> deny,
+                 std::vector<std::uint16_t> deny_refs, bool app_acl_present) {
+    grants_ = std::move(grants);
+    allow_ = std::move(allow), allow_refs_ = std::move(allow_refs);
+    deny_ = std::move(deny), deny_refs_ = std::move(deny_refs);
+    auto table = build_command_access_table(
+        AccessTableLiteral{grants_, allow_refs_, allow_, deny_refs_, deny_});
+    ASSERT_TRUE(table.ok()) << table.error();
+    table->app_acl_present = app_acl_present;
+    authority_ = CommandAuthority({}, std::move(table).value());
+  }
+  static constexpr std::array<std::string_view, 1> kMain{{"main"}};
+  static constexpr std::array<std::string_view, 1> kOther{{"other"}};
+  std::vector<GrantLiteral> grants_;
+  std::vector<KeyLiteral> allow_, deny_;
+  std::vector<std::uint16_t> allow_refs_, deny_refs_;
+};
+
+TEST_F(BuiltTableGateTest, DenyGrantRefusesOnlyTheOriginsItFits) {
+  const std::string service_text = str(kServiceOrigin);
+  const std::string www_text = www();
+  use_table({GrantLiteral{true, "", kMain, {}, kNoScopeNumber},
+             GrantLiteral{false, service_text, kMain, {}, kNoScopeNumber},
+             GrantLiteral{false, www_text, kMain, {}, kNoScopeNumber},
+             GrantLiteral{false, service_text, kOther, {}, kNoScopeNumber},
+             GrantLiteral{true, "", kOther, {}, kNoScopeNumber}},
+            {KeyLiteral{"pick_ad_image", 0, 3}, KeyLiteral{"updater_check", 0, 3}}, {0, 1, 2},
+            {KeyLiteral{"pick_ad_image", 0, 1}, KeyLiteral{"updater_check", 1, 1}}, {3, 4},
+            true);
+  EXPECT_EQ(call("pick_ad_image", service() + "/").value,
+            "Command pick_ad_image not allowed by ACL");
+  EXPECT_TRUE(call("pick_ad_image", www() + "/").resolved);
+  EXPECT_TRUE(call("updater_check", service() + "/").resolved);
+  EXPECT_EQ(call("updater_check", str(kLocalOrigin) + "/").value,
+            "Command updater_check not allowed by ACL");
+}
+
+TEST_F(BuiltTableGateTest, WithoutApplicationManifestLocalPagesPassUnchecked) {
+  use_table({GrantLiteral{false, str(kServiceOrigin), kMain, {}, kNoScopeNumber}},
+            {KeyLiteral{"plugin:window|title", 0, 1}}, {0}, {}, {}, false);
+  EXPECT_TRUE(call("pick_ad_image", str(kLocalOrigin) + "/").resolved);
+  ASSERT_EQ(dispatcher_.deliveries.size(), 1u);
+  EXPECT_TRUE(dispatcher_.deliveries[0].grants.empty());
+  EXPECT_EQ(call("pick_ad_image", service() + "/").value,
+            "Command pick_ad_image not allowed by ACL");
+  EXPECT_EQ(call("plugin:window|title", str(kLocalOrigin) + "/").value,
+            "Command plugin:window|title not allowed by ACL");
+  // Not in the table and unknown to the dispatcher: the routing text, not the refusal.
+  EXPECT_EQ(call("no_such_command", str(kLocalOrigin) + "/").value,
+            "Command no_such_command not found");
+}
+
+TEST_F(BuiltTableGateTest, GrantWithoutLabelPatternsFitsNoCaller) {
+  use_table({GrantLiteral{false, str(kServiceOrigin), {}, {}, kNoScopeNumber}},
+            {KeyLiteral{"pick_ad_image", 0, 1}}, {0}, {}, {}, true);
+  EXPECT_EQ(call("pick_ad_image", service() + "/").value,
+            "Command pick_ad_image not allowed by ACL");
+}
+
+TEST_F(BuiltTableGateTest, WebViewPatternsAreTriedBeforeWindowPatterns) {
+  static constexpr std::array<std::string_view, 1> kPanel{{"panel-*"}};
+  use_table({GrantLiteral{false, str(kServiceOrigin), kOther, kPanel, kNoScopeNumber}},
+            {KeyLiteral{"pick_ad_image", 0, 1}}, {0}, {}, {}, true);
+  EXPECT_TRUE(call("pick_ad_image", service() + "/", {}, "main", "panel-1").resolved);
+  EXPECT_TRUE(call("pick_ad_image", service() + "/", {}, "other", "main").resolved);
+  EXPECT_FALSE(call("pick_ad_image", service() + "/", {}, "main", "main").resolved);
+}
+
+// Argument texts, as the dispatcher produces them after routing.
+TEST_F(GateTest, ArgumentErrorsNameTheFirstUnreadableArgument) {
+  struct Case {
+    std::string name;
+    std::string key;
+    CommandArguments arguments;
+    std::string text;
+  };
+  const std::string missing_url =
+      "invalid args `url` for command `open_oauth_browser`: command open_oauth_browser missing "
+      "required key url";
+  const Case cases[] = {
+      {"no url", "open_oauth_browser", nlohmann::json::object(), missing_url},
+      {"arguments not an object", "open_oauth_browser", nlohmann::json::array({"x"}),
+       missing_url},
+      {"url a number", "open_oauth_browser", nlohmann::json({{"url", 5}}),
+       "invalid args `url` for command `open_oauth_browser`: invalid type: integer `5`, "
+       "expected a string"},
+      {"bytes payload", "open_oauth_browser", RawBytes{"abc"},
+       "invalid args `url` for command `open_oauth_browser`: command open_oauth_browser "
+       "expected a value for key url but the IPC call used a bytes payload"},
+      {"title before body", "show_native_notification", nlohmann::json::object(),
+       "invalid args `title` for command `show_native_notification`: command "
+       "show_native_notification missing required key title"},
+      {"body after title", "show_native_notification", nlohmann::json({{"title", "t"}}),
+       "invalid args `body` for command `show_native_notification`: command "
+       "show_native_notification missing required key body"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PageSide page = call(c.key, service() + "/", c.arguments);
+    ASSERT_TRUE(page.answered);
+    EXPECT_FALSE(page.resolved);
+    EXPECT_EQ(page.value, nlohmann::json(c.text));
+  }
+  EXPECT_TRUE(call("open_oauth_browser", service() + "/", nlohmann::json({{"url", "x"}})).resolved);
+}
+
+TEST_F(GateTest, MatchingGrantsReadsTablesOnly) {
+  const web::Url www_url = url(www() + "/");
+  const auto grants = authority_.matching_grants("pick_ad_image", "main", "main",
+                                                 CallerOrigin::remote(www_url));
+  ASSERT_EQ(grants.size(), 2u);
+  EXPECT_EQ(grants[0].origin.pattern()->pattern_text, www());
+  EXPECT_EQ(grants[1].origin.pattern()->pattern_text, sub());
+  EXPECT_TRUE(
+      authority_.matching_grants("open_vostrel_home", "main", "main", CallerOrigin::local())
+          .empty());
+}
+
+}  // namespace
+}  // namespace vostrel::context
