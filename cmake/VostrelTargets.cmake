@@ -21,7 +21,8 @@ function(vostrel_library name)
 endfunction()
 
 # vostrel_unit_test(<name> LABEL <area> SOURCES <files...> DEPS <targets...>)
-# A GoogleTest executable; its cases are registered with CTest under the labels "unit" and <area>.
+# A GoogleTest executable; its cases are registered with CTest under the label <area>. Every
+# test that is not labelled "e2e" counts as a unit test.
 function(vostrel_unit_test name)
   cmake_parse_arguments(arg "" "LABEL" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
@@ -31,7 +32,7 @@ function(vostrel_unit_test name)
       VOSTREL_TESTDATA_DIR="${VOSTREL_SHARED_DIR}/testdata"
       VOSTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   vostrel_defaults(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "unit;${arg_LABEL}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${arg_LABEL})
 endfunction()
 
 # Includes every *.cmake fragment of the calling folder, so each module keeps its own list.
