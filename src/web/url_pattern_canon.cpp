@@ -1,0 +1,183 @@
+#include "web/url_pattern_canon.h"
+
+#include <array>
+#include <utility>
+
+#include "web/url.h"
+
+namespace vostrel::web::url_pattern {
+namespace {
+
+// Parsed in a full URL after a fixed head. The URL parser drops tabs and newlines anywhere and
+// trims leading and trailing spaces and controls of a whole input; parsing one component on its
+// own trims nothing. Writing spaces, controls and the characters that would end the component
+// as percent-escapes first gives the same result as parsing the component alone: every one of
+// them is in the percent-encode set that the parser applies to that component.
+std::string protect(std::string_view value, std::string_view enders) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(value.size());
+  for (const char c : value) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '\t' || c == '\n' || c == '\r') continue;
+    if (b <= 0x20 || enders.find(c) != std::string_view::npos) {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+Result<Url> parse_dummy(const std::string& input, std::string_view what) {
+  Result<Url> url = Url::parse(input);
+  if (!url) {
+    std::string message = "invalid ";
+    message += what;
+    message += " in URL pattern: ";
+    message += url.error();
+    return err(std::move(message));
+  }
+  return url;
+}
+
+constexpr std::string_view kDummyHost = "dummy.invalid";
+
+}  // namespace
+
+Result<std::string> canonicalize_protocol(std::string_view value) {
+  if (value.empty()) return std::string();
+  std::string input(value);
+  input += "://";
+  input += kDummyHost;
+  input += '/';
+  Result<Url> url = parse_dummy(input, "protocol");
+  if (!url) return err(url.error());
+  std::string scheme(url->scheme());
+  std::string lowered(value);
+  for (char& c : lowered) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (scheme != lowered) return err("invalid protocol in URL pattern: " + std::string(value));
+  return scheme;
+}
+
+Result<std::string> canonicalize_username(std::string_view value) {
+  if (value.empty()) return std::string();
+  const std::string input =
+      "https://" + protect(value, "@:/?#\\") + "@" + std::string(kDummyHost) + "/";
+  Result<Url> url = parse_dummy(input, "username");
+  if (!url) return err(url.error());
+  return std::string(url->username());
+}
+
+Result<std::string> canonicalize_password(std::string_view value) {
+  if (value.empty()) return std::string();
+  const std::string input =
+      "https://u:" + protect(value, "@:/?#\\") + "@" + std::string(kDummyHost) + "/";
+  Result<Url> url = parse_dummy(input, "password");
+  if (!url) return err(url.error());
+  return std::string(url->password());
+}
+
+Result<std::string> canonicalize_hostname(std::string_view value, bool special) {
+  if (value.empty()) return std::string();
+  Result<std::string> host = parse_host(value, special);
+  if (!host) return err("invalid hostname in URL pattern: " + host.error());
+  return std::move(host).value();
+}
+
+Result<std::string> canonicalize_ipv6_hostname(std::string_view value) {
+  std::string result;
+  for (const char c : value) {
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex && c != '[' && c != ']' && c != ':') {
+      return err("invalid IPv6 hostname in URL pattern: " + std::string(value));
+    }
+    result += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return result;
+}
+
+Result<std::string> canonicalize_port(std::string_view value) {
+  if (value.empty()) return std::string();
+  unsigned long number = 0;
+  for (const char c : value) {
+    if (c < '0' || c > '9') return err("invalid port in URL pattern: " + std::string(value));
+    number = number * 10 + static_cast<unsigned long>(c - '0');
+    if (number > 65535) return err("invalid port in URL pattern: " + std::string(value));
+  }
+  return std::to_string(number);
+}
+
+Result<std::string> canonicalize_pathname(std::string_view value) {
+  if (value.empty()) return std::string();
+  const bool leading_slash = value.front() == '/';
+  std::string modified = leading_slash ? std::string() : std::string("/-");
+  modified += value;
+  const std::string input = "https://" + std::string(kDummyHost) + protect(modified, "?#");
+  Result<Url> url = parse_dummy(input, "pathname");
+  if (!url) return err(url.error());
+  std::string path(url->path());
+  if (!leading_slash) path.erase(0, std::min<std::size_t>(2, path.size()));
+  return path;
+}
+
+Result<std::string> canonicalize_opaque_pathname(std::string_view value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : value) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '\t' || c == '\n' || c == '\r') continue;
+    if (b < 0x20 || b > 0x7E) {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+Result<std::string> canonicalize_search(std::string_view value) {
+  if (value.empty()) return std::string();
+  const std::string input = "https://" + std::string(kDummyHost) + "/?" + protect(value, "#");
+  Result<Url> url = parse_dummy(input, "search");
+  if (!url) return err(url.error());
+  return std::string(url->query().value_or(""));
+}
+
+Result<std::string> canonicalize_hash(std::string_view value) {
+  if (value.empty()) return std::string();
+  const std::string input = "https://" + std::string(kDummyHost) + "/#" + protect(value, "");
+  Result<Url> url = parse_dummy(input, "hash");
+  if (!url) return err(url.error());
+  return std::string(url->fragment().value_or(""));
+}
+
+namespace {
+struct SpecialScheme {
+  std::string_view scheme, port;
+};
+constexpr std::array<SpecialScheme, 6> kSpecialSchemes{
+    {{"ftp", "21"}, {"file", ""}, {"http", "80"}, {"https", "443"}, {"ws", "80"}, {"wss", "443"}}};
+}  // namespace
+
+bool is_special_scheme(std::string_view scheme) {
+  for (const SpecialScheme& s : kSpecialSchemes) {
+    if (s.scheme == scheme) return true;
+  }
+  return false;
+}
+
+std::string_view default_port(std::string_view scheme) {
+  for (const SpecialScheme& s : kSpecialSchemes) {
+    if (s.scheme == scheme) return s.port;
+  }
+  return {};
+}
+
+}  // namespace vostrel::web::url_pattern

@@ -1,0 +1,65 @@
+// One component of a URL pattern (protocol, hostname, pathname, ...): its pattern text parsed
+// into parts, and a matcher equivalent to the anchored, case-sensitive regular expression
+// that those parts stand for. Groups with a custom regular expression are not supported; the
+// named groups, "*" wildcards, "{...}" groups and the "?", "*", "+" modifiers are.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "web/result.h"
+
+namespace vostrel::web::url_pattern {
+
+enum class PartType { kFixedText, kSegmentWildcard, kFullWildcard };
+enum class PartModifier { kNone, kOptional, kZeroOrMore, kOneOrMore };
+
+struct Part {
+  PartType type = PartType::kFixedText;
+  PartModifier modifier = PartModifier::kNone;
+  std::string value;  // the canonical text of a fixed-text part
+  std::string name;   // group name of a wildcard part ("0", "1", ... when unnamed)
+  std::string prefix, suffix;
+};
+
+// Options per component: the delimiter that a segment wildcard does not cross, and the
+// prefix that an unbraced group takes from the character just before it. 0 means none.
+struct ComponentOptions {
+  char delimiter = 0;
+  char prefix = 0;
+};
+
+inline constexpr ComponentOptions kDefaultOptions{};
+inline constexpr ComponentOptions kHostnameOptions{'.', 0};
+inline constexpr ComponentOptions kPathnameOptions{'/', '/'};
+
+// Canonicalises the fixed text of a component the way the URL parser would.
+using EncodingCallback = std::function<Result<std::string>(std::string_view)>;
+
+Result<std::vector<Part>> parse_pattern_string(std::string_view input,
+                                               const ComponentOptions& options,
+                                               const EncodingCallback& encode);
+
+struct Component {
+  // The common shapes get a direct test; the rest go through the general matcher.
+  enum class Shape {
+    kAnything,           // "*"
+    kExact,              // fixed text only
+    kAnythingThenFixed,  // "*" followed by fixed text, e.g. "*.example.com"
+    kGeneral,
+  };
+  Shape shape = Shape::kExact;
+  std::string fixed;  // the text of kExact, the tail of kAnythingThenFixed
+  std::vector<Part> parts;
+  char delimiter = 0;
+};
+
+Result<Component> compile_component(std::string_view input, const EncodingCallback& encode,
+                                    const ComponentOptions& options);
+
+// True when the whole `text` matches. Never allocates.
+bool component_matches(const Component& component, std::string_view text) noexcept;
+
+}  // namespace vostrel::web::url_pattern
