@@ -1,0 +1,4 @@
+# The application's executable: `main` calls `run` and nothing else.
+add_executable(vostrel-desktop ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+target_link_libraries(vostrel-desktop PRIVATE vostrel::vostrel_lib)
+vostrel_defaults(vostrel-desktop)
