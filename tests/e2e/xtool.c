@@ -1,0 +1,103 @@
+/* Small X helpers for the end-to-end suite, where xdotool has no equivalent:
+ *   e2e-xtool screenshot WINDOW-ID FILE.png   saves what the window shows as a PNG
+ *   e2e-xtool pixel WINDOW-ID X Y             prints the red, green and blue of one pixel
+ *   e2e-xtool close WINDOW-ID                 asks the window to close, as its close button does
+ *                                             (WM_DELETE_WINDOW), rather than destroying it */
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <stdlib.h>
+#include <string.h>
+
+static int parse_window_id(const char *text, Window *out) {
+  char *end = NULL;
+  unsigned long xid = strtoul(text, &end, 0);
+  if (end == text || *end != '\0' || xid == 0) {
+    g_printerr("not a window id: %s\n", text);
+    return 0;
+  }
+  *out = (Window)xid;
+  return 1;
+}
+
+static int screenshot(GdkDisplay *display, Window xid, const char *path) {
+  GdkWindow *window = gdk_x11_window_foreign_new_for_display(display, xid);
+  if (window == NULL) {
+    g_printerr("no such window: 0x%lx\n", (unsigned long)xid);
+    return 1;
+  }
+  GdkPixbuf *pixbuf = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
+                                                 gdk_window_get_height(window));
+  g_object_unref(window);
+  if (pixbuf == NULL) {
+    g_printerr("cannot read the window's pixels\n");
+    return 1;
+  }
+  GError *error = NULL;
+  gboolean saved = gdk_pixbuf_save(pixbuf, path, "png", &error, NULL);
+  g_object_unref(pixbuf);
+  if (!saved) {
+    g_printerr("%s\n", error->message);
+    g_error_free(error);
+    return 1;
+  }
+  return 0;
+}
+
+static int pixel(GdkDisplay *display, Window xid, const char *x_text, const char *y_text) {
+  int x = atoi(x_text);
+  int y = atoi(y_text);
+  GdkWindow *window = gdk_x11_window_foreign_new_for_display(display, xid);
+  if (window == NULL) {
+    g_printerr("no such window: 0x%lx\n", (unsigned long)xid);
+    return 1;
+  }
+  GdkPixbuf *pixbuf = gdk_pixbuf_get_from_window(window, x, y, 1, 1);
+  g_object_unref(window);
+  if (pixbuf == NULL) {
+    g_printerr("cannot read the window's pixels\n");
+    return 1;
+  }
+  const guchar *rgb = gdk_pixbuf_read_pixels(pixbuf);
+  g_print("%d %d %d\n", rgb[0], rgb[1], rgb[2]);
+  g_object_unref(pixbuf);
+  return 0;
+}
+
+static int close_window(GdkDisplay *display, Window xid) {
+  Display *x = gdk_x11_display_get_xdisplay(display);
+  XEvent event;
+  memset(&event, 0, sizeof event);
+  event.xclient.type = ClientMessage;
+  event.xclient.window = xid;
+  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = (long)XInternAtom(x, "WM_DELETE_WINDOW", False);
+  event.xclient.data.l[1] = CurrentTime;
+  gdk_x11_display_error_trap_push(display);
+  XSendEvent(x, xid, False, NoEventMask, &event);
+  XSync(x, False);
+  if (gdk_x11_display_error_trap_pop(display) != 0) {
+    g_printerr("no such window: 0x%lx\n", (unsigned long)xid);
+    return 1;
+  }
+  return 0;
+}
+
+int main(int argc, char **argv) {
+  if (!gtk_init_check(&argc, &argv)) {
+    g_printerr("cannot open the display\n");
+    return 1;
+  }
+  Window xid = 0;
+  if (argc == 4 && strcmp(argv[1], "screenshot") == 0 && parse_window_id(argv[2], &xid)) {
+    return screenshot(gdk_display_get_default(), xid, argv[3]);
+  }
+  if (argc == 5 && strcmp(argv[1], "pixel") == 0 && parse_window_id(argv[2], &xid)) {
+    return pixel(gdk_display_get_default(), xid, argv[3], argv[4]);
+  }
+  if (argc == 3 && strcmp(argv[1], "close") == 0 && parse_window_id(argv[2], &xid)) {
+    return close_window(gdk_display_get_default(), xid);
+  }
+  g_printerr("usage: %s screenshot WINDOW-ID FILE.png | pixel WINDOW-ID X Y | close WINDOW-ID\n", argv[0]);
+  return 2;
+}
