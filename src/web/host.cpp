@@ -264,6 +264,26 @@ const char* parse_host_into(std::string_view input, bool opaque, std::string& ou
   }
   if (opaque) return parse_opaque_host(input, out);
   if (input.empty()) return kEmptyHost;
+
+  // Plain ASCII without escapes, the common case: lower-cased in place in `out`.
+  bool plain = true;
+  for (char c : input) plain = plain && static_cast<unsigned char>(c) < 0x80 && c != '%';
+  if (plain) {
+    const std::size_t start = out.size();
+    out.resize(start + input.size());
+    char* to = out.data() + start;
+    for (char c : input) {
+      if (is_forbidden_domain_code_point(static_cast<unsigned char>(c))) {
+        return kInvalidDomainCharacter;
+      }
+      *to++ = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    if (!ends_in_a_number(std::string_view(out).substr(start))) return nullptr;
+    const std::string number = out.substr(start);
+    out.resize(start);
+    return parse_ipv4(number, out);
+  }
+
   const std::string domain = percent_decode(input);
   std::string ascii;
   if (!domain_to_ascii(domain, ascii)) return kInvalidDomainName;

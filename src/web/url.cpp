@@ -12,8 +12,16 @@ namespace vostrel::web {
 using url_detail::append_encoded;
 using url_detail::EncodeSet;
 
+// The components of a base URL, read in place from its serialisation.
+struct BaseView {
+  std::string_view scheme, username, password, host, path, query;
+  std::optional<std::uint16_t> port;
+  bool has_host = false, opaque_path = false, has_query = false;
+};
+
 // The URL record while it is being parsed. The path of a URL that has no opaque path is kept
-// in its serialised form: "" for the empty list, each segment preceded by a '/'.
+// in its serialised form: "" for the empty list, each segment preceded by a '/'. One builder
+// per thread is reused, so its strings keep their capacity from one parse to the next.
 struct UrlBuilder {
   std::string scheme;
   std::string username, password;
@@ -26,10 +34,13 @@ struct UrlBuilder {
   std::string query;
   bool has_fragment = false;
   std::string fragment;
+  std::string buffer, cleaned;  // the state machine's buffer; the input without tabs, newlines
 
-  static UrlBuilder from(const Url& url);
-  Url build() &&;
-  const char* parse(std::string_view input, const UrlBuilder* base);
+  void reset();
+  void release_large();
+  static BaseView view(const Url& url);
+  Url build() const;
+  const char* parse(std::string_view input, const BaseView* base);
 };
 
 namespace {
@@ -152,24 +163,40 @@ constexpr bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c ==
 
 }  // namespace
 
-UrlBuilder UrlBuilder::from(const Url& url) {
-  UrlBuilder b;
-  b.scheme.assign(url.scheme());
-  b.username.assign(url.username());
-  b.password.assign(url.password());
+void UrlBuilder::reset() {
+  for (std::string* text :
+       {&scheme, &username, &password, &host, &path, &query, &fragment, &buffer, &cleaned}) {
+    text->clear();
+  }
+  port.reset();
+  has_host = opaque_path = has_query = has_fragment = false;
+}
+
+// A very long URL should not pin its memory to the thread for good.
+void UrlBuilder::release_large() {
+  constexpr std::size_t kKeep = 64 * 1024;
+  for (std::string* text :
+       {&scheme, &username, &password, &host, &path, &query, &fragment, &buffer, &cleaned}) {
+    if (text->capacity() > kKeep) std::string().swap(*text);
+  }
+}
+
+BaseView UrlBuilder::view(const Url& url) {
+  BaseView b;
+  b.scheme = url.scheme();
+  b.username = url.username();
+  b.password = url.password();
   b.has_host = url.has_host_;
-  b.host.assign(url.host());
+  b.host = url.host();
   b.port = url.port_;
   b.opaque_path = url.opaque_path_;
-  b.path.assign(url.path());
+  b.path = url.path();
   b.has_query = url.has_query_;
-  if (b.has_query) b.query.assign(*url.query());
-  b.has_fragment = url.has_fragment_;
-  if (b.has_fragment) b.fragment.assign(*url.fragment());
+  if (b.has_query) b.query = *url.query();
   return b;
 }
 
-Url UrlBuilder::build() && {
+Url UrlBuilder::build() const {
   Url url;
   std::string& out = url.href_;
   out.reserve(scheme.size() + username.size() + password.size() + host.size() + path.size() +
@@ -228,13 +255,12 @@ Url UrlBuilder::build() && {
   return url;
 }
 
-const char* UrlBuilder::parse(std::string_view raw, const UrlBuilder* base) {
+const char* UrlBuilder::parse(std::string_view raw, const BaseView* base) {
   UrlBuilder& url = *this;
 
   // Leading and trailing C0 controls and spaces go; tabs and newlines go everywhere.
   while (!raw.empty() && is_c0_or_space(raw.front())) raw.remove_prefix(1);
   while (!raw.empty() && is_c0_or_space(raw.back())) raw.remove_suffix(1);
-  std::string cleaned;
   std::string_view input = raw;
   for (char c : raw) {
     if (is_tab_or_newline(c)) {
@@ -248,7 +274,6 @@ const char* UrlBuilder::parse(std::string_view raw, const UrlBuilder* base) {
   }
 
   State state = State::kSchemeStart;
-  std::string buffer;
   bool at_sign_seen = false, inside_brackets = false, password_token_seen = false;
   bool special = false;
   const std::size_t n = input.size();
@@ -275,9 +300,17 @@ const char* UrlBuilder::parse(std::string_view raw, const UrlBuilder* base) {
 
       case State::kScheme:
         if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
-          buffer.push_back(to_lower(c));
+          std::size_t q = p;
+          for (; q < n; ++q) {
+            const int d = static_cast<unsigned char>(input[q]);
+            if (!is_alpha(d) && !is_digit(d) && d != '+' && d != '-' && d != '.') break;
+          }
+          const std::size_t start = buffer.size();
+          buffer.append(input.substr(p, q - p));
+          for (std::size_t i = start; i < buffer.size(); ++i) buffer[i] = to_lower(buffer[i]);
+          p = q - 1;
         } else if (c == ':') {
-          url.scheme = std::move(buffer);
+          url.scheme.swap(buffer);
           buffer.clear();
           special = special_default_port(url.scheme) != -2;
           if (url.scheme == "file") {
@@ -425,7 +458,13 @@ const char* UrlBuilder::parse(std::string_view raw, const UrlBuilder* base) {
           buffer.clear();
           state = State::kHost;
         } else {
-          buffer.push_back(static_cast<char>(c));
+          std::size_t q = p + 1;
+          while (q < n && input[q] != '@' && input[q] != '/' && input[q] != '?' &&
+                 input[q] != '#' && !(special && input[q] == '\\')) {
+            ++q;
+          }
+          buffer.append(input.substr(p, q - p));
+          p = q - 1;
         }
         break;
 
@@ -446,9 +485,18 @@ const char* UrlBuilder::parse(std::string_view raw, const UrlBuilder* base) {
           buffer.clear();
           state = State::kPathStart;
         } else {
-          if (c == '[') inside_brackets = true;
-          if (c == ']') inside_brackets = false;
-          buffer.push_back(static_cast<char>(c));
+          std::size_t q = p;
+          for (; q < n; ++q) {
+            const char d = input[q];
+            if ((d == ':' && !inside_brackets) || d == '/' || d == '?' || d == '#' ||
+                (special && d == '\\')) {
+              break;
+            }
+            if (d == '[') inside_brackets = true;
+            if (d == ']') inside_brackets = false;
+          }
+          buffer.append(input.substr(p, q - p));
+          p = q - 1;
         }
         break;
 
@@ -601,7 +649,13 @@ const char* UrlBuilder::parse(std::string_view raw, const UrlBuilder* base) {
             state = State::kFragment;
           }
         } else {
-          append_encoded(buffer, static_cast<unsigned char>(c), EncodeSet::kPath);
+          std::size_t q = p + 1;
+          while (q < n && input[q] != '/' && input[q] != '?' && input[q] != '#' &&
+                 !(special && input[q] == '\\')) {
+            ++q;
+          }
+          append_encoded(buffer, input.substr(p, q - p), EncodeSet::kPath);
+          p = q - 1;
         }
         break;
 
@@ -622,27 +676,33 @@ const char* UrlBuilder::parse(std::string_view raw, const UrlBuilder* base) {
             url.path.push_back(' ');
           }
         } else if (c != -1) {
-          append_encoded(url.path, static_cast<unsigned char>(c), EncodeSet::kC0Control);
+          std::size_t q = p + 1;
+          while (q < n && input[q] != '?' && input[q] != '#' && input[q] != ' ') ++q;
+          append_encoded(url.path, input.substr(p, q - p), EncodeSet::kC0Control);
+          p = q - 1;
         }
         break;
 
       case State::kQuery:
-        if (c == '#' || c == -1) {
-          append_encoded(url.query, buffer, special ? EncodeSet::kSpecialQuery : EncodeSet::kQuery);
-          buffer.clear();
-          if (c == '#') {
-            url.has_fragment = true;
-            url.fragment.clear();
-            state = State::kFragment;
-          }
-        } else {
-          buffer.push_back(static_cast<char>(c));
+        if (c == '#') {
+          url.has_fragment = true;
+          url.fragment.clear();
+          state = State::kFragment;
+        } else if (c != -1) {
+          // The query runs to the first '#'; encoding byte by byte equals encoding it whole.
+          std::size_t q = input.find('#', p);
+          if (q == std::string_view::npos) q = n;
+          append_encoded(url.query, input.substr(p, q - p),
+                         special ? EncodeSet::kSpecialQuery : EncodeSet::kQuery);
+          p = q - 1;
         }
         break;
 
       case State::kFragment:
-        if (c != -1)
-          append_encoded(url.fragment, static_cast<unsigned char>(c), EncodeSet::kFragment);
+        if (c != -1) {
+          append_encoded(url.fragment, input.substr(p), EncodeSet::kFragment);
+          p = n - 1;
+        }
         break;
     }
     if (p >= n && p != static_cast<std::size_t>(-1)) break;
@@ -652,20 +712,30 @@ const char* UrlBuilder::parse(std::string_view raw, const UrlBuilder* base) {
 
 Result<Url> Url::parse(std::string_view input, const Url* base) {
   if (input.size() > kMaxLength) return err(url_detail::kTooLong);
-  UrlBuilder builder;
+  thread_local UrlBuilder builder;
+  builder.reset();
   const char* failure = nullptr;
   if (base != nullptr) {
-    const UrlBuilder base_builder = UrlBuilder::from(*base);
-    failure = builder.parse(input, &base_builder);
+    const BaseView base_view = UrlBuilder::view(*base);
+    failure = builder.parse(input, &base_view);
   } else {
     failure = builder.parse(input, nullptr);
   }
+  std::optional<Url> url;
+  if (failure == nullptr) {
+    const std::uint64_t total = std::uint64_t{builder.scheme.size()} + builder.username.size() +
+                                builder.password.size() + builder.host.size() +
+                                builder.path.size() + builder.query.size() +
+                                builder.fragment.size() + 16;
+    if (total > kMaxLength) {
+      failure = url_detail::kTooLong;
+    } else {
+      url.emplace(builder.build());
+    }
+  }
+  builder.release_large();
   if (failure != nullptr) return err(failure);
-  const std::uint64_t total = builder.scheme.size() + builder.username.size() +
-                              builder.password.size() + builder.host.size() + builder.path.size() +
-                              builder.query.size() + builder.fragment.size() + 16;
-  if (total > kMaxLength) return err(url_detail::kTooLong);
-  return std::move(builder).build();
+  return std::move(*url);
 }
 
 std::string_view Url::scheme() const { return std::string_view(href_).substr(0, scheme_end_); }

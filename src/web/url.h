@@ -16,7 +16,9 @@ class Url {
   // Parses `input` by the basic URL parser, against `base` when given. Failures carry the
   // texts "empty host", "invalid international domain name", "invalid port number",
   // "invalid IPv4 address", "invalid IPv6 address", "invalid domain character",
-  // "relative URL without a base" and "URLs more than 4 GB are not supported".
+  // "relative URL without a base" and "URLs more than 4 GB are not supported"; a relative
+  // input against a base with an opaque path fails with "relative URL with an opaque-path base".
+  // Thread-safe; each thread reuses one scratch record, so a parse allocates little.
   static Result<Url> parse(std::string_view input, const Url* base = nullptr);
 
   const std::string& href() const { return href_; }  // the serialisation

@@ -20,7 +20,7 @@ enum class EncodeSet : std::uint8_t {
 
 constexpr bool in_c0_control_set(unsigned char c) { return c < 0x20 || c > 0x7E; }
 
-constexpr bool in_set(unsigned char c, EncodeSet set) {
+constexpr bool in_set_slow(unsigned char c, EncodeSet set) {
   if (in_c0_control_set(c)) return true;
   switch (set) {
     case EncodeSet::kC0Control:
@@ -42,18 +42,50 @@ constexpr bool in_set(unsigned char c, EncodeSet set) {
   return true;
 }
 
+// One bit per set for each byte value.
+struct EncodeTable {
+  std::uint8_t bits[256] = {};
+  constexpr EncodeTable() {
+    for (int c = 0; c < 256; ++c) {
+      for (int set = 0; set <= static_cast<int>(EncodeSet::kUserinfo); ++set) {
+        if (in_set_slow(static_cast<unsigned char>(c), static_cast<EncodeSet>(set))) {
+          bits[c] = static_cast<std::uint8_t>(bits[c] | (1u << set));
+        }
+      }
+    }
+  }
+};
+inline constexpr EncodeTable kEncodeTable{};
+
+constexpr bool in_set(unsigned char c, EncodeSet set) {
+  return (kEncodeTable.bits[c] >> static_cast<int>(set)) & 1u;
+}
+
+inline void append_escape(std::string& out, unsigned char c) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const char escaped[3] = {'%', kHex[c >> 4], kHex[c & 0xF]};
+  out.append(escaped, 3);
+}
+
 inline void append_encoded(std::string& out, unsigned char c, EncodeSet set) {
   if (in_set(c, set)) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    const char escaped[3] = {'%', kHex[c >> 4], kHex[c & 0xF]};
-    out.append(escaped, 3);
+    append_escape(out, c);
   } else {
     out.push_back(static_cast<char>(c));
   }
 }
 
+// Appends `text` with the bytes of `set` escaped; runs that need no escape go in one piece.
 inline void append_encoded(std::string& out, std::string_view text, EncodeSet set) {
-  for (char c : text) append_encoded(out, static_cast<unsigned char>(c), set);
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (!in_set(c, set)) continue;
+    out.append(text.data() + run, i - run);
+    append_escape(out, c);
+    run = i + 1;
+  }
+  out.append(text.data() + run, text.size() - run);
 }
 
 constexpr bool is_hex_digit(unsigned char c) {

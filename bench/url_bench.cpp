@@ -1,0 +1,98 @@
+// Parsing speed of the URL parser over every input of the web-platform-tests URL data.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "web/url.h"
+
+namespace {
+
+struct Input {
+  std::string text;
+  std::shared_ptr<vostrel::web::Url> base;  // null: parsed without a base
+};
+
+// The inputs with their bases parsed once beforehand, as a caller holds a page's URL.
+const std::vector<Input>& wpt_inputs() {
+  static const std::vector<Input> inputs = [] {
+    std::ifstream file(VOSTREL_TESTDATA_DIR "/wpt/urltestdata.json", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::vector<Input> out;
+    for (const auto& c : nlohmann::json::parse(text.str())) {
+      if (!c.is_object()) continue;
+      Input input{c.at("input").get<std::string>(), nullptr};
+      if (c.at("base").is_string()) {
+        auto base = vostrel::web::Url::parse(c.at("base").get<std::string>());
+        if (!base.ok()) continue;
+        input.base = std::make_shared<vostrel::web::Url>(std::move(base).value());
+      }
+      out.push_back(std::move(input));
+    }
+    return out;
+  }();
+  return inputs;
+}
+
+// Wall time of the whole loop divided by the URLs parsed, as a plain number of nanoseconds.
+class PerUrlClock {
+ public:
+  explicit PerUrlClock(benchmark::State& state, std::size_t urls)
+      : state_(state), urls_(urls), start_(std::chrono::steady_clock::now()) {}
+  ~PerUrlClock() {
+    const auto elapsed =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start_);
+    const double parsed = static_cast<double>(state_.iterations()) * static_cast<double>(urls_);
+    state_.counters["ns_per_url"] = parsed > 0 ? elapsed.count() / parsed : 0.0;
+    state_.SetItemsProcessed(static_cast<std::int64_t>(parsed));
+  }
+  PerUrlClock(const PerUrlClock&) = delete;
+  PerUrlClock& operator=(const PerUrlClock&) = delete;
+
+ private:
+  benchmark::State& state_;
+  std::size_t urls_;
+  std::chrono::steady_clock::time_point start_;
+};
+
+void BM_ParseWptInputs(benchmark::State& state) {
+  const auto& inputs = wpt_inputs();
+  const PerUrlClock clock(state, inputs.size());
+  for (auto _ : state) {
+    for (const auto& input : inputs) {
+      auto url = vostrel::web::Url::parse(input.text, input.base.get());
+      benchmark::DoNotOptimize(url);
+    }
+  }
+}
+BENCHMARK(BM_ParseWptInputs);
+
+// The URLs the program meets per navigation: service pages, sign-in links, deep links.
+void BM_ParseServiceUrls(benchmark::State& state) {
+  const std::vector<std::string> urls = {
+      "https://vostrel.fr/fr/rooms",
+      "https://www.vostrel.fr/fr/sign-in?system_oauth=1&redirect=%2Ffr%2Frooms",
+      "https://vostrel.fr/fr/oauth-browser?provider=google#state",
+      "vostrel://auth/callback?code=abc123&state=xyz",
+      "http://localhost:3000/fr/rooms",
+      "http://127.0.0.1:3000/",
+  };
+  const PerUrlClock clock(state, urls.size());
+  for (auto _ : state) {
+    for (const auto& text : urls) {
+      auto url = vostrel::web::Url::parse(text);
+      benchmark::DoNotOptimize(url);
+    }
+  }
+}
+BENCHMARK(BM_ParseServiceUrls);
+
+}  // namespace
+
+BENCHMARK_MAIN();
