@@ -41,9 +41,12 @@ Result<OriginPattern> parse_origin_pattern(std::string_view text) {
   }
 
   // This system's defaults: any query, any fragment, and any path unless one is spelled out.
-  if (!init.search || init.search->empty()) init.search = "*";
-  if (!init.hash || init.hash->empty()) init.hash = "*";
-  if (!init.pathname || init.pathname->empty() || *init.pathname == "/") init.pathname = "*";
+  // (emplace rather than assignment: GCC 12 at -O3 warns wrongly on assigning a literal here)
+  if (!init.search || init.search->empty()) init.search.emplace(1, '*');
+  if (!init.hash || init.hash->empty()) init.hash.emplace(1, '*');
+  if (!init.pathname || init.pathname->empty() || *init.pathname == "/") {
+    init.pathname.emplace(1, '*');
+  }
 
   auto compiled = std::make_shared<CompiledUrlPattern>();
   auto& texts = compiled->texts;
