@@ -5,4 +5,4 @@ vostrel_unit_test(url_wpt_test LABEL web
 
 vostrel_unit_test(url_test LABEL web
   SOURCES ${UNIT_DIR}/url_test.cpp
-  DEPS vostrel::vostrel_web_url)
+  DEPS vostrel::vostrel_web_url Threads::Threads)

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace vostrel::web {
 namespace {
@@ -262,6 +264,36 @@ TEST(UrlParse, CopiesAndComparisonFollowTheSerialisation) {
   Url copy = *a;
   EXPECT_EQ(copy.host(), "vostrel.fr");
   EXPECT_EQ(copy.path(), "/x");
+}
+
+// Each thread parses with its own scratch record: parses on several threads at once give the
+// same results as on one.
+TEST(UrlParse, ThreadsParseIndependently) {
+  const std::vector<std::string> inputs = {"https://vostrel.fr/fr/rooms?x=1#a",
+                                           "http://[::1]:3000/",
+                                           "vostrel://auth?code=1",
+                                           "https://\xC3\xA9.fr/",
+                                           "http://1.2.3.256/",
+                                           "file:///C|/a/../b"};
+  std::vector<std::string> expected;
+  for (const auto& input : inputs) {
+    const auto url = Url::parse(input);
+    expected.push_back(url.ok() ? url->href() : url.error());
+  }
+  std::vector<std::vector<std::string>> seen(4);
+  std::vector<std::thread> threads;
+  for (auto& results : seen) {
+    threads.emplace_back([&inputs, &results] {
+      for (int round = 0; round < 200; ++round) {
+        for (const auto& input : inputs) {
+          const auto url = Url::parse(input);
+          if (round == 199) results.push_back(url.ok() ? url->href() : url.error());
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (const auto& results : seen) EXPECT_EQ(results, expected);
 }
 
 }  // namespace
