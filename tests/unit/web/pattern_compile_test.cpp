@@ -168,6 +168,13 @@ TEST(OriginPatternCompile, PathnamePatterns) {
                  {{"no segment", "https://vostrel.fr/x", true},
                   {"two segments", "https://vostrel.fr/x/a/b", true},
                   {"trailing slash", "https://vostrel.fr/x/", false}});
+  expect_pattern("https://vostrel.fr/{ab}+", {{"group once", "https://vostrel.fr/ab", true},
+                                              {"group twice", "https://vostrel.fr/abab", true},
+                                              {"group left out", "https://vostrel.fr/", false},
+                                              {"half a group", "https://vostrel.fr/aba", false}});
+  expect_pattern("https://vostrel.fr/fr{/}?", {{"without slash", "https://vostrel.fr/fr", true},
+                                               {"with slash", "https://vostrel.fr/fr/", true},
+                                               {"two slashes", "https://vostrel.fr/fr//", false}});
   expect_pattern("https://vostrel.fr/(.*)",
                  {{"full wildcard group", "https://vostrel.fr/a/b", true}});
   expect_pattern("https://vostrel.fr/a?b=1", {{"that query", "https://vostrel.fr/a?b=1", true},
