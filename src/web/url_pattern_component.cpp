@@ -321,11 +321,20 @@ Result<std::vector<Part>> parse_pattern_string(std::string_view input,
 
 Result<Component> compile_component(std::string_view input, const EncodingCallback& encode,
                                     const ComponentOptions& options) {
+  Component component;
+  component.delimiter = options.delimiter;
+  if (input == "*") {
+    // What the parser makes of a lone "*", without the work: most components of most patterns.
+    Part part;
+    part.type = PartType::kFullWildcard;
+    part.name = "0";
+    component.parts.push_back(std::move(part));
+    component.shape = Component::Shape::kAnything;
+    return component;
+  }
   Result<std::vector<Part>> parts = parse_pattern_string(input, options, encode);
   if (!parts) return err(parts.error());
-  Component component;
   component.parts = std::move(parts).value();
-  component.delimiter = options.delimiter;
   const std::vector<Part>& p = component.parts;
   bool all_fixed = true;
   for (const Part& part : p) {
