@@ -1,15 +1,30 @@
 // Parsing speed of the URL parser over every input of the web-platform-tests URL data.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "web/url.h"
+
+// Counts heap allocations, to report how many a parse makes.
+std::atomic<std::uint64_t> g_allocations{0};
+
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -44,13 +59,18 @@ const std::vector<Input>& wpt_inputs() {
 class PerUrlClock {
  public:
   explicit PerUrlClock(benchmark::State& state, std::size_t urls)
-      : state_(state), urls_(urls), start_(std::chrono::steady_clock::now()) {}
+      : state_(state),
+        urls_(urls),
+        allocations_(g_allocations.load()),
+        start_(std::chrono::steady_clock::now()) {}
   ~PerUrlClock() {
     const auto elapsed =
         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start_);
     const double parsed = static_cast<double>(state_.iterations()) * static_cast<double>(urls_);
     state_.counters["ns_per_url"] = parsed > 0 ? elapsed.count() / parsed : 0.0;
     state_.SetItemsProcessed(static_cast<std::int64_t>(parsed));
+    const auto allocations = static_cast<double>(g_allocations.load() - allocations_);
+    state_.counters["allocs_per_url"] = parsed > 0 ? allocations / parsed : 0.0;
   }
   PerUrlClock(const PerUrlClock&) = delete;
   PerUrlClock& operator=(const PerUrlClock&) = delete;
@@ -58,6 +78,7 @@ class PerUrlClock {
  private:
   benchmark::State& state_;
   std::size_t urls_;
+  std::uint64_t allocations_;
   std::chrono::steady_clock::time_point start_;
 };
 
