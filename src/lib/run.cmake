@@ -5,4 +5,6 @@ vostrel_library(vostrel_lib
     ${CMAKE_CURRENT_LIST_DIR}/startup_context.cpp
   PUBLIC_DEPS
     vostrel::vostrel_context
+    vostrel::vostrel_lib_main_window
+    vostrel::vostrel_shell_gtk
     Threads::Threads)

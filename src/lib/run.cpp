@@ -1,12 +1,16 @@
 #include "lib/run.h"
 
 #include <array>
+#include <cstdio>
 #include <utility>
 
 #include "context/application_context.h"
 #include "context/asset_table.h"
 #include "context/embedded_data.h"
+#include "lib/setup.h"
 #include "lib/startup_context.h"
+#include "shell/app.h"
+#include "shell/gtk/backend.h"
 
 namespace vostrel::lib {
 namespace {
@@ -21,13 +25,20 @@ context::AssetTable embedded_asset_table() {
 }  // namespace
 
 int run() {
+  // The window shell's builder: plug-ins in their order, the command handler, the managed
+  // state and the setup hook.
+  shell::Builder builder;
+  builder.setup(setup_app);
+
   context::ApplicationContext app_context = build_context_on_startup_thread(embedded_asset_table());
 
-  // The window shell takes over here: it is built with its plug-ins, command dispatcher,
-  // managed state, start page and setup hook, and runs with `app_context` until the
-  // application quits. Until it exists, the start ends once the context is built.
-  static_cast<void>(app_context);
-  return 0;
+  // The window shell builds the application and runs its event loop until the application ends.
+  Result<int> status = builder.run(std::move(app_context), shell::gtk::create_backend);
+  if (!status.ok()) {
+    std::fprintf(stderr, "error while running Vostrel Desktop: %s\n", status.error().c_str());
+    return 101;
+  }
+  return status.value();
 }
 
 }  // namespace vostrel::lib

@@ -1,0 +1,48 @@
+#include "lib/main_window.h"
+
+#include <span>
+
+#include "context/app_configuration.h"
+#include "context/window_settings.h"
+#include "lib/oauth_browser.h"
+#include "shell/opener.h"
+#include "shell/window.h"
+
+namespace vostrel::lib {
+namespace {
+
+void open_in_system(std::string_view url) { (void)shell::open_with_system(url); }
+
+}  // namespace
+
+bool handle_main_navigation(const web::Url& url, const SystemOpener& open) {
+  if (!should_open_in_system_browser(url)) return true;
+  open(url.href());  // the parsed, normalised form; a failure to start is dropped
+  return false;
+}
+
+bool handle_main_new_window(const web::Url& url, const shell::WindowFeatures&,
+                            const SystemOpener& open) {
+  if (!should_open_in_system_browser(url)) return true;
+  open(url.href());
+  return false;
+}
+
+Result<void> create_main_window(const shell::AppHandle& app) {
+  const auto& windows = app.config().app.windows;
+  const context::WindowSettings* entry = context::find_window(
+      std::span<const context::WindowSettings>(windows), context::kMainWindowLabel);
+  if (entry == nullptr) return err("window not found");
+
+  auto builder = shell::WebviewWindowBuilder::from_config(app, *entry);
+  if (!builder.ok()) return err(builder.error());
+  builder->user_agent(std::string(kMainUserAgent));
+  builder->on_navigation(
+      [](const web::Url& url) { return handle_main_navigation(url, open_in_system); });
+  builder->on_new_window([](const web::Url& url, const shell::WindowFeatures& features) {
+    return handle_main_new_window(url, features, open_in_system);
+  });
+  return builder->build();
+}
+
+}  // namespace vostrel::lib

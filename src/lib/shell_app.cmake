@@ -1,0 +1,13 @@
+# The desktop shell's main window, sign-in rule and setup hook.
+configure_file("${CMAKE_CURRENT_LIST_DIR}/service.h.in"
+               "${PROJECT_BINARY_DIR}/generated/lib/service.h" @ONLY)
+
+vostrel_library(vostrel_lib_oauth_browser
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/oauth_browser.cpp
+  PUBLIC_DEPS vostrel::vostrel_web_url)
+
+vostrel_library(vostrel_lib_main_window
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/main_window.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/setup.cpp
+  PUBLIC_DEPS vostrel::vostrel_lib_oauth_browser vostrel::vostrel_shell)

@@ -1,0 +1,565 @@
+#include "shell/app.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "context/acl_builtin.h"
+#include "context/command_arguments.h"
+#include "context/icon_image.h"
+#include "context/local_origin.h"
+#include "context/resolve_asset.h"
+#include "shell/app_core.h"
+#include "shell/dirs.h"
+#include "shell/ipc.h"
+#include "shell/ipc_script.h"
+#include "web/invoke_key.h"
+
+namespace vostrel::shell {
+namespace {
+
+constexpr std::string_view kSetupFailure = "Failed to setup app: ";
+constexpr std::string_view kSetupHookError = "error encountered during setup hook: ";
+
+// The way back to one page call over the IPC scheme: answered once, and when every holder let
+// go without answering, the request still ends (with nothing the page can read).
+class HttpAnswer final : public context::CallAnswer {
+ public:
+  HttpAnswer(std::string origin, IpcResponder respond)
+      : origin_(std::move(origin)), respond_(std::move(respond)) {}
+  ~HttpAnswer() override {
+    if (respond_) respond_(ipc_no_answer());
+  }
+  void resolve(nlohmann::json value) override { settle(true, value); }
+  void reject(nlohmann::json error) override { settle(false, error); }
+
+ private:
+  void settle(bool resolved, const nlohmann::json& value) {
+    if (!respond_) return;
+    IpcResponder respond = std::move(respond_);
+    respond_ = nullptr;
+    respond(ipc_answer(origin_, resolved, value));
+  }
+  std::string origin_;
+  IpcResponder respond_;
+};
+
+class ShellSchemes final : public context::SchemeRegistry {
+ public:
+  bool serves_scheme(std::string_view scheme) const override { return scheme == kAssetScheme; }
+};
+
+class HandlerDispatcher final : public context::CommandDispatcher {
+ public:
+  HandlerDispatcher(const CommandHandler& handler, const CallSite& site)
+      : handler_(handler), site_(site) {}
+  bool dispatch(context::InvokedCommand& call) override {
+    return handler_ ? handler_(call, site_) : false;
+  }
+
+ private:
+  const CommandHandler& handler_;
+  const CallSite& site_;
+};
+
+class PluginAdapter final : public context::CommandPlugin {
+ public:
+  PluginAdapter(const Plugin& plugin, const CallSite& site) : plugin_(plugin), site_(site) {}
+  std::string_view name() const override { return plugin_.name; }
+  bool handle(context::InvokedCommand& call) override {
+    return plugin_.on_command ? plugin_.on_command(call, site_) : false;
+  }
+
+ private:
+  const Plugin& plugin_;
+  const CallSite& site_;
+};
+
+class PluginList final : public context::PluginRegistry {
+ public:
+  PluginList(const std::vector<Plugin>& plugins, const CallSite& site) {
+    adapters_.reserve(plugins.size());
+    for (const auto& plugin : plugins) adapters_.emplace_back(plugin, site);
+  }
+  std::size_t plugin_count() const override { return adapters_.size(); }
+  context::CommandPlugin& plugin_at(std::size_t index) override { return adapters_.at(index); }
+
+ private:
+  std::vector<PluginAdapter> adapters_;
+};
+
+// The program's own arguments, for a restart.
+std::vector<std::string> own_arguments() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> args;
+  std::size_t start = 0;
+  while (start < all.size()) {
+    std::size_t end = all.find('\0', start);
+    if (end == std::string::npos) end = all.size();
+    args.push_back(all.substr(start, end - start));
+    start = end + 1;
+  }
+  return args;
+}
+
+void relaunch() {
+  std::vector<std::string> args = own_arguments();
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  execv("/proc/self/exe", argv.data());
+}
+
+web::Url local_origin_url() {
+  auto url = web::Url::parse(context::kLocalOrigin);
+  return std::move(url).value();
+}
+
+// The gate's authority: the built-in permission manifests and the resolved access table.
+Result<std::unique_ptr<context::CommandAuthority>> make_command_authority(
+    const context::ApplicationContext&) {
+  auto table = context::built_in_command_access_table();
+  if (!table.ok()) return err(table.error());
+  context::add_built_in_scopes(table.value());
+  return std::make_unique<context::CommandAuthority>(context::built_in_permission_manifests(),
+                                                     std::move(table).value());
+}
+
+}  // namespace
+
+// --- AppCore -------------------------------------------------------------------------------
+
+AppCore::AppCore(context::ApplicationContext context,
+                 std::unique_ptr<context::CommandAuthority> authority, std::vector<Plugin> plugins,
+                 CommandHandler handler, ManagedState state, SetupHook setup,
+                 std::string invoke_key)
+    : context_(std::move(context)),
+      plugins_(std::move(plugins)),
+      handler_(std::move(handler)),
+      state_(std::move(state)),
+      setup_(std::move(setup)),
+      invoke_key_(std::move(invoke_key)),
+      authority_(std::move(authority)),
+      caller_rules_{local_origin_url(), std::nullopt, nullptr},
+      schemes_(std::make_unique<ShellSchemes>()) {
+  caller_rules_.schemes = schemes_.get();
+  const auto& dist = context_.configuration.build.frontend_dist;
+  if (dist && std::holds_alternative<web::Url>(*dist)) {
+    caller_rules_.base_url = std::get<web::Url>(*dist);
+  } else {
+    caller_rules_.base_url = caller_rules_.local_origin;
+  }
+  Plugin events;
+  events.name = "event";
+  events.on_command = [this](context::InvokedCommand& call, const CallSite& site) {
+    return handle_event_command(call, site);
+  };
+  plugins_.insert(plugins_.begin(), std::move(events));
+}
+
+AppCore::~AppCore() = default;
+
+void AppCore::attach(Backend& backend) {
+  backend_ = &backend;
+  main_thread_ = std::this_thread::get_id();
+  runtime_ = std::make_unique<Runtime>();
+}
+
+Result<void> AppCore::initialize_plugins() {
+  AppHandle app = handle();
+  for (const auto& plugin : plugins_) {
+    if (!plugin.initialize) continue;
+    auto done = plugin.initialize(app);
+    if (!done.ok()) return done;
+  }
+  return {};
+}
+
+void AppCore::detach() {
+  std::deque<std::function<void()>> dropped;
+  {
+    std::lock_guard lock(queue_mutex_);
+    queue_closed_ = true;
+    dropped.swap(main_queue_);
+  }
+  dropped.clear();  // outside the lock: a dropped job may hold what another thread waits on
+  runtime_.reset();
+  backend_ = nullptr;
+}
+
+void AppCore::post_to_main(std::function<void()> job) {
+  std::unique_lock lock(queue_mutex_);
+  if (queue_closed_ || backend_ == nullptr) {
+    lock.unlock();
+    return;  // the job is dropped with its captures, outside the lock
+  }
+  main_queue_.push_back(std::move(job));
+  if (drain_posted_) return;
+  drain_posted_ = true;
+  std::weak_ptr<AppCore> self = weak_from_this();
+  backend_->post_to_main([self] {
+    if (auto core = self.lock()) core->drain_main_queue();
+  });
+}
+
+void AppCore::drain_main_queue() {
+  std::deque<std::function<void()>> jobs;
+  {
+    std::lock_guard lock(queue_mutex_);
+    drain_posted_ = false;
+    jobs.swap(main_queue_);
+  }
+  for (auto& job : jobs) {
+    try {
+      job();
+    } catch (...) {
+    }
+  }
+}
+
+void AppCore::on_ready() {
+  if (ready_) return;
+  ready_ = true;
+  AppHandle app = handle();
+  Result<void> done = setup_ ? setup_(app) : Result<void>{};
+  if (!done.ok()) {
+    std::fprintf(stderr, "%.*s%.*s%s\n", static_cast<int>(kSetupFailure.size()),
+                 kSetupFailure.data(), static_cast<int>(kSetupHookError.size()),
+                 kSetupHookError.data(), done.error().c_str());
+    std::fflush(stderr);
+    std::abort();
+  }
+  if (windows_.empty() && backend_ != nullptr) backend_->quit(0);
+}
+
+IpcResponse AppCore::on_asset_request(std::string_view label, std::string_view uri) {
+  auto window = windows_.find(label);
+  std::string window_origin =
+      window != windows_.end() ? window->second : std::string(context::kLocalOrigin);
+  context::AssetResponse asset =
+      context::resolve_asset(*context_.assets, uri, context::kLocalOrigin, window_origin);
+  IpcResponse response;
+  response.status = asset.status;
+  response.content_type = asset.content_type;
+  for (auto& [name, value] : asset.headers) response.headers[name] = value;
+  response.body.assign(asset.body.begin(), asset.body.end());
+  return response;
+}
+
+void AppCore::on_ipc_request(IpcRequest request, IpcResponder respond) {
+  auto decoded = decode_ipc_request(request);
+  if (!decoded.ok() || windows_.count(request.webview_label) == 0) {
+    respond(ipc_no_answer());
+    return;
+  }
+  IpcCall call = std::move(decoded).value();
+  CallSite site{handle(), call.webview_label, call.webview_label};
+  context::CommandCall command{
+      std::move(call.command),
+      std::move(call.caller),
+      std::move(call.invoke_key),
+      std::move(call.payload),
+      std::make_unique<HttpAnswer>(call.origin, std::move(respond)),
+      site.window_label,
+      site.webview_label,
+  };
+  HandlerDispatcher dispatcher(handler_, site);
+  PluginList plugins(plugins_, site);
+  context::CommandGate gate{*authority_, caller_rules_, invoke_key_, dispatcher, plugins};
+  context::handle_command_call(gate, std::move(command));
+}
+
+void AppCore::on_document_committed(std::string_view label) { events_.forget_webview(label); }
+
+void AppCore::on_window_destroyed(std::string_view label) {
+  events_.forget_webview(label);
+  auto it = windows_.find(label);
+  if (it != windows_.end()) windows_.erase(it);
+  // The last window gone ends the application, as nothing holds it open otherwise.
+  if (windows_.empty() && backend_ != nullptr) backend_->quit(0);
+}
+
+Result<void> AppCore::create_window(WindowSpec spec) {
+  if (backend_ == nullptr) return err("the application is not running");
+  std::string label = spec.label;
+  if (windows_.count(label) != 0) return err("a window with the same label already exists");
+  std::string origin = context::kLocalOrigin.data();
+  if (auto first = web::Url::parse(spec.start_url); first.ok()) {
+    origin = first->origin();
+    // Our own schemes have no tuple origin in the URL standard; the engine writes them so.
+    if (origin == "null" && first->has_host()) {
+      origin = std::string(first->scheme()) + "://" + std::string(first->host());
+    }
+  }
+  auto built = backend_->create_window(std::move(spec));
+  if (!built.ok()) return built;
+  windows_.emplace(std::move(label), std::move(origin));
+  return {};
+}
+
+std::vector<std::string> AppCore::shell_scripts() const {
+  std::vector<std::string> scripts;
+  std::string ipc(kIpcScript);
+  const std::string placeholder = "__VOSTREL_INVOKE_KEY__";
+  if (auto at = ipc.find(placeholder); at != std::string::npos) {
+    ipc.replace(at, placeholder.size(), to_json_text(invoke_key_));
+  }
+  scripts.push_back(std::move(ipc));
+  for (const auto& plugin : plugins_) {
+    for (const auto& script : plugin.page_scripts) scripts.push_back(script);
+  }
+  return scripts;
+}
+
+bool AppCore::plugins_allow_navigation(const web::Url& url) const {
+  for (const auto& plugin : plugins_) {
+    if (plugin.on_navigation && !plugin.on_navigation(url)) return false;
+  }
+  return true;
+}
+
+void AppCore::deliver_to_pages(const std::vector<PageDelivery>& deliveries, const Event& event) {
+  if (deliveries.empty()) return;
+  nlohmann::json record = {{"event", event.name}, {"payload", event.payload}};
+  std::vector<std::pair<std::string, std::string>> scripts;
+  for (const auto& delivery : deliveries) {
+    record["id"] = delivery.id;
+    scripts.emplace_back(
+        delivery.webview_label,
+        "window.__VOSTREL_INTERNALS__&&window.__VOSTREL_INTERNALS__.dispatchEvent(" +
+            std::to_string(delivery.handler) + "," + to_json_text(record) + ");");
+  }
+  post_to_main([self = weak_from_this(), scripts = std::move(scripts)] {
+    auto core = self.lock();
+    if (!core || core->backend_ == nullptr) return;
+    for (const auto& [label, script] : scripts)
+      (void)core->backend_->evaluate_script(label, script);
+  });
+}
+
+void AppCore::request_exit(int code) {
+  if (backend_ != nullptr) backend_->quit(code);
+}
+
+void AppCore::request_restart() {
+  restart_requested_ = true;
+  request_exit(0);
+}
+
+bool AppCore::handle_event_command(context::InvokedCommand& call, const CallSite& site) {
+  std::string_view name = call.name();
+  if (name != "listen" && name != "unlisten" && name != "emit" && name != "emit_to") return false;
+  std::string command(call.key());
+  context::AnswerPath answer = std::move(call.answer);
+  const nlohmann::json* args = std::get_if<nlohmann::json>(&call.arguments);
+  auto fail = [&](std::string text) { answer->reject(std::move(text)); };
+  auto integer = [&](const char* key) -> std::optional<std::int64_t> {
+    if (args == nullptr || !args->is_object()) return std::nullopt;
+    auto it = args->find(key);
+    if (it == args->end() || !it->is_number_integer()) return std::nullopt;
+    return it->get<std::int64_t>();
+  };
+  auto payload = [&]() -> nlohmann::json {
+    if (args == nullptr || !args->is_object()) return nullptr;
+    auto it = args->find("payload");
+    return it == args->end() ? nlohmann::json(nullptr) : *it;
+  };
+
+  auto event = context::read_text_argument(call.arguments, command, "event");
+  if (!event.ok()) return fail(event.error()), true;
+  if (!is_valid_event_name(*event)) {
+    return fail("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."),
+           true;
+  }
+  if (name == "listen") {
+    auto handler = integer("handler");
+    if (!handler)
+      return fail("invalid args `handler` for command `listen`: expected an integer"), true;
+    answer->resolve(events_.listen_page(std::move(*event), site.webview_label, *handler));
+  } else if (name == "unlisten") {
+    auto id = integer("eventId");
+    if (!id)
+      return fail("invalid args `eventId` for command `unlisten`: expected an integer"), true;
+    events_.unlisten(static_cast<EventId>(*id));
+    answer->resolve(nullptr);
+  } else if (name == "emit") {
+    auto done = site.app.emit(*event, payload());
+    if (!done.ok()) return fail(done.error()), true;
+    answer->resolve(nullptr);
+  } else {
+    std::optional<std::string> target;
+    if (args != nullptr && args->is_object()) {
+      auto it = args->find("target");
+      if (it != args->end() && it->is_string()) target = it->get<std::string>();
+      if (it != args->end() && it->is_object() && it->contains("label") &&
+          (*it)["label"].is_string()) {
+        target = (*it)["label"].get<std::string>();
+      }
+    }
+    if (!target) return fail("invalid args `target` for command `emit_to`: expected a label"), true;
+    auto done = site.app.emit_to(*target, *event, payload());
+    if (!done.ok()) return fail(done.error()), true;
+    answer->resolve(nullptr);
+  }
+  return true;
+}
+
+// --- AppHandle -----------------------------------------------------------------------------
+
+const context::ApplicationContext& AppHandle::context() const { return core_->context(); }
+const context::AppConfiguration& AppHandle::config() const {
+  return core_->context().configuration;
+}
+const ManagedState& AppHandle::managed() const { return core_->state(); }
+
+bool AppHandle::has_window(std::string_view label) const {
+  return core_->on_main_thread() && core_->backend() != nullptr &&
+         core_->backend()->has_window(label);
+}
+
+namespace {
+// Runs a window operation now on the main thread, or posts it there from any other thread.
+template <typename Op>
+Result<void> on_main(AppCore& core, std::string_view label, Op op) {
+  if (core.on_main_thread()) {
+    if (core.backend() == nullptr) return err("the application is not running");
+    return op(*core.backend(), label);
+  }
+  core.post_to_main([core = core.shared_from_this(), label = std::string(label), op] {
+    if (core->backend() != nullptr) (void)op(*core->backend(), label);
+  });
+  return {};
+}
+}  // namespace
+
+Result<void> AppHandle::navigate(std::string_view label, std::string_view url) const {
+  return on_main(*core_, label, [url = std::string(url)](Backend& b, std::string_view l) {
+    return b.navigate(l, url);
+  });
+}
+Result<void> AppHandle::eval(std::string_view label, std::string_view script) const {
+  return on_main(*core_, label, [script = std::string(script)](Backend& b, std::string_view l) {
+    return b.evaluate_script(l, script);
+  });
+}
+Result<void> AppHandle::show(std::string_view label) const {
+  return on_main(*core_, label, [](Backend& b, std::string_view l) { return b.show(l); });
+}
+Result<void> AppHandle::focus(std::string_view label) const {
+  return on_main(*core_, label, [](Backend& b, std::string_view l) { return b.focus(l); });
+}
+Result<void> AppHandle::clear_all_browsing_data(std::string_view label) const {
+  return on_main(*core_, label,
+                 [](Backend& b, std::string_view l) { return b.clear_all_browsing_data(l); });
+}
+Result<std::string> AppHandle::url(std::string_view label) const {
+  if (!core_->on_main_thread()) return err("the web view's URL is read on the main thread");
+  if (core_->backend() == nullptr) return err("the application is not running");
+  return core_->backend()->url(label);
+}
+
+Result<void> AppHandle::emit(const std::string& event, const nlohmann::json& payload) const {
+  if (!is_valid_event_name(event)) {
+    return err("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+  }
+  auto deliveries = core_->events().emit(event, payload);
+  core_->deliver_to_pages(deliveries, Event{event, 0, payload});
+  return {};
+}
+
+Result<void> AppHandle::emit_to(const std::string& webview_label, const std::string& event,
+                                const nlohmann::json& payload) const {
+  if (!is_valid_event_name(event)) {
+    return err("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+  }
+  auto deliveries = core_->events().emit(event, payload, webview_label);
+  core_->deliver_to_pages(deliveries, Event{event, 0, payload});
+  return {};
+}
+
+EventId AppHandle::listen_any(std::string event, EventHandler handler) const {
+  return core_->events().listen(std::move(event), std::move(handler));
+}
+void AppHandle::unlisten(EventId id) const { core_->events().unlisten(id); }
+
+void AppHandle::exit(int code) const {
+  if (core_->on_main_thread()) return core_->request_exit(code);
+  core_->post_to_main([core = core_, code] { core->request_exit(code); });
+}
+
+void AppHandle::restart() const {
+  if (core_->on_main_thread()) return core_->request_restart();
+  core_->post_to_main([core = core_] { core->request_restart(); });
+}
+
+void AppHandle::run_on_main_thread(std::function<void()> job) const {
+  core_->post_to_main(std::move(job));
+}
+bool AppHandle::on_main_thread() const { return core_->on_main_thread(); }
+Runtime& AppHandle::runtime() const { return core_->runtime(); }
+
+Result<std::filesystem::path> AppHandle::local_data_dir() const {
+  return shell::local_data_dir(core_->context().configuration.identifier);
+}
+
+// --- Builder -------------------------------------------------------------------------------
+
+Builder::Builder() = default;
+
+Builder& Builder::plugin(Plugin plugin) {
+  plugins_.push_back(std::move(plugin));
+  return *this;
+}
+Builder& Builder::invoke_handler(CommandHandler handler) {
+  handler_ = std::move(handler);
+  return *this;
+}
+Builder& Builder::setup(SetupHook hook) {
+  setup_ = std::move(hook);
+  return *this;
+}
+
+Result<int> Builder::run(context::ApplicationContext context, const BackendFactory& make_backend) {
+  auto key = web::make_invoke_key();
+  if (!key.ok()) return err(key.error());
+
+  BackendSettings settings;
+  settings.application_id = context.configuration.identifier;
+  if (auto dir = shell::local_data_dir(context.configuration.identifier); dir.ok()) {
+    settings.website_data = dir.value() / "webkitgtk";
+  }
+  if (const auto& icon = context.default_window_icon;
+      icon && context::check_icon_image(*icon).ok()) {
+    auto pixels = icon->pixels();
+    settings.default_icon =
+        IconPixels{static_cast<int>(icon->width), static_cast<int>(icon->height),
+                   std::string(pixels.begin(), pixels.end())};
+  }
+  auto authority = make_command_authority(context);
+  if (!authority.ok()) return err(authority.error());
+
+  auto core = std::make_shared<AppCore>(std::move(context), std::move(authority).value(),
+                                        std::move(plugins_), std::move(handler_), std::move(state_),
+                                        std::move(setup_), std::move(key).value());
+  std::unique_ptr<Backend> backend = make_backend(settings);
+  if (!backend) return err("the window shell's backend could not be created");
+  core->attach(*backend);
+  Result<void> initialized = core->initialize_plugins();
+  if (!initialized.ok()) {
+    core->detach();
+    return err(initialized.error());
+  }
+  Result<int> status = backend->run(*core);
+  core->detach();
+  bool restart = core->restart_requested();
+  backend.reset();
+  if (restart && status.ok()) relaunch();
+  return status;
+}
+
+}  // namespace vostrel::shell

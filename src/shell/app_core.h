@@ -1,0 +1,98 @@
+// The running application behind every AppHandle (internal to the shell).
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "context/application_context.h"
+#include "context/command_gate.h"
+#include "shell/app.h"
+#include "shell/backend.h"
+#include "shell/events.h"
+#include "shell/runtime.h"
+#include "shell/state.h"
+
+namespace vostrel::shell {
+
+class AppCore final : public BackendHost, public std::enable_shared_from_this<AppCore> {
+ public:
+  AppCore(context::ApplicationContext context, std::unique_ptr<context::CommandAuthority> authority,
+          std::vector<Plugin> plugins, CommandHandler handler, ManagedState state, SetupHook setup,
+          std::string invoke_key);
+  ~AppCore() override;
+
+  // Attaches the backend and starts the runtime; before the plug-ins are initialised.
+  void attach(Backend& backend);
+  // Initialises the plug-ins in registration order; the first failure is answered.
+  Result<void> initialize_plugins();
+  // After the event loop: no more main-thread jobs, the runtime stopped, the backend let go.
+  void detach();
+
+  AppHandle handle() { return AppHandle(shared_from_this()); }
+
+  // BackendHost
+  void on_ready() override;
+  IpcResponse on_asset_request(std::string_view label, std::string_view uri) override;
+  void on_ipc_request(IpcRequest request, IpcResponder respond) override;
+  void on_document_committed(std::string_view label) override;
+  void on_window_destroyed(std::string_view label) override;
+
+  // Runs `job` on the main thread: at once when called there and `inline_ok`, else posted.
+  void post_to_main(std::function<void()> job);
+  bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+
+  // Registers a window built by a window builder.
+  Result<void> create_window(WindowSpec spec);
+  // The scripts every main frame gets before the window's own: the shell's, then the plug-ins'.
+  std::vector<std::string> shell_scripts() const;
+  // Asks the plug-ins' navigation hooks in registration order; false at the first cancel.
+  bool plugins_allow_navigation(const web::Url& url) const;
+  void deliver_to_pages(const std::vector<PageDelivery>& deliveries, const Event& event);
+
+  const context::ApplicationContext& context() const { return context_; }
+  const ManagedState& state() const { return state_; }
+  EventRegistry& events() { return events_; }
+  Runtime& runtime() { return *runtime_; }
+  Backend* backend() const { return backend_; }
+  const std::string& invoke_key() const { return invoke_key_; }
+
+  void request_exit(int code);
+  void request_restart();
+  bool restart_requested() const { return restart_requested_; }
+
+ private:
+  void drain_main_queue();
+  bool handle_event_command(context::InvokedCommand& call, const CallSite& site);
+
+  context::ApplicationContext context_;
+  std::vector<Plugin> plugins_;
+  CommandHandler handler_;
+  ManagedState state_;
+  SetupHook setup_;
+  std::string invoke_key_;
+  std::unique_ptr<context::CommandAuthority> authority_;
+  context::CallerRules caller_rules_;
+  std::unique_ptr<context::SchemeRegistry> schemes_;
+
+  Backend* backend_ = nullptr;
+  std::unique_ptr<Runtime> runtime_;
+  EventRegistry events_;
+  std::thread::id main_thread_ = std::this_thread::get_id();
+  std::map<std::string, std::string, std::less<>> windows_;  // label -> origin of its first page
+  bool ready_ = false;
+  bool restart_requested_ = false;
+
+  std::mutex queue_mutex_;
+  std::deque<std::function<void()>> main_queue_;
+  bool queue_closed_ = false;
+  bool drain_posted_ = false;
+};
+
+}  // namespace vostrel::shell

@@ -1,0 +1,68 @@
+#include "shell/events.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace vostrel::shell {
+
+bool is_valid_event_name(std::string_view name) {
+  if (name.empty()) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '/' || c == ':' || c == '_';
+  });
+}
+
+EventId EventRegistry::listen(std::string event, EventHandler handler) {
+  std::lock_guard lock(mutex_);
+  EventId id = next_id_++;
+  listeners_.push_back(
+      {id, std::move(event), {}, 0, std::make_shared<EventHandler>(std::move(handler))});
+  return id;
+}
+
+EventId EventRegistry::listen_page(std::string event, std::string webview_label,
+                                   std::int64_t handler) {
+  std::lock_guard lock(mutex_);
+  EventId id = next_id_++;
+  listeners_.push_back({id, std::move(event), std::move(webview_label), handler, nullptr});
+  return id;
+}
+
+void EventRegistry::unlisten(EventId id) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(listeners_, [id](const Listener& l) { return l.id == id; });
+}
+
+void EventRegistry::forget_webview(std::string_view webview_label) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(listeners_,
+                [&](const Listener& l) { return !l.handler && l.webview_label == webview_label; });
+}
+
+std::vector<PageDelivery> EventRegistry::emit(const std::string& event,
+                                              const nlohmann::json& payload,
+                                              const std::optional<std::string>& webview_label) {
+  std::vector<std::pair<EventId, std::shared_ptr<EventHandler>>> own;
+  std::vector<PageDelivery> pages;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& l : listeners_) {
+      if (l.event != event) continue;
+      if (l.handler) {
+        if (!webview_label) own.emplace_back(l.id, l.handler);
+      } else if (!webview_label || *webview_label == l.webview_label) {
+        pages.push_back({l.webview_label, l.id, l.page_handler});
+      }
+    }
+  }
+  for (const auto& [id, handler] : own) (*handler)(Event{event, id, payload});
+  return pages;
+}
+
+std::size_t EventRegistry::size() const {
+  std::lock_guard lock(mutex_);
+  return listeners_.size();
+}
+
+}  // namespace vostrel::shell

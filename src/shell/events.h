@@ -1,0 +1,66 @@
+// Application events: named events with a JSON payload, heard by listeners in pages (by web
+// view label and the page's own handler number) and by the application's own listeners.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vostrel::shell {
+
+using EventId = std::uint32_t;
+
+struct Event {
+  std::string name;
+  EventId id = 0;
+  nlohmann::json payload;
+};
+
+using EventHandler = std::function<void(const Event&)>;
+
+// One page listener that an emission reaches.
+struct PageDelivery {
+  std::string webview_label;
+  EventId id = 0;
+  std::int64_t handler = 0;  // the page's own number for its handler
+};
+
+// Names of events: non-empty, letters, digits, '-', '/', ':' and '_' only.
+bool is_valid_event_name(std::string_view name);
+
+// Thread-safe. Handlers are never called while the registry's lock is held.
+class EventRegistry {
+ public:
+  EventId listen(std::string event, EventHandler handler);
+  EventId listen_page(std::string event, std::string webview_label, std::int64_t handler);
+  void unlisten(EventId id);
+  // Drops every listener of a web view (its document went away).
+  void forget_webview(std::string_view webview_label);
+
+  // Calls the application listeners of `event` (untargeted emissions only) and answers the page
+  // listeners it reaches:
+  // all of them, or those of `webview_label` only when given.
+  std::vector<PageDelivery> emit(const std::string& event, const nlohmann::json& payload,
+                                 const std::optional<std::string>& webview_label = std::nullopt);
+
+  std::size_t size() const;
+
+ private:
+  struct Listener {
+    EventId id;
+    std::string event;
+    std::string webview_label;  // empty for an application listener
+    std::int64_t page_handler = 0;
+    std::shared_ptr<EventHandler> handler;
+  };
+  mutable std::mutex mutex_;
+  EventId next_id_ = 1;
+  std::vector<Listener> listeners_;
+};
+
+}  // namespace vostrel::shell

@@ -1,0 +1,562 @@
+#include "shell/gtk/backend.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "shell/gtk/compat.h"
+#include "shell/ipc.h"
+
+namespace vostrel::shell::gtk {
+namespace {
+
+// No exception may unwind through a GLib or WebKit callback.
+template <typename F>
+void guarded(F&& body) {
+  try {
+    body();
+  } catch (...) {
+  }
+}
+
+constexpr gsize kMaxIpcBody = 64u << 20;
+
+struct WebViewEntry {
+  std::string label;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  NavigationDecider on_navigation;
+  NewWindowDecider on_new_window;
+  class GtkBackend* backend = nullptr;
+};
+
+// A job for the main thread, with its owner, travelling through g_idle_add_full.
+struct MainJob {
+  std::function<void()> job;
+};
+
+gboolean run_main_job(gpointer data) {
+  guarded([&] { static_cast<MainJob*>(data)->job(); });
+  return G_SOURCE_REMOVE;
+}
+
+void delete_main_job(gpointer data) { delete static_cast<MainJob*>(data); }
+
+std::string lower_ascii(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// One IPC request held until it is answered, from whatever thread answers it.
+struct PendingIpc {
+  WebKitURISchemeRequest* request;
+  std::atomic<bool> answered{false};
+  explicit PendingIpc(WebKitURISchemeRequest* r)
+      : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
+  ~PendingIpc() { g_object_unref(request); }
+};
+
+void finish_ipc(WebKitURISchemeRequest* request, const IpcResponse& answer) {
+  gsize size = answer.body.size();
+  GInputStream* stream = g_memory_input_stream_new_from_data(g_memdup2(answer.body.data(), size),
+                                                             static_cast<gssize>(size), g_free);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
+  if (!answer.content_type.empty()) {
+    webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
+  }
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : answer.headers) {
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+std::string read_body(WebKitURISchemeRequest* request, bool& too_large) {
+  std::string body;
+  too_large = false;
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (stream == nullptr) return body;
+  char buffer[16384];
+  for (;;) {
+    gssize n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
+    if (n <= 0) break;
+    if (body.size() + static_cast<gsize>(n) > kMaxIpcBody) {
+      too_large = true;
+      break;
+    }
+    body.append(buffer, static_cast<std::size_t>(n));
+  }
+  g_object_unref(stream);
+  return body;
+}
+
+class GtkBackend final : public Backend {
+ public:
+  explicit GtkBackend(BackendSettings settings) : settings_(std::move(settings)) {}
+
+  ~GtkBackend() override {
+    if (app_ != nullptr) g_object_unref(app_);
+    if (context_ != nullptr) g_object_unref(context_);
+    if (ephemeral_context_ != nullptr) g_object_unref(ephemeral_context_);
+  }
+
+  Result<int> run(BackendHost& host) override {
+    host_ = &host;
+    const char* id = g_application_id_is_valid(settings_.application_id.c_str())
+                         ? settings_.application_id.c_str()
+                         : nullptr;
+    app_ = gtk_application_new(id, G_APPLICATION_DEFAULT_FLAGS);
+    GError* error = nullptr;
+    if (!g_application_register(G_APPLICATION(app_), nullptr, &error)) {
+      // No session bus to be unique on: run as a plain, non-unique instance.
+      g_clear_error(&error);
+      g_object_unref(app_);
+      app_ = gtk_application_new(id, G_APPLICATION_NON_UNIQUE);
+      if (!g_application_register(G_APPLICATION(app_), nullptr, &error)) {
+        std::string message = error != nullptr ? error->message : "cannot register the application";
+        g_clear_error(&error);
+        return err(message);
+      }
+    }
+    g_signal_connect(app_, "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
+                       guarded([&] { static_cast<GtkBackend*>(self)->on_activate(); });
+                     }),
+                     this);
+    char program[] = "vostrel-desktop";
+    char* argv[] = {program, nullptr};
+    int status = g_application_run(G_APPLICATION(app_), 1, argv);
+    running_ = false;
+    return exit_code_.has_value() ? *exit_code_ : status;
+  }
+
+  void quit(int code) override {
+    if (!exit_code_) exit_code_ = code;
+    if (app_ != nullptr) g_application_quit(G_APPLICATION(app_));
+  }
+
+  void post_to_main(std::function<void()> job) override {
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_main_job, new MainJob{std::move(job)}, delete_main_job);
+  }
+
+  Result<void> create_window(WindowSpec spec) override {
+    if (views_.count(spec.label) != 0) return err("a window with the same label already exists");
+    WebKitWebContext* context = spec.incognito ? ephemeral_context() : web_context();
+
+    auto entry = std::make_unique<WebViewEntry>();
+    entry->label = spec.label;
+    entry->on_navigation = std::move(spec.on_navigation);
+    entry->on_new_window = std::move(spec.on_new_window);
+    entry->backend = this;
+
+    WebKitUserContentManager* scripts = webkit_user_content_manager_new();
+    for (const auto& source : spec.scripts) {
+      WebKitUserScript* script =
+          webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      webkit_user_content_manager_add_script(scripts, script);
+      webkit_user_script_unref(script);
+    }
+
+    WebKitSettings* settings = webkit_settings_new();
+    if (spec.user_agent) webkit_settings_set_user_agent(settings, spec.user_agent->c_str());
+    webkit_settings_set_enable_javascript(settings, !spec.javascript_disabled);
+#ifdef VOSTREL_TEST_BUILD
+    // Test build trees only: lets end-to-end tests call window.open without a user gesture.
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+#endif
+
+    GtkWidget* view_widget =
+        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                "user-content-manager", scripts, "settings", settings, nullptr));
+    g_object_unref(scripts);
+    g_object_unref(settings);
+    WebKitWebView* view = WEBKIT_WEB_VIEW(view_widget);
+    entry->view = view;
+
+    GtkWidget* window = gtk_application_window_new(app_);
+    entry->window = window;
+    apply_window_settings(GTK_WINDOW(window), view_widget, spec);
+    gtk_container_add(GTK_CONTAINER(window), view_widget);
+
+    WebViewEntry* raw = entry.get();
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), raw);
+    g_signal_connect(view, "create", G_CALLBACK(on_create), raw);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), raw);
+    g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), raw);
+    views_.emplace(spec.label, std::move(entry));
+
+    webkit_web_view_load_uri(view, spec.start_url.c_str());
+    if (spec.visible) {
+      gtk_widget_show_all(window);
+      if (spec.maximized) gtk_window_maximize(GTK_WINDOW(window));
+      if (spec.fullscreen) gtk_window_fullscreen(GTK_WINDOW(window));
+      if (spec.focus) gtk_window_present(GTK_WINDOW(window));
+    } else {
+      gtk_widget_show(view_widget);
+    }
+    return {};
+  }
+
+  bool has_window(std::string_view label) const override { return find(label) != nullptr; }
+
+  Result<void> navigate(std::string_view label, std::string_view url) override {
+    WebViewEntry* entry = find(label);
+    if (entry == nullptr) return err("window not found");
+    webkit_web_view_load_uri(entry->view, std::string(url).c_str());
+    return {};
+  }
+
+  Result<void> evaluate_script(std::string_view label, std::string_view script) override {
+    WebViewEntry* entry = find(label);
+    if (entry == nullptr) return err("window not found");
+    compat::evaluate_script(entry->view, script.data(), static_cast<gssize>(script.size()));
+    return {};
+  }
+
+  Result<void> show(std::string_view label) override {
+    WebViewEntry* entry = find(label);
+    if (entry == nullptr) return err("window not found");
+    gtk_widget_show_all(entry->window);
+    return {};
+  }
+
+  Result<void> focus(std::string_view label) override {
+    WebViewEntry* entry = find(label);
+    if (entry == nullptr) return err("window not found");
+    gtk_window_present(GTK_WINDOW(entry->window));
+    return {};
+  }
+
+  Result<void> clear_all_browsing_data(std::string_view label) override {
+    WebViewEntry* entry = find(label);
+    if (entry == nullptr) return err("window not found");
+    WebKitWebsiteDataManager* manager = webkit_web_view_get_website_data_manager(entry->view);
+    webkit_website_data_manager_clear(manager, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, nullptr,
+                                      nullptr);
+    return {};
+  }
+
+  Result<std::string> url(std::string_view label) const override {
+    WebViewEntry* entry = find(label);
+    if (entry == nullptr) return err("window not found");
+    const gchar* uri = webkit_web_view_get_uri(entry->view);
+    return std::string(uri != nullptr ? uri : "");
+  }
+
+ private:
+  WebViewEntry* find(std::string_view label) const {
+    auto it = views_.find(label);
+    return it == views_.end() ? nullptr : it->second.get();
+  }
+
+  WebViewEntry* find(WebKitWebView* view) const {
+    for (const auto& [label, entry] : views_) {
+      if (entry->view == view) return entry.get();
+    }
+    return nullptr;
+  }
+
+  void on_activate() {
+    if (activated_) return;  // a second launch only activates the running instance
+    activated_ = true;
+    running_ = true;
+    if (settings_.default_icon) set_default_icon(*settings_.default_icon);
+    host_->on_ready();
+  }
+
+  static void set_default_icon(const IconPixels& icon) {
+    if (icon.width <= 0 || icon.height <= 0 ||
+        icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) {
+      return;
+    }
+    GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                                  icon.height, icon.width * 4);
+    g_bytes_unref(bytes);
+    gtk_window_set_default_icon(pixbuf);
+    g_object_unref(pixbuf);
+  }
+
+  static void apply_window_settings(GtkWindow* window, GtkWidget* view, const WindowSpec& spec) {
+    gtk_window_set_title(window, spec.title.c_str());
+    gtk_window_set_default_size(window, static_cast<int>(spec.width),
+                                static_cast<int>(spec.height));
+    GdkGeometry geometry{};
+    int hints = 0;
+    if (spec.min_width || spec.min_height) {
+      geometry.min_width = static_cast<int>(spec.min_width.value_or(0));
+      geometry.min_height = static_cast<int>(spec.min_height.value_or(0));
+      hints |= GDK_HINT_MIN_SIZE;
+      gtk_widget_set_size_request(view, geometry.min_width, geometry.min_height);
+    }
+    if (spec.max_width || spec.max_height) {
+      geometry.max_width = static_cast<int>(spec.max_width.value_or(G_MAXSHORT));
+      geometry.max_height = static_cast<int>(spec.max_height.value_or(G_MAXSHORT));
+      hints |= GDK_HINT_MAX_SIZE;
+    }
+    if (hints != 0) {
+      gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+    }
+    if (spec.center) {
+      gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    } else if (spec.x && spec.y) {
+      gtk_window_move(window, static_cast<int>(*spec.x), static_cast<int>(*spec.y));
+    }
+    gtk_window_set_resizable(window, spec.resizable);
+    gtk_window_set_decorated(window, spec.decorations);
+    gtk_window_set_deletable(window, spec.closable);
+    gtk_window_set_keep_above(window, spec.always_on_top);
+    gtk_window_set_keep_below(window, spec.always_on_bottom);
+    gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);
+    gtk_window_set_accept_focus(window, spec.focusable);
+  }
+
+  WebKitWebContext* web_context() {
+    if (context_ == nullptr) {
+      WebKitWebsiteDataManager* manager = nullptr;
+      if (settings_.website_data.empty()) {
+        manager = webkit_website_data_manager_new_ephemeral();
+      } else {
+        std::string data = (settings_.website_data / "data").string();
+        std::string cache = (settings_.website_data / "cache").string();
+        manager = webkit_website_data_manager_new("base-data-directory", data.c_str(),
+                                                  "base-cache-directory", cache.c_str(), nullptr);
+        std::string cookies = (settings_.website_data / "cookies.sqlite").string();
+        g_mkdir_with_parents(settings_.website_data.c_str(), 0700);
+        webkit_cookie_manager_set_persistent_storage(
+            webkit_website_data_manager_get_cookie_manager(manager), cookies.c_str(),
+            WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+      }
+      context_ = webkit_web_context_new_with_website_data_manager(manager);
+      g_object_unref(manager);
+      register_schemes(context_);
+    }
+    return context_;
+  }
+
+  WebKitWebContext* ephemeral_context() {
+    if (ephemeral_context_ == nullptr) {
+      ephemeral_context_ = webkit_web_context_new_ephemeral();
+      register_schemes(ephemeral_context_);
+    }
+    return ephemeral_context_;
+  }
+
+  void register_schemes(WebKitWebContext* context) {
+    const std::string asset(kAssetScheme), ipc(kIpcScheme);
+    webkit_web_context_register_uri_scheme(context, asset.c_str(), on_asset_scheme, this, nullptr);
+    webkit_web_context_register_uri_scheme(context, ipc.c_str(), on_ipc_scheme, this, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    // Both are secure, so that https pages may use them. Only the asset scheme is local: web
+    // pages can then neither load nor frame the local origin's pages. The IPC scheme must stay
+    // reachable from the service's pages; every request on it is authorised by its handler.
+    webkit_security_manager_register_uri_scheme_as_secure(security, asset.c_str());
+    webkit_security_manager_register_uri_scheme_as_local(security, asset.c_str());
+    webkit_security_manager_register_uri_scheme_as_secure(security, ipc.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, ipc.c_str());
+  }
+
+  static void on_asset_scheme(WebKitURISchemeRequest* request, gpointer self_data) {
+    auto* self = static_cast<GtkBackend*>(self_data);
+    IpcResponse answer;
+    answer.status = 500;
+    guarded([&] {
+      std::string label;
+      if (WebViewEntry* entry = self->find(webkit_uri_scheme_request_get_web_view(request))) {
+        label = entry->label;
+      }
+      if (self->host_ != nullptr) {
+        answer = self->host_->on_asset_request(label, webkit_uri_scheme_request_get_uri(request));
+      }
+    });
+    finish_ipc(request, answer);
+  }
+
+  static void on_ipc_scheme(WebKitURISchemeRequest* request, gpointer self_data) {
+    auto pending = std::make_shared<PendingIpc>(request);
+    auto* self = static_cast<GtkBackend*>(self_data);
+    bool handed = false;
+    guarded([&] {
+      IpcRequest ipc;
+      WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+      if (WebViewEntry* entry = self->find(view)) ipc.webview_label = entry->label;
+      const gchar* method = webkit_uri_scheme_request_get_http_method(request);
+      ipc.method = method != nullptr ? method : "";
+      ipc.uri = webkit_uri_scheme_request_get_uri(request);
+      if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+        soup_message_headers_foreach(
+            headers,
+            +[](const char* name, const char* value, gpointer out) {
+              (*static_cast<std::map<std::string, std::string>*>(out))[lower_ascii(name)] = value;
+            },
+            &ipc.headers);
+      }
+      bool too_large = false;
+      ipc.body = read_body(request, too_large);
+      if (too_large) ipc.webview_label.clear();  // decoded as undeliverable
+
+      GtkBackend* backend = self;
+      IpcResponder respond = [backend, pending](IpcResponse answer) {
+        if (pending->answered.exchange(true)) return;
+        backend->post_to_main(
+            [pending, answer = std::move(answer)] { finish_ipc(pending->request, answer); });
+      };
+      handed = true;
+      self->host_->on_ipc_request(std::move(ipc), std::move(respond));
+    });
+    // A request that never reached the host (an exception above) is not left open.
+    if (!handed && !pending->answered.exchange(true)) finish_ipc(request, ipc_no_answer());
+  }
+
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer entry_data) {
+    gboolean handled = FALSE;
+    guarded([&] {
+      if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return;
+      auto* entry = static_cast<WebViewEntry*>(entry_data);
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+      const gchar* uri = webkit_uri_request_get_uri(request);
+      if (uri == nullptr || !entry->on_navigation) return;
+      if (!entry->on_navigation(uri)) {
+        webkit_policy_decision_ignore(decision);
+        handled = TRUE;
+      }
+    });
+    return handled;
+  }
+
+  static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action,
+                              gpointer entry_data) {
+    GtkWidget* created = nullptr;
+    guarded([&] {
+      auto* entry = static_cast<WebViewEntry*>(entry_data);
+      WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+      const gchar* uri = webkit_uri_request_get_uri(request);
+      if (uri == nullptr || !entry->on_new_window) return;
+      if (!entry->on_new_window(uri, WindowFeatures{})) return;
+      // An allowed new window must be related to the view that asked for it.
+      GtkWidget* popup = webkit_web_view_new_with_related_view(view);
+      g_signal_connect(popup, "ready-to-show", G_CALLBACK(on_popup_ready), entry);
+      g_signal_connect(popup, "create", G_CALLBACK(on_popup_create), nullptr);
+      g_signal_connect(popup, "decide-policy", G_CALLBACK(on_popup_decide_policy), nullptr);
+      created = popup;
+    });
+    return created;
+  }
+
+  static GtkWidget* on_popup_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+    return nullptr;
+  }
+
+  // Plain windows watch nothing but the one address no page may open: the IPC scheme.
+  static gboolean on_popup_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                         WebKitPolicyDecisionType type, gpointer) {
+    gboolean handled = FALSE;
+    guarded([&] {
+      if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return;
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      auto parsed = web::Url::parse(uri != nullptr ? uri : "");
+      if (parsed.ok() && parsed->scheme() == kIpcScheme) {
+        webkit_policy_decision_ignore(decision);
+        handled = TRUE;
+      }
+    });
+    return handled;
+  }
+
+  static void on_popup_ready(WebKitWebView* popup, gpointer entry_data) {
+    guarded([&] {
+      auto* entry = static_cast<WebViewEntry*>(entry_data);
+      GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+      WebKitWindowProperties* properties = webkit_web_view_get_window_properties(popup);
+      GdkRectangle geometry{};
+      webkit_window_properties_get_geometry(properties, &geometry);
+      int width = 0, height = 0, x = 0, y = 0;
+      gtk_window_get_size(GTK_WINDOW(entry->window), &width, &height);
+      gtk_window_get_position(GTK_WINDOW(entry->window), &x, &y);
+      if (geometry.width > 0) width = geometry.width;
+      if (geometry.height > 0) height = geometry.height;
+      if (geometry.width > 0 || geometry.height > 0) {
+        x = geometry.x;
+        y = geometry.y;
+      }
+      gtk_window_set_default_size(GTK_WINDOW(window), width, height);
+      gtk_window_move(GTK_WINDOW(window), x, y);
+      gtk_window_set_resizable(GTK_WINDOW(window),
+                               webkit_window_properties_get_resizable(properties));
+      gtk_window_set_transient_for(GTK_WINDOW(window), nullptr);
+      const gchar* title = webkit_web_view_get_title(popup);
+      gtk_window_set_title(GTK_WINDOW(window), title != nullptr ? title : "");
+      g_signal_connect(popup, "notify::title",
+                       G_CALLBACK(+[](WebKitWebView* v, GParamSpec*, gpointer w) {
+                         const gchar* t = webkit_web_view_get_title(v);
+                         gtk_window_set_title(GTK_WINDOW(w), t != nullptr ? t : "");
+                       }),
+                       window);
+      g_signal_connect(popup, "close", G_CALLBACK(+[](WebKitWebView*, gpointer w) {
+                         gtk_widget_destroy(GTK_WIDGET(w));
+                       }),
+                       window);
+      gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(popup));
+      gtk_widget_show_all(window);
+    });
+  }
+
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer entry_data) {
+    guarded([&] {
+      if (event != WEBKIT_LOAD_COMMITTED) return;
+      auto* entry = static_cast<WebViewEntry*>(entry_data);
+      if (entry->backend->host_ != nullptr) {
+        entry->backend->host_->on_document_committed(entry->label);
+      }
+    });
+  }
+
+  static void on_window_destroy(GtkWidget*, gpointer entry_data) {
+    guarded([&] {
+      auto* entry = static_cast<WebViewEntry*>(entry_data);
+      GtkBackend* self = entry->backend;
+      std::string label = entry->label;
+      auto it = self->views_.find(label);
+      if (it == self->views_.end()) return;
+      // The entry stays alive until the view's own signals can no longer fire.
+      std::unique_ptr<WebViewEntry> owned = std::move(it->second);
+      self->views_.erase(it);
+      g_signal_handlers_disconnect_by_data(owned->view, owned.get());
+      self->retired_.push_back(std::move(owned));
+      if (self->host_ != nullptr) self->host_->on_window_destroyed(label);
+    });
+  }
+
+  BackendSettings settings_;
+  BackendHost* host_ = nullptr;
+  GtkApplication* app_ = nullptr;
+  WebKitWebContext* context_ = nullptr;
+  WebKitWebContext* ephemeral_context_ = nullptr;
+  std::map<std::string, std::unique_ptr<WebViewEntry>, std::less<>> views_;
+  std::vector<std::unique_ptr<WebViewEntry>> retired_;
+  std::optional<int> exit_code_;
+  bool activated_ = false;
+  bool running_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> create_backend(const BackendSettings& settings) {
+  return std::make_unique<GtkBackend>(settings);
+}
+
+}  // namespace vostrel::shell::gtk

@@ -1,0 +1,65 @@
+#include "shell/runtime.h"
+
+#include <algorithm>
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/thread_pool.hpp>
+#include <thread>
+#include <vector>
+
+namespace vostrel::shell {
+
+struct Runtime::Impl {
+  asio::io_context io;
+  asio::executor_work_guard<asio::io_context::executor_type> guard{io.get_executor()};
+  std::vector<std::thread> workers;
+  asio::thread_pool blocking;
+
+  Impl(unsigned worker_count, unsigned blocking_count) : blocking(blocking_count) {
+    for (unsigned i = 0; i < worker_count; ++i) {
+      workers.emplace_back([this] { io.run(); });
+    }
+  }
+};
+
+namespace {
+// A task body must not let an exception escape into the pool, which would end the process.
+void run_guarded(const std::function<void()>& task) {
+  try {
+    task();
+  } catch (...) {
+  }
+}
+}  // namespace
+
+Runtime::Runtime(unsigned workers, unsigned blocking) {
+  if (workers == 0) workers = std::max(2u, std::thread::hardware_concurrency());
+  if (blocking == 0) blocking = 8;
+  impl_ = std::make_unique<Impl>(workers, blocking);
+}
+
+Runtime::~Runtime() {
+  impl_->guard.reset();
+  impl_->io.stop();
+  for (auto& worker : impl_->workers) worker.join();
+  impl_->blocking.join();
+}
+
+void Runtime::spawn(std::function<void()> task) {
+  asio::post(impl_->io, [task = std::move(task)] { run_guarded(task); });
+}
+
+void Runtime::spawn_blocking_detached(std::function<void()> job) {
+  asio::post(impl_->blocking, [job = std::move(job)] { run_guarded(job); });
+}
+
+void Runtime::spawn_after(std::chrono::milliseconds delay, std::function<void()> task) {
+  auto timer = std::make_shared<asio::steady_timer>(impl_->io, delay);
+  timer->async_wait([timer, task = std::move(task)](const std::error_code& error) {
+    if (!error) run_guarded(task);
+  });
+}
+
+}  // namespace vostrel::shell

@@ -1,0 +1,52 @@
+// Building a window with its web view from a configuration entry, with what code adds to it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "context/window_settings.h"
+#include "shell/app.h"
+#include "shell/window_spec.h"
+#include "web/result.h"
+#include "web/url.h"
+
+namespace vostrel::shell {
+
+// Answers allow (true) or deny (false) for a requested new window.
+using NewWindowHook = std::function<bool(const web::Url&, const WindowFeatures&)>;
+
+class WebviewWindowBuilder {
+ public:
+  // Every setting of `settings` goes to the window unchanged. Fails with "window not found"
+  // when the entry names a parent window that does not exist.
+  static Result<WebviewWindowBuilder> from_config(const AppHandle& app,
+                                                  const context::WindowSettings& settings);
+
+  WebviewWindowBuilder& user_agent(std::string user_agent);
+  WebviewWindowBuilder& initialization_script(std::string script);  // main frame only
+  WebviewWindowBuilder& on_navigation(NavigationHook hook);
+  WebviewWindowBuilder& on_new_window(NewWindowHook hook);
+
+  // Builds the window and registers it, and its web view, under the entry's label.
+  Result<void> build();
+
+  // What build() hands to the backend; exposed for tests.
+  WindowSpec spec() const;
+
+ private:
+  WebviewWindowBuilder(AppHandle app, WindowSpec spec)
+      : app_(std::move(app)), spec_(std::move(spec)) {}
+
+  AppHandle app_;
+  WindowSpec spec_;
+  std::vector<std::string> scripts_;
+  NavigationHook navigation_;
+  NewWindowHook new_window_;
+};
+
+// The absolute URL of a window's first page: an application path on the local origin, or the
+// configured URL itself.
+std::string start_url(const context::WindowUrl& url);
+
+}  // namespace vostrel::shell

@@ -1,0 +1,48 @@
+// What the backend needs to build one window with its web view: plain values, already resolved
+// by the shell (absolute start URL, final user agent, scripts in injection order, hooks).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vostrel::shell {
+
+// What a page asked for when it requested a new window (window.open features).
+struct WindowFeatures {
+  std::optional<int> x, y, width, height;
+  bool resizable = true;
+};
+
+// Answers allow (true) or cancel (false) for a navigation of the web view to `uri`.
+using NavigationDecider = std::function<bool(std::string_view uri)>;
+// Answers allow (true) or deny (false) for a new window on `uri`.
+using NewWindowDecider = std::function<bool(std::string_view uri, const WindowFeatures&)>;
+
+struct WindowSpec {
+  std::string label;
+  std::string start_url;  // absolute URL of the first page
+  std::string title;
+  double width = 800, height = 600;
+  std::optional<double> min_width, min_height, max_width, max_height;
+  std::optional<double> x, y;
+  bool center = false;
+  bool visible = true, focus = true, focusable = true;
+  bool resizable = true, maximizable = true, minimizable = true, closable = true;
+  bool decorations = true;
+  bool fullscreen = false, maximized = false;
+  bool always_on_top = false, always_on_bottom = false, skip_taskbar = false;
+  bool incognito = false;
+  bool javascript_disabled = false;
+  bool zoom_hotkeys_enabled = false;
+  bool drag_drop_enabled = true;
+  bool allow_link_preview = true;
+  std::optional<std::string> user_agent;  // replaces the engine's whole default when set
+  std::vector<std::string> scripts;       // main frame, document start, in this order
+  NavigationDecider on_navigation;        // may be empty: allow everything
+  NewWindowDecider on_new_window;         // may be empty: deny every new window
+};
+
+}  // namespace vostrel::shell
