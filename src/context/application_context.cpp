@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "context/acl_builtin.h"
 #include "context/unwrap.h"
 #include "web/semver.h"
 #include "web/url.h"
@@ -29,7 +30,20 @@ Result<ApplicationContext> build_application_context(AssetTable assets, ContextL
       .module_name = literals.package_module_name,
   };
 
-  // 4. The finished record.
+  // 4. Permission manifests.
+  PermissionManifestMap manifests = built_in_permission_manifests();
+
+  // 5. Command access table, every grant's patterns compiled as it is built.
+  Result<CommandAccessTable> table = built_in_command_access_table();
+  if (!table) return unwrap_failure(table.error());
+
+  // 6. Scopes.
+  add_built_in_scopes(table.value());
+
+  // 7. Authority.
+  CommandAuthority authority(std::move(manifests), std::move(table).value());
+
+  // 8. The finished record.
   return ApplicationContext{
       .configuration = std::move(configuration),
       .package = std::move(package),
@@ -41,6 +55,7 @@ Result<ApplicationContext> build_application_context(AssetTable assets, ContextL
               .height = literals.default_window_icon.height,
           },
       .tray_entry_icon = std::nullopt,
+      .authority = std::move(authority),
       .assets = std::move(asset_table),
       .global_script_api = std::nullopt,
   };

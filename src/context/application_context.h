@@ -11,6 +11,7 @@
 #include "context/app_configuration.h"
 #include "context/asset_table.h"
 #include "context/built_in_literals.h"
+#include "context/command_authority.h"
 #include "context/icon_image.h"
 #include "context/package_metadata.h"
 #include "web/result.h"
@@ -23,6 +24,7 @@ struct ApplicationContext {
   std::optional<std::vector<std::uint8_t>> application_icon;  // absent
   std::optional<IconImage> default_window_icon;               // 512 x 512, constant pixels
   std::optional<IconImage> tray_entry_icon;                   // absent: no tray in the config
+  CommandAuthority authority;                                 // manifests and access table
   std::unique_ptr<const AssetTable> assets;                   // reached through its operations
   std::optional<std::vector<std::string>> global_script_api;  // absent: the switch is off
 };

@@ -46,6 +46,8 @@ bool grant_labels_fit(const CommandGrant& grant, std::string_view window_label,
 
 class CommandAuthority {
  public:
+  // An authority with no manifests and an empty table admits nothing that the check covers.
+  CommandAuthority() : CommandAuthority({}, {}) {}
   CommandAuthority(PermissionManifestMap manifests, CommandAccessTable table);
 
   const PermissionManifestMap& manifests() const noexcept { return manifests_; }

@@ -55,6 +55,7 @@ vostrel_library(vostrel_context
     "${context_generated}/embedded_start_page.cpp"
     "${context_generated}/embedded_icon.cpp"
   PUBLIC_DEPS
+    vostrel::vostrel_acl
     vostrel::vostrel_web_url
     vostrel::vostrel_web_semver
     vostrel::vostrel_web_codec

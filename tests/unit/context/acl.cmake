@@ -12,3 +12,16 @@ foreach(test IN ITEMS permission_manifest acl_table gate scope)
     DEPS vostrel::vostrel_acl)
   target_compile_definitions(context_${test}_test PRIVATE ${vostrel_acl_test_settings})
 endforeach()
+
+vostrel_unit_test(context_acl_context_test LABEL context
+  SOURCES ${UNIT_DIR}/acl_context_test.cpp
+  DEPS vostrel::vostrel_context)
+
+# The opener link script, run as JavaScript against a stand-in window.
+find_program(VOSTREL_NODE NAMES node nodejs)
+if(VOSTREL_NODE)
+  add_test(NAME context_opener_link_script
+    COMMAND "${VOSTREL_NODE}" "${UNIT_DIR}/scope_opener_link_test.js"
+            "${PROJECT_SOURCE_DIR}/src/plugins/opener_link.js")
+  set_tests_properties(context_opener_link_script PROPERTIES LABELS context)
+endif()

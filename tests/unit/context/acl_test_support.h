@@ -17,6 +17,7 @@
 #include "context/command_call.h"
 #include "context/command_gate.h"
 #include "context/command_routing.h"
+#include "context/local_origin.h"
 #include "web/url.h"
 
 namespace vostrel::context::testing {
@@ -27,7 +28,6 @@ inline constexpr std::string_view kServiceOrigin = VOSTREL_ACL_SERVICE_ORIGIN;
 inline constexpr std::string_view kWwwHost = VOSTREL_ACL_WWW_HOST;
 inline constexpr std::string_view kLoopbackHost = VOSTREL_ACL_LOOPBACK_HOST;
 inline constexpr std::string_view kLoopbackIpv4 = VOSTREL_ACL_LOOPBACK_IPV4;
-inline constexpr std::string_view kLocalOrigin = "vostrel-app://localhost";
 
 inline std::string str(std::string_view text) { return std::string(text); }
 

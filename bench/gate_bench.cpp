@@ -1,0 +1,153 @@
+// Cost of the command gate per call: the lookup alone (matching grants under the authority
+// lock) and the whole gate (caller origin, invoke key, lookup, check, routing), for an admitted
+// and a refused call. Allocations are counted per call.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "context/acl_builtin.h"
+#include "context/command_authority.h"
+#include "context/command_gate.h"
+#include "context/local_origin.h"
+
+namespace {
+
+std::atomic<std::size_t> g_allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace vostrel;
+using namespace vostrel::context;
+
+constexpr std::string_view kInvokeKey = "0123456789abcdefABCD";
+
+CommandAuthority& authority() {
+  static CommandAuthority instance = [] {
+    auto table = built_in_command_access_table();
+    if (!table) std::abort();
+    add_built_in_scopes(table.value());
+    return CommandAuthority(built_in_permission_manifests(), std::move(table).value());
+  }();
+  return instance;
+}
+
+web::Url parse(std::string_view text) {
+  auto url = web::Url::parse(text);
+  if (!url) std::abort();
+  return url.value();
+}
+
+class NullAnswer : public CallAnswer {
+ public:
+  void resolve(nlohmann::json) override {}
+  void reject(nlohmann::json) override {}
+};
+
+class NullDispatcher : public CommandDispatcher {
+ public:
+  bool dispatch(InvokedCommand& call) override {
+    benchmark::DoNotOptimize(call.matching_grants.data());
+    return true;
+  }
+};
+
+class NoPlugins : public PluginRegistry {
+ public:
+  std::size_t plugin_count() const override { return 0; }
+  CommandPlugin& plugin_at(std::size_t) override { std::abort(); }
+};
+
+void lookup(benchmark::State& state, std::string_view key, std::string_view caller_text) {
+  const web::Url caller = parse(caller_text);
+  const CallerOrigin origin = CallerOrigin::remote(caller);
+  CommandAuthority& a = authority();
+  std::size_t grants = 0;
+  const std::size_t before = g_allocations.load();
+  for (auto _ : state) {
+    std::lock_guard<std::mutex> guard(a.lock());
+    auto matching = a.matching_grants(key, "main", "main", origin);
+    grants = matching.size();
+    benchmark::DoNotOptimize(matching.data());
+  }
+  state.counters["allocs/call"] =
+      static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+  state.counters["grants"] = static_cast<double>(grants);
+}
+
+void BM_LookupAdmitted(benchmark::State& state) {
+  lookup(state, "pick_ad_image", "https://" VOSTREL_BENCH_WWW_HOST "/fr/rooms?tab=2");
+}
+void BM_LookupRefused(benchmark::State& state) {
+  lookup(state, "pick_ad_image", "https://vostrel.example/fr/rooms");
+}
+void BM_LookupMissingKey(benchmark::State& state) {
+  lookup(state, "open_vostrel_home", VOSTREL_BENCH_SERVICE_ORIGIN "/fr/rooms");
+}
+
+// The whole gate. Calls are made in batches outside the timed region, since building a call
+// (its texts, URL and answer path) is the IPC channel's work, not the gate's.
+void gate(benchmark::State& state, std::string_view key, std::string_view caller_text) {
+  const web::Url caller = parse(caller_text);
+  const CallerRules rules{parse(kLocalOrigin), std::nullopt, nullptr};
+  NullDispatcher dispatcher;
+  NoPlugins plugins;
+  const CommandGate g{authority(), rules, kInvokeKey, dispatcher, plugins};
+  constexpr std::size_t kBatch = 2048;
+  std::vector<CommandCall> calls(kBatch);
+  std::size_t next = kBatch, allocations = 0;
+  auto refill = [&] {
+    for (CommandCall& call : calls) {
+      call.command_key = std::string(key);
+      call.caller_url = caller;
+      call.invoke_key = std::string(kInvokeKey);
+      call.arguments = nlohmann::json();
+      call.answer = std::make_unique<NullAnswer>();
+      call.window_label = "main";
+      call.webview_label = "main";
+    }
+    next = 0;
+  };
+  for (auto _ : state) {
+    if (next == kBatch) {
+      state.PauseTiming();
+      refill();
+      state.ResumeTiming();
+    }
+    const std::size_t before = g_allocations.load(std::memory_order_relaxed);
+    handle_command_call(g, std::move(calls[next++]));
+    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+  }
+  state.counters["allocs/call"] =
+      static_cast<double>(allocations) / static_cast<double>(state.iterations());
+}
+
+void BM_GateAdmitted(benchmark::State& state) {
+  gate(state, "pick_ad_image", VOSTREL_BENCH_SERVICE_ORIGIN "/fr/rooms");
+}
+void BM_GateRefused(benchmark::State& state) {
+  gate(state, "pick_ad_image", "https://vostrel.example/fr/rooms");
+}
+
+BENCHMARK(BM_LookupAdmitted);
+BENCHMARK(BM_LookupRefused);
+BENCHMARK(BM_LookupMissingKey);
+BENCHMARK(BM_GateAdmitted);
+BENCHMARK(BM_GateRefused);
+
+}  // namespace
+
+BENCHMARK_MAIN();
