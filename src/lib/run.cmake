@@ -1,9 +1,16 @@
-# The desktop shell's library: `run` and the start-up thread that builds the application context.
+# The start-up thread that builds the application context (no window shell, so it is tested
+# without a display), and the desktop shell's library with `run`.
+vostrel_library(vostrel_lib_startup
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_context.cpp
+  PUBLIC_DEPS
+    vostrel::vostrel_context
+    Threads::Threads)
+
 vostrel_library(vostrel_lib
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/run.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/startup_context.cpp
   PUBLIC_DEPS
+    vostrel::vostrel_lib_startup
     vostrel::vostrel_context
     vostrel::vostrel_lib_main_window
     vostrel::vostrel_shell_gtk

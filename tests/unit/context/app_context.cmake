@@ -21,7 +21,7 @@ vostrel_unit_test(context_builder_test LABEL context
   SOURCES
     ${UNIT_DIR}/application_context_test.cpp
     ${UNIT_DIR}/startup_context_test.cpp
-  DEPS vostrel::vostrel_lib)
+  DEPS vostrel::vostrel_lib_startup)
 
 foreach(test IN ITEMS context_configuration_test context_assets_test context_builder_test)
   target_compile_definitions(${test} PRIVATE ${vostrel_context_test_settings})
