@@ -1,0 +1,294 @@
+// The application on a fake backend: the main window built from the configuration, the hooks,
+// the setup failure, the IPC path through the gate, page events and the end of the loop.
+#include "shell/app.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "context/application_context.h"
+#include "context/asset_table.h"
+#include "context/embedded_data.h"
+#include "lib/main_window.h"
+#include "lib/oauth_browser.h"
+#include "lib/setup.h"
+#include "shell/app_core.h"
+#include "shell/fake_backend.h"
+#include "shell/ipc.h"
+#include "shell/window.h"
+
+namespace vostrel {
+namespace {
+
+using shell::BackendHost;
+using shell::IpcResponse;
+using shell::testing::FakeBackend;
+using shell::testing::forward_to;
+
+context::ApplicationContext make_context() {
+  static const std::array<context::AssetEntry, 1> kEntries{
+      context::AssetEntry{"/index.html", context::embedded_start_page()}};
+  auto built = context::build_application_context(context::AssetTable(kEntries, {}, {}));
+  if (!built.ok()) std::abort();
+  return std::move(built).value();
+}
+
+std::string service_origin() { return "https://" + std::string(lib::service_bare_domain()); }
+
+// One page call as the engine would deliver it; answers what the shell sent back, if anything.
+std::optional<IpcResponse> call(BackendHost& host, FakeBackend& fake, const std::string& origin,
+                                const std::string& key, const std::string& command,
+                                const std::string& args = "{}") {
+  shell::IpcRequest request;
+  request.webview_label = "main";
+  request.method = "POST";
+  request.uri = "vostrel-ipc://localhost/" + command;
+  request.headers = {
+      {"origin", origin}, {"content-type", "application/json"}, {"vostrel-invoke-key", key}};
+  request.body = R"({"args":)" + args + "}";
+  std::optional<IpcResponse> answer;
+  host.on_ipc_request(std::move(request), [&](IpcResponse r) { answer = std::move(r); });
+  fake.drain();
+  return answer;
+}
+
+nlohmann::json body(const IpcResponse& response) { return nlohmann::json::parse(response.body); }
+
+class AppTest : public ::testing::Test {
+ protected:
+  shell::Builder builder_with_setup() {
+    shell::Builder builder;
+    shell::Plugin opener;
+    opener.name = "opener";
+    opener.page_scripts = {"/* opener page script */"};
+    shell::Plugin notification;
+    notification.name = "notification";
+    notification.page_scripts = {"/* notification page script */"};
+    builder.plugin(opener).plugin(notification);
+    builder.setup([this](const shell::AppHandle& app) {
+      app_ = app;
+      return lib::setup_app(app);
+    });
+    return builder;
+  }
+  FakeBackend fake_;
+  shell::AppHandle app_;
+};
+
+TEST_F(AppTest, MainWindowFromTheConfigurationEntry) {
+  shell::Builder builder = builder_with_setup();
+  shell::WindowSpec spec;
+  std::string key;
+  fake_.while_running = [&](FakeBackend& fake, BackendHost&) {
+    spec = fake.windows.at("main");
+    key = app_.core().invoke_key();
+    fake.quit(0);
+  };
+  auto status = builder.run(make_context(), forward_to(fake_));
+  ASSERT_TRUE(status.ok()) << status.error();
+  EXPECT_EQ(status.value(), 0);
+
+  EXPECT_EQ(spec.start_url, "vostrel-app://localhost/index.html");
+  EXPECT_EQ(spec.title, "Vostrel");
+  EXPECT_EQ(spec.width, 1320);
+  EXPECT_EQ(spec.height, 860);
+  EXPECT_EQ(spec.min_width, 960);
+  EXPECT_EQ(spec.min_height, 640);
+  EXPECT_TRUE(spec.center);
+  EXPECT_FALSE(spec.incognito);
+  EXPECT_FALSE(spec.drag_drop_enabled);
+  EXPECT_EQ(spec.user_agent, "VostrelDesktop/2.0 (macOS; WebView)");
+  EXPECT_EQ(spec.user_agent->size(), 35u);
+  EXPECT_EQ(fake_.settings.application_id, "fr.vostrel.desktop");
+  ASSERT_TRUE(fake_.settings.default_icon.has_value());
+  EXPECT_EQ(fake_.settings.default_icon->width, 512);
+
+  // The shell's script first (with this launch's key), then the plug-ins' in their order.
+  ASSERT_GE(spec.scripts.size(), 3u);
+  EXPECT_NE(spec.scripts[0].find("__VOSTREL_INTERNALS__"), std::string::npos);
+  EXPECT_EQ(key.size(), 20u);
+  EXPECT_NE(spec.scripts[0].find(shell::to_json_text(key)), std::string::npos);
+  EXPECT_EQ(spec.scripts[1], "/* opener page script */");
+  EXPECT_EQ(spec.scripts[2], "/* notification page script */");
+}
+
+TEST_F(AppTest, NavigationAndNewWindowDecisions) {
+  shell::Builder builder = builder_with_setup();
+  shell::WindowSpec spec;
+  fake_.while_running = [&](FakeBackend& fake, BackendHost&) {
+    spec = fake.windows.at("main");
+    fake.quit(0);
+  };
+  ASSERT_TRUE(builder.run(make_context(), forward_to(fake_)).ok());
+  ASSERT_TRUE(spec.on_navigation && spec.on_new_window);
+  const std::string home = service_origin() + "/fr/rooms";
+  EXPECT_TRUE(spec.on_navigation(home));
+  EXPECT_TRUE(spec.on_navigation("vostrel-app://localhost/index.html"));
+  EXPECT_TRUE(spec.on_navigation("http://[::1"));  // does not parse: allowed without the hook
+  EXPECT_FALSE(spec.on_navigation("vostrel-ipc://localhost/open_vostrel_home"));
+  EXPECT_TRUE(spec.on_new_window(service_origin() + "/other", {}));
+  EXPECT_FALSE(spec.on_new_window("http://[::1", {}));  // does not parse: refused
+  EXPECT_FALSE(spec.on_new_window("vostrel-ipc://localhost/x", {}));
+}
+
+TEST(MainWindowHandlers, SignInUrlsGoToTheOpenerInNormalisedForm) {
+  std::vector<std::string> opened;
+  lib::SystemOpener record = [&](std::string_view url) { opened.emplace_back(url); };
+  std::string upper_host(lib::service_bare_domain());
+  for (char& c : upper_host) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+
+  auto odd = web::Url::parse("HTTPS://" + upper_host + ":443/FR/OAuth-Browser?x=1");
+  ASSERT_TRUE(odd.ok());
+  EXPECT_FALSE(lib::handle_main_navigation(odd.value(), record));
+  auto sign_in = web::Url::parse(service_origin() + "/fr/sign-in?system_oauth=1");
+  ASSERT_TRUE(sign_in.ok());
+  EXPECT_FALSE(lib::handle_main_new_window(sign_in.value(), {}, record));
+  auto plain = web::Url::parse(service_origin() + "/fr/sign-in");
+  EXPECT_TRUE(lib::handle_main_navigation(plain.value(), record));
+  EXPECT_TRUE(lib::handle_main_new_window(plain.value(), {}, record));
+
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0], service_origin() + "/FR/OAuth-Browser?x=1");
+  EXPECT_EQ(opened[1], sign_in->href());
+}
+
+TEST(CreateMainWindow, EntryChoice) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> entries;  // label, title
+    std::optional<std::string> built_title;                    // nothing: "window not found"
+  };
+  const Case cases[] = {
+      {"only Main", {{"Main", "a"}}, std::nullopt},
+      {"trailing blank", {{"main ", "a"}}, std::nullopt},
+      {"no entries", {}, std::nullopt},
+      {"two entries labelled main", {{"main", "first"}, {"main", "second"}}, "first"},
+      {"main after another", {{"other", "x"}, {"main", "m"}}, "m"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    context::ApplicationContext context = make_context();
+    auto& windows = context.configuration.app.windows;
+    context::WindowSettings base = windows.at(0);
+    windows.clear();
+    for (const auto& [label, title] : c.entries) {
+      context::WindowSettings entry = base;
+      entry.label = label;
+      entry.title = title;
+      windows.push_back(entry);
+    }
+    FakeBackend fake;
+    Result<void> created = err("not called");
+    shell::Builder builder;
+    builder.setup([&](const shell::AppHandle& app) {
+      created = lib::create_main_window(app);
+      return Result<void>{};
+    });
+    auto status = builder.run(std::move(context), forward_to(fake));
+    ASSERT_TRUE(status.ok());
+    if (c.built_title) {
+      ASSERT_TRUE(created.ok()) << created.error();
+      EXPECT_EQ(fake.windows.at("main").title, *c.built_title);
+    } else {
+      ASSERT_FALSE(created.ok());
+      EXPECT_EQ(created.error(), "window not found");
+      EXPECT_TRUE(fake.windows.empty());
+      EXPECT_EQ(status.value(), 0);  // no window: the loop ends with status 0
+    }
+  }
+}
+
+TEST(SetupHookDeathTest, FailingStepAbortsWithTheSetupText) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        context::ApplicationContext context = make_context();
+        context.configuration.app.windows.at(0).label = "Main";
+        FakeBackend fake;
+        shell::Builder builder;
+        builder.setup(lib::setup_app);
+        (void)builder.run(std::move(context), forward_to(fake));
+      },
+      "Failed to setup app: error encountered during setup hook: window not found");
+}
+
+TEST_F(AppTest, PageCallsThroughTheGate) {
+  shell::Builder builder = builder_with_setup();
+  std::optional<IpcResponse> refused, unknown_origin, wrong_key, no_origin, listened, local;
+  fake_.while_running = [&](FakeBackend& fake, BackendHost& host) {
+    const std::string key = app_.core().invoke_key();
+    refused = call(host, fake, service_origin(), key, "open_vostrel_home");
+    unknown_origin =
+        call(host, fake, "https://elsewhere.example", key, "get_native_notification_permission");
+    wrong_key = call(host, fake, service_origin(), key + "x", "open_vostrel_home");
+    no_origin = call(host, fake, "", key, "open_vostrel_home");
+    local = call(host, fake, "vostrel-app://localhost", key, "open_vostrel_home");
+    listened = call(host, fake, service_origin(), key, "plugin%3Aevent%7Clisten",
+                    R"({"event":"vostrel-desktop-update","handler":5})");
+    (void)app_.emit("vostrel-desktop-update", nlohmann::json{{"phase", "idle"}});
+    fake.drain();
+    fake.quit(0);
+  };
+  ASSERT_TRUE(builder.run(make_context(), forward_to(fake_)).ok());
+
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->headers.at("Access-Control-Allow-Origin"), service_origin());
+  EXPECT_EQ(body(*refused),
+            nlohmann::json::parse(
+                R"({"ok":false,"error":"Command open_vostrel_home not allowed by ACL"})"));
+  ASSERT_TRUE(unknown_origin.has_value());
+  EXPECT_EQ(unknown_origin->headers.at("Access-Control-Allow-Origin"), "https://elsewhere.example");
+  EXPECT_EQ(body(*unknown_origin)["error"],
+            "Command get_native_notification_permission not allowed by ACL");
+  ASSERT_TRUE(local.has_value());
+  EXPECT_EQ(body(*local)["error"], "Command open_vostrel_home not allowed by ACL");
+
+  // Dropped calls: an answer the page cannot read, without any CORS grant.
+  for (const auto* dropped : {&wrong_key, &no_origin}) {
+    ASSERT_TRUE(dropped->has_value());
+    EXPECT_EQ((*dropped)->headers.count("Access-Control-Allow-Origin"), 0u);
+    EXPECT_TRUE((*dropped)->body.empty());
+  }
+
+  ASSERT_TRUE(listened.has_value());
+  EXPECT_TRUE(body(*listened)["ok"].get<bool>()) << listened->body;
+  ASSERT_EQ(fake_.evaluated.size(), 1u);
+  EXPECT_EQ(fake_.evaluated[0].first, "main");
+  EXPECT_NE(fake_.evaluated[0].second.find("dispatchEvent(5,"), std::string::npos);
+  EXPECT_NE(fake_.evaluated[0].second.find(R"("payload":{"phase":"idle"})"), std::string::npos);
+}
+
+TEST_F(AppTest, AnswersFromWorkerThreadsAndTheEndOfTheLastWindow) {
+  shell::Builder builder = builder_with_setup();
+  builder.invoke_handler([](context::InvokedCommand& invoked, const shell::CallSite& site) {
+    if (invoked.name() != "get_native_notification_permission") return false;
+    site.app.runtime().spawn([answer = std::shared_ptr<context::CallAnswer>(
+                                  std::move(invoked.answer))] { answer->resolve("granted"); });
+    return true;
+  });
+  std::optional<IpcResponse> answer;
+  fake_.while_running = [&](FakeBackend&, BackendHost& host) {
+    shell::IpcRequest request;
+    request.webview_label = "main";
+    request.method = "POST";
+    request.uri = "vostrel-ipc://localhost/get_native_notification_permission";
+    request.headers = {{"origin", service_origin()},
+                       {"content-type", "application/json"},
+                       {"vostrel-invoke-key", app_.core().invoke_key()}};
+    request.body = R"({"args":{}})";
+    host.on_ipc_request(std::move(request), [&](IpcResponse r) {
+      answer = std::move(r);
+      host.on_window_destroyed("main");  // then the user closes the window
+    });
+  };
+  auto status = builder.run(make_context(), forward_to(fake_));
+  ASSERT_TRUE(status.ok());
+  EXPECT_EQ(status.value(), 0);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(body(*answer), nlohmann::json::parse(R"({"ok":true,"value":"granted"})"));
+  EXPECT_EQ(fake_.quit_code, 0);
+}
+
+}  // namespace
+}  // namespace vostrel

@@ -1,0 +1,71 @@
+// The async runtime: detached tasks, the blocking pool, timers and an orderly end.
+#include "shell/runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <stdexcept>
+#include <thread>
+
+namespace vostrel::shell {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Runtime, TasksRunOnWorkerThreads) {
+  Runtime runtime(2, 1);
+  std::latch done(3);
+  std::atomic<bool> on_caller{false};
+  auto caller = std::this_thread::get_id();
+  for (int i = 0; i < 3; ++i) {
+    runtime.spawn([&] {
+      if (std::this_thread::get_id() == caller) on_caller = true;
+      done.count_down();
+    });
+  }
+  done.wait();
+  EXPECT_FALSE(on_caller);
+}
+
+TEST(Runtime, BlockingJobDoesNotHoldUpWorkers) {
+  Runtime runtime(1, 1);
+  std::promise<void> release;
+  auto blocked = runtime.spawn_blocking([&] {
+    release.get_future().wait();
+    return 42;
+  });
+  std::latch worker_ran(1);
+  runtime.spawn([&] { worker_ran.count_down(); });
+  worker_ran.wait();  // the only worker is free while the blocking job waits
+  release.set_value();
+  EXPECT_EQ(blocked.get(), 42);
+}
+
+TEST(Runtime, TimerFiresAfterItsDelay) {
+  Runtime runtime(1, 1);
+  auto start = std::chrono::steady_clock::now();
+  std::promise<std::chrono::steady_clock::time_point> fired;
+  runtime.spawn_after(50ms, [&] { fired.set_value(std::chrono::steady_clock::now()); });
+  EXPECT_GE(fired.get_future().get() - start, 50ms);
+}
+
+TEST(Runtime, PendingTimerIsDroppedAtTheEnd) {
+  std::atomic<bool> fired{false};
+  {
+    Runtime runtime(1, 1);
+    runtime.spawn_after(10s, [&] { fired = true; });
+  }  // ends at once, without waiting for the timer
+  EXPECT_FALSE(fired);
+}
+
+TEST(Runtime, ThrowingTaskDoesNotEndTheRuntime) {
+  Runtime runtime(1, 1);
+  runtime.spawn([] { throw std::runtime_error("x"); });
+  std::promise<void> after;
+  runtime.spawn([&] { after.set_value(); });
+  EXPECT_EQ(after.get_future().wait_for(5s), std::future_status::ready);
+}
+
+}  // namespace
+}  // namespace vostrel::shell

@@ -1,0 +1,14 @@
+# The window shell's logic on a fake backend, and its standalone parts.
+vostrel_unit_test(shell_core_test LABEL shell
+  SOURCES
+    ${UNIT_DIR}/ipc_test.cpp
+    ${UNIT_DIR}/events_test.cpp
+    ${UNIT_DIR}/runtime_test.cpp
+    ${UNIT_DIR}/opener_test.cpp
+  DEPS vostrel::vostrel_shell)
+
+vostrel_unit_test(shell_app_test LABEL shell
+  SOURCES
+    ${UNIT_DIR}/app_test.cpp
+    ${UNIT_DIR}/oauth_browser_test.cpp
+  DEPS vostrel::vostrel_lib_main_window)
