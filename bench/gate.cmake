@@ -5,3 +5,6 @@ vostrel_defaults(gate_bench)
 target_compile_definitions(gate_bench PRIVATE
     VOSTREL_BENCH_SERVICE_ORIGIN="${VOSTREL_SERVICE_ORIGIN}"
     VOSTREL_BENCH_WWW_HOST="${VOSTREL_WWW_HOST}")
+# The bench replaces the global operator new/delete to count allocations; GCC then takes the
+# free() inside the replaced delete for a mismatch.
+target_compile_options(gate_bench PRIVATE -Wno-mismatched-new-delete)

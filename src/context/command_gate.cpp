@@ -14,6 +14,14 @@ void answer_text(AnswerPath& answer, std::string text) {
   if (answer) answer->reject(nlohmann::json(std::move(text)));
 }
 
+// One allocation at most: the text is sized before it is written.
+std::string concat(std::string_view a, std::string_view b, std::string_view c) {
+  std::string text;
+  text.reserve(a.size() + b.size() + c.size());
+  text.append(a).append(b).append(c);
+  return text;
+}
+
 bool same_host_and_scheme(const web::Url& a, const web::Url& b) {
   return a.scheme() == b.scheme() && a.has_host() && b.has_host() && a.host() == b.host();
 }
@@ -21,21 +29,15 @@ bool same_host_and_scheme(const web::Url& a, const web::Url& b) {
 }  // namespace
 
 std::string not_allowed_text(std::string_view command_key) {
-  std::string text = "Command ";
-  text.append(command_key).append(" not allowed by ACL");
-  return text;
+  return concat("Command ", command_key, " not allowed by ACL");
 }
 
 std::string plugin_not_found_text(std::string_view plugin) {
-  std::string text = "plugin ";
-  text.append(plugin).append(" not found");
-  return text;
+  return concat("plugin ", plugin, " not found");
 }
 
 std::string command_not_found_text(std::string_view command) {
-  std::string text = "Command ";
-  text.append(command).append(" not found");
-  return text;
+  return concat("Command ", command, " not found");
 }
 
 bool invoke_key_matches(std::string_view sent, std::string_view expected) noexcept {
