@@ -1,13 +1,13 @@
 // Cost of the command gate per call: the lookup alone (matching grants under the authority
 // lock) and the whole gate (caller origin, invoke key, lookup, check, routing), for an admitted
 // and a refused call. Allocations are counted per call.
+#include <benchmark/benchmark.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "context/acl_builtin.h"
 #include "context/command_authority.h"

@@ -23,8 +23,8 @@ Result<std::optional<std::string>> read_optional_text_argument(const CommandArgu
   const auto found = json.find(key);
   if (found == json.end() || found->is_null()) return std::optional<std::string>();
   if (!found->is_string()) {
-    return err(web::invalid_args_text(key, command,
-                                      web::invalid_type_text(*found, web::kExpectString)));
+    return err(
+        web::invalid_args_text(key, command, web::invalid_type_text(*found, web::kExpectString)));
   }
   return std::optional<std::string>(found->get<std::string>());
 }

@@ -130,8 +130,8 @@ Result<std::shared_ptr<const ParsedScope<Entry>>> CommandAuthority::plugin_scope
     return std::static_pointer_cast<const ParsedScope<Entry>>(found->second);
   }
   const auto entries = table_.plugin_scope_table.find(plugin_name);
-  auto parsed = parse_entries<Entry>(
-      entries == table_.plugin_scope_table.end() ? nullptr : &entries->second);
+  auto parsed =
+      parse_entries<Entry>(entries == table_.plugin_scope_table.end() ? nullptr : &entries->second);
   if (!parsed) return parsed;
   slots.emplace(std::string(plugin_name), parsed.value());
   return parsed;

@@ -4,12 +4,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "context/command_access_table.h"
 #include "web/url.h"
@@ -51,8 +50,8 @@ class InvokedCommand {
   // An application command (`plugin` empty means the whole key is the name) or a plug-in
   // command: `plugin_begin`/`plugin_size` and `name_begin`/`name_size` locate the plug-in name
   // and the command name inside `key`.
-  static InvokedCommand application(std::string key, CommandArguments arguments,
-                                    AnswerPath answer, std::vector<CommandGrant> grants);
+  static InvokedCommand application(std::string key, CommandArguments arguments, AnswerPath answer,
+                                    std::vector<CommandGrant> grants);
   static InvokedCommand plugin(std::string key, std::size_t plugin_begin, std::size_t plugin_size,
                                std::size_t name_begin, std::size_t name_size,
                                CommandArguments arguments, AnswerPath answer,

@@ -81,8 +81,8 @@ void handle_command_call(const CommandGate& gate, CommandCall call) {
   bool app_acl_present = false;
   {
     std::lock_guard<std::mutex> guard(gate.authority.lock());
-    grants = gate.authority.matching_grants(call.command_key, call.window_label,
-                                            call.webview_label, caller);
+    grants = gate.authority.matching_grants(call.command_key, call.window_label, call.webview_label,
+                                            caller);
     app_acl_present = gate.authority.table().app_acl_present;
   }
 

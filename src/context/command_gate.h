@@ -48,8 +48,8 @@ struct CommandGate {
 void handle_command_call(const CommandGate& gate, CommandCall call);
 
 // The gate's texts.
-std::string not_allowed_text(std::string_view command_key);   // "Command {} not allowed by ACL"
-std::string plugin_not_found_text(std::string_view plugin);   // "plugin {} not found"
+std::string not_allowed_text(std::string_view command_key);    // "Command {} not allowed by ACL"
+std::string plugin_not_found_text(std::string_view plugin);    // "plugin {} not found"
 std::string command_not_found_text(std::string_view command);  // "Command {} not found"
 
 // Byte-for-byte comparison that takes the same time wherever the texts first differ.

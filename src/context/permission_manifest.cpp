@@ -25,8 +25,7 @@ nlohmann::json scope_value_to_json(const ScopeValue& value) {
       value.value);
 }
 
-PermissionReference split_permission_reference(std::string_view reference,
-                                               std::string_view owner) {
+PermissionReference split_permission_reference(std::string_view reference, std::string_view owner) {
   const std::size_t colon = reference.rfind(':');
   if (colon == std::string_view::npos) return {std::string(owner), std::string(reference)};
   return {std::string(reference.substr(0, colon)), std::string(reference.substr(colon + 1))};

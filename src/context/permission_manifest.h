@@ -6,12 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace vostrel::context {
 
@@ -28,13 +27,13 @@ using ScopeMap = ByteOrderMap<ScopeValue>;
 // A scope value: null, boolean, number (signed 64-bit integer or double), text, list or map.
 // Each value owns its content.
 struct ScopeValue {
-  std::variant<std::nullptr_t, bool, std::int64_t, double, std::string, ScopeList, ScopeMap>
-      value = nullptr;
+  std::variant<std::nullptr_t, bool, std::int64_t, double, std::string, ScopeList, ScopeMap> value =
+      nullptr;
 
   ScopeValue() = default;
-  ScopeValue(bool b) : value(b) {}                         // NOLINT: implicit
-  ScopeValue(std::int64_t n) : value(n) {}                 // NOLINT: implicit
-  ScopeValue(double d) : value(d) {}                       // NOLINT: implicit
+  ScopeValue(bool b) : value(b) {}                          // NOLINT: implicit
+  ScopeValue(std::int64_t n) : value(n) {}                  // NOLINT: implicit
+  ScopeValue(double d) : value(d) {}                        // NOLINT: implicit
   ScopeValue(std::string text) : value(std::move(text)) {}  // NOLINT: implicit
   ScopeValue(ScopeList list) : value(std::move(list)) {}    // NOLINT: implicit
   ScopeValue(ScopeMap map) : value(std::move(map)) {}       // NOLINT: implicit
@@ -91,7 +90,6 @@ struct PermissionReference {
   std::string manifest;
   std::string identifier;
 };
-PermissionReference split_permission_reference(std::string_view reference,
-                                               std::string_view owner);
+PermissionReference split_permission_reference(std::string_view reference, std::string_view owner);
 
 }  // namespace vostrel::context

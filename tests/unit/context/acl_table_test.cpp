@@ -1,10 +1,10 @@
 // The built-in command access table: its keys, its grants and its scope tables.
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "acl_test_support.h"
 #include "context/acl_builtin.h"

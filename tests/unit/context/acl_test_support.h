@@ -2,14 +2,14 @@
 // answer, a dispatcher and plug-ins that record what reaches them.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "context/acl_builtin.h"
 #include "context/command_arguments.h"

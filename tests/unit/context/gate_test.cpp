@@ -1,9 +1,9 @@
 // The gate: who may call which command, the texts a refused or misrouted call gets, the invoke
 // key, deny grants and the argument texts commands give after routing.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "acl_test_support.h"
 #include "context/acl_literals.h"
@@ -41,9 +41,9 @@ class GateTest : public ::testing::Test {
         std::get<nlohmann::json>(arguments).is_null()) {
       arguments = nlohmann::json::object();
     }
-    handle_command_call(gate(), make_call(std::move(key), caller, std::string(invoke_key), page,
-                                          std::move(arguments), std::move(window),
-                                          std::move(webview)));
+    handle_command_call(gate(),
+                        make_call(std::move(key), caller, std::string(invoke_key), page,
+                                  std::move(arguments), std::move(window), std::move(webview)));
     return *page;
   }
 
@@ -87,10 +87,16 @@ TEST_F(GateTest, DecidesByOriginWindowAndKey) {
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const CallerCase cases[] = {
       {"start page", "updater_get_status", str(kLocalOrigin) + "/index.html", "main", {"local"}},
-      {"local origin on another port", "pick_ad_image", str(kLocalOrigin) + ":8080/", "main",
+      {"local origin on another port",
+       "pick_ad_image",
+       str(kLocalOrigin) + ":8080/",
+       "main",
        {"local"}},
       {"service origin", "pick_ad_image", service() + "/fr/rooms?q=1#top", "main", {service()}},
-      {"service origin with user info", "pick_ad_image", "https://u:p@" + domain + "/", "main",
+      {"service origin with user info",
+       "pick_ad_image",
+       "https://u:p@" + domain + "/",
+       "main",
        {service()}},
       {"www host", "pick_ad_image", www() + "/", "main", {www(), sub()}},
       {"subdomain", "pick_ad_image", "https://app." + domain + "/", "main", {sub()}},
@@ -99,31 +105,54 @@ TEST_F(GateTest, DecidesByOriginWindowAndKey) {
       {"http on the service domain", "pick_ad_image", "http://" + domain + "/", "main", {}},
       {"dev origin on 3000", "pick_ad_image", dev_host() + "/app", "main", {dev_host()}},
       {"dev address on 3000", "pick_ad_image", dev_ip() + "/", "main", {dev_ip()}},
-      {"dev origin on 3001", "pick_ad_image", "http://" + str(kLoopbackHost) + ":3001/", "main",
+      {"dev origin on 3001",
+       "pick_ad_image",
+       "http://" + str(kLoopbackHost) + ":3001/",
+       "main",
        {}},
-      {"dev origin on the default port", "pick_ad_image", "http://" + str(kLoopbackHost) + "/",
-       "main", {}},
-      {"dev origin over https", "pick_ad_image", "https://" + str(kLoopbackHost) + ":3000/",
-       "main", {}},
+      {"dev origin on the default port",
+       "pick_ad_image",
+       "http://" + str(kLoopbackHost) + "/",
+       "main",
+       {}},
+      {"dev origin over https",
+       "pick_ad_image",
+       "https://" + str(kLoopbackHost) + ":3000/",
+       "main",
+       {}},
       {"capitalised host", "pick_ad_image", "https://" + upper + "/fr/rooms", "main", {service()}},
       {"explicit port 443", "pick_ad_image", "https://" + domain + ":443/", "main", {service()}},
       {"other https port", "pick_ad_image", "https://" + domain + ":8443/", "main", {}},
       {"window Main", "pick_ad_image", service() + "/", "Main", {}},
       {"window main with a space", "pick_ad_image", service() + "/", "main ", {}},
       {"window mainframe", "pick_ad_image", service() + "/", "mainframe", {}},
-      {"local page in another window", "updater_get_status", str(kLocalOrigin) + "/", "other",
-       {}},
-      {"event key holds its grants twice", "plugin:event|listen", service() + "/", "main",
+      {"local page in another window", "updater_get_status", str(kLocalOrigin) + "/", "other", {}},
+      {"event key holds its grants twice",
+       "plugin:event|listen",
+       service() + "/",
+       "main",
        {service(), service()}},
       {"window query", "plugin:window|title", service() + "/", "main", {service()}},
-      {"window maximize toggle", "plugin:window|internal_toggle_maximize", service() + "/",
-       "main", {service()}},
-      {"window setter", "plugin:window|set_title", service() + "/", "main", {}},
-      {"browsing data", "plugin:webview|clear_all_browsing_data", service() + "/", "main",
+      {"window maximize toggle",
+       "plugin:window|internal_toggle_maximize",
+       service() + "/",
+       "main",
        {service()}},
-      {"shell version query", str(kShellVersionCommand), str(kLocalOrigin) + "/", "main",
+      {"window setter", "plugin:window|set_title", service() + "/", "main", {}},
+      {"browsing data",
+       "plugin:webview|clear_all_browsing_data",
+       service() + "/",
+       "main",
+       {service()}},
+      {"shell version query",
+       str(kShellVersionCommand),
+       str(kLocalOrigin) + "/",
+       "main",
        {"local"}},
-      {"home from the start page", "open_vostrel_home", str(kLocalOrigin) + "/index.html", "main",
+      {"home from the start page",
+       "open_vostrel_home",
+       str(kLocalOrigin) + "/index.html",
+       "main",
        {}},
       {"home from the service", "open_vostrel_home", service() + "/", "main", {}},
       {"opener path", "plugin:opener|open_path", service() + "/", "main", {}},
@@ -133,8 +162,11 @@ TEST_F(GateTest, DecidesByOriginWindowAndKey) {
       {"capital letter", "plugin:Window|title", service() + "/", "main", {}},
       {"capital command", "Pick_ad_image", service() + "/", "main", {}},
       {"trailing space", "pick_ad_image ", service() + "/", "main", {}},
-      {"unknown application command from local", "no_such_command", str(kLocalOrigin) + "/",
-       "main", {}},
+      {"unknown application command from local",
+       "no_such_command",
+       str(kLocalOrigin) + "/",
+       "main",
+       {}},
       {"deep-link register", "plugin:deep-link|register", service() + "/", "main", {}},
   };
   for (const CallerCase& c : cases) {
@@ -307,8 +339,7 @@ TEST_F(BuiltTableGateTest, DenyGrantRefusesOnlyTheOriginsItFits) {
              GrantLiteral{false, service_text, kOther, {}, kNoScopeNumber},
              GrantLiteral{true, "", kOther, {}, kNoScopeNumber}},
             {KeyLiteral{"pick_ad_image", 0, 3}, KeyLiteral{"updater_check", 0, 3}}, {0, 1, 2},
-            {KeyLiteral{"pick_ad_image", 0, 1}, KeyLiteral{"updater_check", 1, 1}}, {3, 4},
-            true);
+            {KeyLiteral{"pick_ad_image", 0, 1}, KeyLiteral{"updater_check", 1, 1}}, {3, 4}, true);
   EXPECT_EQ(call("pick_ad_image", service() + "/").value,
             "Command pick_ad_image not allowed by ACL");
   EXPECT_TRUE(call("pick_ad_image", www() + "/").resolved);
@@ -361,8 +392,7 @@ TEST_F(GateTest, ArgumentErrorsNameTheFirstUnreadableArgument) {
       "required key url";
   const Case cases[] = {
       {"no url", "open_oauth_browser", nlohmann::json::object(), missing_url},
-      {"arguments not an object", "open_oauth_browser", nlohmann::json::array({"x"}),
-       missing_url},
+      {"arguments not an object", "open_oauth_browser", nlohmann::json::array({"x"}), missing_url},
       {"url a number", "open_oauth_browser", nlohmann::json({{"url", 5}}),
        "invalid args `url` for command `open_oauth_browser`: invalid type: integer `5`, "
        "expected a string"},
@@ -388,14 +418,13 @@ TEST_F(GateTest, ArgumentErrorsNameTheFirstUnreadableArgument) {
 
 TEST_F(GateTest, MatchingGrantsReadsTablesOnly) {
   const web::Url www_url = url(www() + "/");
-  const auto grants = authority_.matching_grants("pick_ad_image", "main", "main",
-                                                 CallerOrigin::remote(www_url));
+  const auto grants =
+      authority_.matching_grants("pick_ad_image", "main", "main", CallerOrigin::remote(www_url));
   ASSERT_EQ(grants.size(), 2u);
   EXPECT_EQ(grants[0].origin.pattern()->pattern_text, www());
   EXPECT_EQ(grants[1].origin.pattern()->pattern_text, sub());
-  EXPECT_TRUE(
-      authority_.matching_grants("open_vostrel_home", "main", "main", CallerOrigin::local())
-          .empty());
+  EXPECT_TRUE(authority_.matching_grants("open_vostrel_home", "main", "main", CallerOrigin::local())
+                  .empty());
 }
 
 }  // namespace

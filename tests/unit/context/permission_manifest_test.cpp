@@ -1,12 +1,13 @@
 // The built-in permission manifests: which there are, in which order, and what each holds.
+#include "context/permission_manifest.h"
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "context/acl_builtin.h"
-#include "context/permission_manifest.h"
 
 namespace vostrel::context {
 namespace {
@@ -44,10 +45,10 @@ TEST_F(ManifestTest, MapHoldsSixteenManifestsInByteOrder) {
     names.push_back(name);
     permissions += manifest.permissions.size();
   }
-  EXPECT_EQ(names, (Strings{"__app-acl__", "core", "core:app", "core:event", "core:image",
-                            "core:menu", "core:path", "core:resources", "core:tray",
-                            "core:webview", "core:window", "deep-link", "dialog", "notification",
-                            "opener", "updater"}));
+  EXPECT_EQ(names,
+            (Strings{"__app-acl__", "core", "core:app", "core:event", "core:image", "core:menu",
+                     "core:path", "core:resources", "core:tray", "core:webview", "core:window",
+                     "deep-link", "dialog", "notification", "opener", "updater"}));
   EXPECT_EQ(permissions, 395u);
 }
 
@@ -94,9 +95,9 @@ TEST_F(ManifestTest, CountsAndDefaultGroupEnds) {
 // Manifests whose permissions all follow the naming rule: the walk gives every allow permission,
 // then every deny permission, each allowing or denying exactly its one command.
 TEST_F(ManifestTest, NamingRuleGivesAllowRunThenDenyRun) {
-  const Strings names = {"core:app",  "core:event",   "core:image", "core:menu",
-                         "core:path", "core:resources", "core:tray", "core:webview",
-                         "core:window", "deep-link",   "notification", "updater"};
+  const Strings names = {"core:app",    "core:event",     "core:image",   "core:menu",
+                         "core:path",   "core:resources", "core:tray",    "core:webview",
+                         "core:window", "deep-link",      "notification", "updater"};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const auto& permissions = manifest(name).permissions;

@@ -1,10 +1,10 @@
 // Plug-in and command scopes, and the opener's open_url decision.
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "acl_test_support.h"
 #include "context/acl_literals.h"
@@ -127,24 +127,30 @@ TEST_F(OpenUrlTest, DecidesByTheUrlTextAsSent) {
       {"mailto", {{"url", "mailto:someone@example.org"}}, ""},
       {"tel", {{"url", "tel:+33100000000"}}, ""},
       {"with null", {{"url", "https://example.org/"}, {"with", nullptr}}, ""},
-      {"scheme in capitals", {{"url", "HTTPS://example.org/"}},
+      {"scheme in capitals",
+       {{"url", "HTTPS://example.org/"}},
        "Not allowed to open url HTTPS://example.org/"},
       {"file", {{"url", "file:///etc/passwd"}}, "Not allowed to open url file:///etc/passwd"},
       {"system settings",
        {{"url", "x-apple.systempreferences:com.apple.preference.notifications"}},
        "Not allowed to open url x-apple.systempreferences:com.apple.preference.notifications"},
       {"ftp", {{"url", "ftp://example.org/"}}, "Not allowed to open url ftp://example.org/"},
-      {"leading space", {{"url", " https://example.org/"}},
+      {"leading space",
+       {{"url", " https://example.org/"}},
        "Not allowed to open url  https://example.org/"},
-      {"https without slashes", {{"url", "https:example.org"}},
+      {"https without slashes",
+       {{"url", "https:example.org"}},
        "Not allowed to open url https:example.org"},
-      {"named program", {{"url", "https://example.org/"}, {"with", "firefox"}},
+      {"named program",
+       {{"url", "https://example.org/"}, {"with", "firefox"}},
        "Not allowed to open url https://example.org/ with firefox"},
       {"no url", nlohmann::json::object(),
        "invalid args `url` for command `open_url`: command open_url missing required key url"},
-      {"url a number", {{"url", 5}},
+      {"url a number",
+       {{"url", 5}},
        "invalid args `url` for command `open_url`: invalid type: integer `5`, expected a string"},
-      {"with a number", {{"url", "https://example.org/"}, {"with", true}},
+      {"with a number",
+       {{"url", "https://example.org/"}, {"with", true}},
        "invalid args `with` for command `open_url`: invalid type: boolean `true`, expected a "
        "string"},
   };
@@ -198,7 +204,8 @@ TEST(OpenerEntryTest, ProgramRules) {
 }
 
 TEST(OpenerEntryTest, PathEntriesNeverMatchUrlsAndOtherValuesFail) {
-  auto path = OpenerScopeEntry::from_scope_value(scope_map({{"path", ScopeValue(std::string("*"))}}));
+  auto path =
+      OpenerScopeEntry::from_scope_value(scope_map({{"path", ScopeValue(std::string("*"))}}));
   ASSERT_TRUE(path.ok());
   EXPECT_EQ(path->kind, OpenerScopeEntry::Kind::kPath);
   EXPECT_FALSE(entry_matches_url(*path, "https://example.org/", std::nullopt));
