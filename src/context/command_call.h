@@ -47,9 +47,9 @@ inline constexpr std::string_view kAppPluginName = "__app-acl__";
 // An admitted call on its way to its command.
 class InvokedCommand {
  public:
-  // An application command (`plugin` empty means the whole key is the name) or a plug-in
-  // command: `plugin_begin`/`plugin_size` and `name_begin`/`name_size` locate the plug-in name
-  // and the command name inside `key`.
+  // An application command, named by its whole key; or a plug-in command, whose plug-in name
+  // and command name stand inside `key` at `plugin_begin`/`plugin_size` and
+  // `name_begin`/`name_size`.
   static InvokedCommand application(std::string key, CommandArguments arguments, AnswerPath answer,
                                     std::vector<CommandGrant> grants);
   static InvokedCommand plugin(std::string key, std::size_t plugin_begin, std::size_t plugin_size,

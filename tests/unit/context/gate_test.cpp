@@ -379,6 +379,31 @@ TEST_F(BuiltTableGateTest, WebViewPatternsAreTriedBeforeWindowPatterns) {
   EXPECT_FALSE(call("pick_ad_image", service() + "/", {}, "main", "main").resolved);
 }
 
+// An origin text with a path admits only that path; "/" admits every path, like no path.
+TEST_F(BuiltTableGateTest, OriginPathsInGrants) {
+  const std::string app = str(kServiceOrigin) + "/app";
+  const std::string root = "https://" + str(kWwwHost) + "/";
+  use_table({GrantLiteral{false, app, kMain, {}, kNoScopeNumber},
+             GrantLiteral{false, root, kMain, {}, kNoScopeNumber}},
+            {KeyLiteral{"pick_ad_image", 0, 2}}, {0, 1}, {}, {}, true);
+  struct Case {
+    std::string caller;
+    bool admitted;
+  };
+  const Case cases[] = {
+      {service() + "/app", true},
+      {service() + "/app?x=1#y", true},
+      {service() + "/app/", false},
+      {service() + "/", false},
+      {www() + "/", true},
+      {www() + "/any/path?q", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caller);
+    EXPECT_EQ(call("pick_ad_image", c.caller).resolved, c.admitted);
+  }
+}
+
 // Argument texts, as the dispatcher produces them after routing.
 TEST_F(GateTest, ArgumentErrorsNameTheFirstUnreadableArgument) {
   struct Case {
