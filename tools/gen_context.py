@@ -3,8 +3,9 @@
 
     gen_context.py configuration --source config/app.conf.json --package config/package.json
                                  --out-cpp X.cpp --out-json X.json <build settings>
-    gen_context.py start-page --template dist/index.html.in --brotli /usr/bin/brotli
-                              --out-html X.html --out-cpp X.cpp <build settings>
+    gen_context.py start-page --template dist/index.html.in --source config/app.conf.json
+                              --brotli /usr/bin/brotli --out-html X.html --out-cpp X.cpp
+                              <build settings>
     gen_context.py icon --png icons/icon.png --out-cpp X.cpp
 
 Build settings: --service-origin=... --identifier=... (the others are accepted and unused).
@@ -20,8 +21,8 @@ builder parses at start, so its text goes to the literals record instead. The se
 the expected JSON form (keys in byte order), the golden file of the tests. The package texts
 (name, version, authors, description, module name) come from the package file.
 
-start-page: renders the page with the home page URL (service origin + "/fr/rooms"), writes it
-out and embeds its brotli stream (window bits 22, quality 11).
+start-page: renders the page with the home page URL (the configuration's build.devUrl), writes
+it out and embeds its brotli stream (window bits 22, quality 11).
 
 icon: decodes the PNG (8-bit RGBA, not interlaced) and embeds its pixels, rows top down.
 """
@@ -33,8 +34,6 @@ import struct
 import subprocess
 import sys
 import zlib
-
-HOME_PATH = "/fr/rooms"
 
 RESERVED = {
     "alignas", "alignof", "and", "asm", "auto", "bool", "break", "case", "catch", "char",
@@ -191,9 +190,9 @@ def generate_configuration(args):
 def generate_start_page(args):
     with open(args.template, encoding="utf-8") as f:
         template = f.read()
-    if not args.service_origin:
-        sys.exit("gen_context: --service-origin is required")
-    page = template.replace("@HOME_PAGE@", args.service_origin + HOME_PATH).encode("ascii")
+    with open(args.source, encoding="utf-8") as f:
+        home_page = json.loads(substitute(f.read(), args))["build"]["devUrl"]
+    page = template.replace("@HOME_PAGE@", home_page).encode("ascii")
     write(args.out_html, page)
     compressed = subprocess.run([args.brotli, "--stdout", "--quality=11", "--lgwin=22", "-"],
                                 input=page, stdout=subprocess.PIPE, check=True).stdout
@@ -277,6 +276,7 @@ def main():
     c.add_argument("--out-json", required=True)
     s = sub.add_parser("start-page", parents=[settings_parser()])
     s.add_argument("--template", required=True)
+    s.add_argument("--source", required=True)
     s.add_argument("--brotli", required=True)
     s.add_argument("--out-html", required=True)
     s.add_argument("--out-cpp", required=True)

@@ -23,11 +23,13 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E make_directory "${context_generated}/dist"
   COMMAND Python3::Interpreter "${context_tool}" start-page
           --template "${PROJECT_SOURCE_DIR}/dist/index.html.in"
+          --source "${PROJECT_SOURCE_DIR}/config/app.conf.json"
           --brotli "${VOSTREL_BROTLI_TOOL}"
           --out-html "${context_generated}/dist/index.html"
           --out-cpp "${context_generated}/embedded_start_page.cpp"
           ${VOSTREL_SETTINGS_ARGS}
   DEPENDS "${context_tool}" "${PROJECT_SOURCE_DIR}/dist/index.html.in"
+          "${PROJECT_SOURCE_DIR}/config/app.conf.json"
   COMMENT "Compressing the start page"
   VERBATIM)
 
