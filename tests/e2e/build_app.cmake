@@ -1,23 +1,66 @@
-# Configures and builds the application for the end-to-end tests, in a build tree of its own,
-# with the service origin and its hosts pointed at the local test service on loopback:
-#   cmake -DSOURCE_DIR=... -DBINARY_DIR=... -DPORT=... [-DEXTRA_ARGS=a;b] -P build_app.cmake
-# Only the settings change; the program is the one that ships. An existing tree is reused, so
-# a second run only rebuilds what changed.
+# Builds the application for the end-to-end tests, with the service origin and its hosts pointed
+# at the local test service on loopback:
+#   cmake -DSOURCE_DIR=... -DBINARY_DIR=... -DPORT=... [-DNO_MAIN_PROGRAM=path] [-DEXTRA_ARGS=a;b]
+#         [-DSKIP_DIR=<a build tree inside SOURCE_DIR>] -P build_app.cmake
+# Only the build settings change; the program is the one that ships.
+#
+# With NO_MAIN_PROGRAM, the same tree also yields, copied to that path, the program built from a
+# configuration whose window entry is labelled "Main" instead of "main" (the start-up must then
+# fail). The configuration is read from the source tree, so the sources are mirrored into
+# BINARY_DIR/source (unchanged files keep their time stamps) and the one file is switched there
+# and back: each run rebuilds only what the configuration feeds.
+cmake_minimum_required(VERSION 3.25)
+
 foreach(required SOURCE_DIR BINARY_DIR PORT)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "build_app.cmake needs -D${required}=...")
   endif()
 endforeach()
 
+set(build_dir "${BINARY_DIR}/build")
+set(mirror "${BINARY_DIR}/source")
+set(config_file "config/app.conf.json")
+
+# Mirror the source tree, leaving out build trees and version control.
+file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*")
+list(FILTER sources EXCLUDE REGEX "^(build|\\.git|\\.cache)(/|$)")
+foreach(skip IN ITEMS "${SKIP_DIR}" "${BINARY_DIR}")
+  if(skip)
+    file(RELATIVE_PATH skip "${SOURCE_DIR}" "${skip}")
+    set(kept "")
+    foreach(source IN LISTS sources)
+      string(FIND "${source}" "${skip}/" at)
+      if(NOT at EQUAL 0)
+        list(APPEND kept "${source}")
+      endif()
+    endforeach()
+    set(sources "${kept}")
+  endif()
+endforeach()
+file(GLOB_RECURSE mirrored RELATIVE "${mirror}" "${mirror}/*")
+foreach(stale IN LISTS mirrored)
+  if(NOT stale IN_LIST sources)
+    file(REMOVE "${mirror}/${stale}")
+  endif()
+endforeach()
+foreach(source IN LISTS sources)
+  if(NOT source STREQUAL config_file)
+    get_filename_component(folder "${mirror}/${source}" DIRECTORY)
+    file(MAKE_DIRECTORY "${folder}")
+    file(COPY_FILE "${SOURCE_DIR}/${source}" "${mirror}/${source}" ONLY_IF_DIFFERENT)
+  endif()
+endforeach()
+file(MAKE_DIRECTORY "${mirror}/config")
+
 set(configure_args
-    -S "${SOURCE_DIR}" -B "${BINARY_DIR}" -G Ninja
+    -S "${mirror}" -B "${build_dir}" -G Ninja
     -DCMAKE_BUILD_TYPE=Debug
     -DVOSTREL_BUILD_TESTS=OFF
     -DVOSTREL_BUILD_BENCHMARKS=OFF
-    -DVOSTREL_SERVICE_DOMAIN=127.0.0.1
-    -DVOSTREL_SERVICE_ORIGIN=http://127.0.0.1:${PORT}
-    -DVOSTREL_WWW_HOST=www.127.0.0.1
-    -DVOSTREL_SUPPORT_HOST=support.127.0.0.1)
+    -DVOSTREL_SERVICE_DOMAIN=localhost
+    -DVOSTREL_SERVICE_ORIGIN=http://localhost:${PORT}
+    -DVOSTREL_WWW_HOST=www.localhost
+    -DVOSTREL_SUPPORT_HOST=support.localhost)
 foreach(passed CMAKE_C_COMPILER CMAKE_CXX_COMPILER VOSTREL_SHARED_DIR)
   if(DEFINED ${passed})
     list(APPEND configure_args "-D${passed}=${${passed}}")
@@ -25,12 +68,41 @@ foreach(passed CMAKE_C_COMPILER CMAKE_CXX_COMPILER VOSTREL_SHARED_DIR)
 endforeach()
 list(APPEND configure_args ${EXTRA_ARGS})
 
-execute_process(COMMAND "${CMAKE_COMMAND}" ${configure_args} RESULT_VARIABLE status)
+function(build_program)
+  execute_process(COMMAND "${CMAKE_COMMAND}" --build "${build_dir}" --target vostrel-desktop
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "building the end-to-end application failed (${status})")
+  endif()
+endfunction()
+
+# The configure step runs each time so that changed settings reach the cache.
+execute_process(COMMAND "${CMAKE_COMMAND}" ${configure_args} RESULT_VARIABLE status
+                OUTPUT_QUIET)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "configuring the end-to-end application tree failed (${status})")
 endif()
-execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BINARY_DIR}" --target vostrel-desktop
-                RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "building the end-to-end application failed (${status})")
+
+file(READ "${SOURCE_DIR}/${config_file}" configuration)
+if(DEFINED NO_MAIN_PROGRAM)
+  string(REGEX REPLACE "\"label\"[ \t]*:[ \t]*\"main\"" "\"label\": \"Main\"" no_main
+         "${configuration}")
+  if(no_main STREQUAL configuration)
+    message(FATAL_ERROR "${config_file} has no window entry labelled \"main\"")
+  endif()
+  file(WRITE "${mirror}/${config_file}.next" "${no_main}")
+  file(COPY_FILE "${mirror}/${config_file}.next" "${mirror}/${config_file}" ONLY_IF_DIFFERENT)
+  build_program()
+  file(GLOB_RECURSE built LIST_DIRECTORIES false "${build_dir}/*")
+  list(FILTER built INCLUDE REGEX "/vostrel-desktop$")
+  list(LENGTH built count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "expected one vostrel-desktop in ${build_dir}, found: ${built}")
+  endif()
+  get_filename_component(folder "${NO_MAIN_PROGRAM}" DIRECTORY)
+  file(MAKE_DIRECTORY "${folder}")
+  file(COPY_FILE "${built}" "${NO_MAIN_PROGRAM}")
 endif()
+file(COPY_FILE "${SOURCE_DIR}/${config_file}" "${mirror}/${config_file}" ONLY_IF_DIFFERENT)
+file(REMOVE "${mirror}/${config_file}.next")
+build_program()

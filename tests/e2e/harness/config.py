@@ -5,12 +5,13 @@ APP = ""  # the application binary built for these tests
 XTOOL = ""  # e2e-xtool: screenshots and close requests
 SETUP_FAILURE_APP = ""  # the application built with a configuration that has no "main" entry
 ARTIFACTS = ""  # folder for logs and screenshots, inside the build tree
-PORT = 18431  # the test service: http://127.0.0.1:PORT is the service origin
+PORT = 18431  # the test service: http://localhost:PORT is the service origin
 PAGES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "pages")
 
 
 def service_origin():
-    return "http://127.0.0.1:%d" % PORT
+    """The service origin that the test build names; its host "localhost" is the service domain."""
+    return "http://localhost:%d" % PORT
 
 
 def foreign_origin():

@@ -10,6 +10,7 @@ import html
 import http.server
 import json
 import os
+import socket
 import threading
 import time
 import urllib.parse
@@ -119,6 +120,10 @@ class _Server(http.server.ThreadingHTTPServer):
     allow_reuse_address = True
 
 
+class _Server6(_Server):
+    address_family = socket.AF_INET6
+
+
 class TestService:
     def __init__(self, artifacts):
         self._lock = threading.Condition()
@@ -135,17 +140,25 @@ class TestService:
     def start(self):
         try:
             for port in (config.PORT, config.PORT + 1):
-                server = _Server(("127.0.0.1", port), _Handler)
-                server.service = self
-                thread = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.1},
-                                          daemon=True)
-                thread.start()
-                self._servers.append(server)
-                self._threads.append(thread)
+                self._serve(_Server, "127.0.0.1", port)
+                # "localhost" may resolve to ::1 first; answer there too where IPv6 is up.
+                try:
+                    self._serve(_Server6, "::1", port)
+                except OSError:
+                    pass
         except BaseException:
             self.stop()
             raise
         return self
+
+    def _serve(self, server_class, host, port):
+        server = server_class((host, port), _Handler)
+        server.service = self
+        thread = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.1},
+                                  daemon=True)
+        thread.start()
+        self._servers.append(server)
+        self._threads.append(thread)
 
     def stop(self):
         self._home_released.set()

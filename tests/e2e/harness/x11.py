@@ -22,14 +22,12 @@ class X11:
         return out
 
     def windows(self, name=None, pid=None):
-        """Ids of the visible top-level windows, optionally by exact name or by owning process."""
-        argv = ["xdotool", "search", "--onlyvisible"]
+        """Ids of the visible, named top-level windows, optionally by exact name or by owning
+        process. (Unnamed ones are the root and GTK's helper windows.)"""
+        argv = ["xdotool", "search", "--onlyvisible", "--maxdepth", "1"]
         if pid is not None:
             argv += ["--pid", str(pid)]
-        if name is not None:
-            argv += ["--name", "^%s$" % name]
-        else:
-            argv += ["--name", ""]
+        argv += ["--name", "^%s$" % name if name is not None else "."]
         code, out, _ = self._run(argv)
         # xdotool search exits 1 when it finds nothing.
         return [int(line) for line in out.split()] if code == 0 else []

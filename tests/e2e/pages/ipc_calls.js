@@ -1,5 +1,5 @@
-// Scenario: call the commands that the suite lists in the page's query (or the home page's
-// default list) through the shell's IPC object and report every outcome, in order.
+// Scenario: make the same calls through the shell's IPC object, whatever page this is, and
+// report every outcome.
 'use strict';
 const IPC_CALLS = [
   // No grant names these, so the gate refuses them whoever calls.
@@ -13,11 +13,15 @@ const IPC_CALLS = [
   'Plugin:event|listen',
 ];
 
+// Granted to the service origin in window "main": subscribing this page to an event.
+const ADMITTED_CALL = ['plugin:event|listen', {event: 'e2e-ipc', target: {kind: 'Any'}, handler: 1}];
+
 whenLoaded(async () => {
   const outcomes = {};
   for (const command of IPC_CALLS) {
     outcomes[command] = await call(command, {});
   }
+  outcomes[ADMITTED_CALL[0]] = await call(ADMITTED_CALL[0], ADMITTED_CALL[1]);
   report('ipc-outcomes', {outcomes: outcomes, origin: location.origin});
   if (location.pathname === '/fr/rooms') {
     report('home', {});

@@ -5,7 +5,7 @@
 const SIGN_IN_NAVIGATIONS = [
   E2E_SERVICE + '/fr/sign-in?system_oauth=1',
   // Written in capitals with the default port: the browser gets the parser's normal form.
-  'HTTP://127.0.0.1:80/Fr/OAuth-Browser/google',
+  'HTTP://LOCALHOST:80/Fr/OAuth-Browser/google',
 ];
 const SIGN_IN_FRAME = E2E_SERVICE + '/fr/sign-up?safari_oauth=1';
 const PLAIN_SIGN_IN = E2E_SERVICE + '/fr/sign-in';

@@ -1,0 +1,27 @@
+"""How the application ends: closing the main window ends it with status 0."""
+import os
+import time
+
+from harness.case import AppTestCase
+
+
+def group_alive(pgid):
+    try:
+        os.killpg(pgid, 0)
+        return True
+    except ProcessLookupError:
+        return False
+
+
+class LifecycleTest(AppTestCase):
+    def test_closing_the_main_window_ends_the_application_with_status_0(self):
+        app = self.launch("report_home")
+        self.wait_home(app)
+        window = self.main_window(app)
+        self.x11.close(window)
+        self.assertEqual(app.wait(20), 0, app.stderr())
+        # The engine's helper processes go with it.
+        deadline = time.monotonic() + 15
+        while group_alive(app.pid) and time.monotonic() < deadline:
+            time.sleep(0.2)
+        self.assertFalse(group_alive(app.pid), "a process of the application outlived it")

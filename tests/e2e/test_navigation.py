@@ -1,0 +1,81 @@
+"""Sign-in hand-off from the main window: navigations and new windows of the sign-in flow go to
+the default browser (the recording xdg-open) while the web view stays where it is; other new
+windows open as plain windows of their own."""
+import time
+
+from harness import config
+from harness.case import AppTestCase
+
+
+class SignInNavigationTest(AppTestCase):
+    def test_sign_in_navigations_go_to_the_default_browser_and_the_view_stays(self):
+        origin = config.service_origin()
+        app = self.launch("signin_navigation")
+        self.wait_home(app)
+        still = self.service.wait_report("still-here")
+        self.assertEqual(still["href"], origin + "/fr/rooms")
+
+        # One start of xdg-open per navigation, with the URL as its only argument, normalised.
+        self.service.wait_for(lambda: len(self.sandbox.opened_urls()) >= 3, 10,
+                              "three starts of xdg-open")
+        self.assertEqual(self.sandbox.opened_urls(), [
+            [origin + "/fr/sign-in?system_oauth=1"],
+            ["http://localhost/Fr/OAuth-Browser/google"],
+            [origin + "/fr/sign-up?safari_oauth=1"],
+        ])
+        for path in ("/fr/sign-in", "/fr/sign-up"):
+            with self.subTest(path):
+                self.assertEqual([r for r in self.service.requests(path) if r["query"]], [],
+                                 "the view never loaded a page of the sign-in flow")
+
+        # A sign-in page without a marker is an ordinary page: the view loads it.
+        page = self.service.wait_report("page", where=lambda r: r["path"] == "/fr/sign-in")
+        self.assertEqual(page["href"], origin + "/fr/sign-in")
+        self.assertEqual(len(self.sandbox.opened_urls()), 3)
+
+
+class NewWindowTest(AppTestCase):
+    def test_window_open_sends_sign_in_away_and_opens_other_pages_in_plain_windows(self):
+        origin = config.service_origin()
+        app = self.launch("window_open")
+        self.wait_home(app)
+        main = self.main_window(app)
+        main_geometry = self.x11.geometry(main)
+        centre = (main_geometry[2] // 2, main_geometry[3] // 2)
+        time.sleep(0.5)  # let the page paint its button before it is clicked
+
+        # A sign-in URL: the default browser gets it, no window opens, the page gets null.
+        self.x11.click(main, *centre)
+        opened = self.service.wait_report("opened-sign-in")
+        self.assertTrue(opened["isNull"], "no window opens for a sign-in URL")
+        self.service.wait_for(lambda: self.sandbox.opened_urls(), 10, "a start of xdg-open")
+        self.assertEqual(self.sandbox.opened_urls(),
+                         [[origin + "/fr/oauth-browser/google?from=window-open"]])
+        self.assertEqual(self.service.requests("/fr/oauth-browser/google"), [])
+        self.assertEqual(self.x11.windows(pid=app.pid), [main])
+
+        # Any other URL opens in a plain window of its own, related to the main web view and
+        # placed and sized as the page asked.
+        self.x11.click(main, *centre)
+        self.assertFalse(self.service.wait_report("opened-sized")["isNull"])
+        sized = self.service.wait_report("popup", where=lambda r: r["href"].endswith("?sized"))
+        self.assertTrue(sized["hasOpener"], "the new window is related to the main web view")
+        windows = self.x11.wait_windows(2, pid=app.pid)
+        self.assertEqual(len(windows), 2)
+        sized_window = (set(windows) - {main}).pop()
+        self.assertEqual(self.x11.geometry(sized_window), (100, 50, 640, 480))
+
+        # Without window features the new window takes the main window's size.
+        self.x11.click(main, *centre)
+        self.assertFalse(self.service.wait_report("opened-plain")["isNull"])
+        plain = self.service.wait_report("popup", where=lambda r: r["href"].endswith("/popup"))
+        self.assertEqual(plain["href"], origin + "/run/popup")
+        windows = self.x11.wait_windows(3, pid=app.pid)
+        self.assertEqual(len(windows), 3)
+        plain_window = (set(windows) - {main, sized_window}).pop()
+        self.assertEqual(self.x11.geometry(plain_window)[2:], main_geometry[2:])
+
+        still = self.service.wait_report("still-here")
+        self.assertEqual(still["href"], origin + "/fr/rooms", "the main view stays on its page")
+        self.assertEqual(self.x11.geometry(main), main_geometry)
+        self.assertEqual(len(self.sandbox.opened_urls()), 1, "only the sign-in URL went out")

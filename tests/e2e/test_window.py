@@ -1,0 +1,52 @@
+"""The main window: its title, where it opens, its inner size and its minimum size."""
+import shutil
+import time
+
+from harness import config
+from harness.case import AppTestCase
+from harness.sandbox import SCREEN_HEIGHT, SCREEN_WIDTH
+
+WIDTH, HEIGHT = 1320, 860
+MIN_WIDTH, MIN_HEIGHT = 960, 640
+
+
+class MainWindowTest(AppTestCase):
+    def settled_size(self, window, expected, timeout=5.0):
+        """The window's size once it equals expected or stops changing, polled for a while."""
+        deadline = time.monotonic() + timeout
+        size = self.x11.geometry(window)[2:]
+        while size != expected and time.monotonic() < deadline:
+            time.sleep(0.1)
+            size = self.x11.geometry(window)[2:]
+        time.sleep(0.3)  # a late correction would show now
+        return self.x11.geometry(window)[2:]
+
+    def test_opens_centred_with_its_inner_size(self):
+        app = self.launch("report_home")
+        self.wait_home(app)
+        window = self.main_window(app)
+        x, y, width, height = self.x11.geometry(window)
+        self.assertEqual((width, height), (WIDTH, HEIGHT))
+        self.assertEqual((x, y), ((SCREEN_WIDTH - WIDTH) // 2, (SCREEN_HEIGHT - HEIGHT) // 2))
+        self.assertEqual(self.x11.windows(pid=app.pid), [window], "no other window opened")
+
+        # The picture of the main window on the home page, kept as a build artifact.
+        time.sleep(0.5)
+        shot = self.x11.screenshot(window, self.artifact("main-window.png"))
+        shutil.copyfile(shot, config.ARTIFACTS + "/main-window.png")
+
+    def test_cannot_be_shrunk_below_its_minimum_size(self):
+        app = self.launch("report_home")
+        self.wait_home(app)
+        window = self.main_window(app)
+        cases = [
+            ("both below the minimum", (800, 500), (MIN_WIDTH, MIN_HEIGHT)),
+            ("width below the minimum", (900, 900), (MIN_WIDTH, 900)),
+            ("height below the minimum", (1200, 300), (1200, MIN_HEIGHT)),
+            ("exactly the minimum", (MIN_WIDTH, MIN_HEIGHT), (MIN_WIDTH, MIN_HEIGHT)),
+            ("above the minimum", (1000, 700), (1000, 700)),
+        ]
+        for name, requested, expected in cases:
+            with self.subTest(name):
+                self.x11.resize(window, *requested)
+                self.assertEqual(self.settled_size(window, expected), expected)
