@@ -14,4 +14,5 @@ vostrel_library(vostrel_lib
     vostrel::vostrel_context
     vostrel::vostrel_lib_main_window
     vostrel::vostrel_shell_gtk
+    vostrel::vostrel_plugin_opener
     Threads::Threads)

@@ -9,6 +9,7 @@
 #include "context/embedded_data.h"
 #include "lib/setup.h"
 #include "lib/startup_context.h"
+#include "plugins/opener.h"
 #include "shell/app.h"
 #include "shell/gtk/backend.h"
 
@@ -28,6 +29,7 @@ int run() {
   // The window shell's builder: plug-ins in their order, the command handler, the managed
   // state and the setup hook.
   shell::Builder builder;
+  builder.plugin(plugins::opener_plugin());
   builder.setup(setup_app);
 
   context::ApplicationContext app_context = build_context_on_startup_thread(embedded_asset_table());

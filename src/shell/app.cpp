@@ -416,6 +416,7 @@ const context::AppConfiguration& AppHandle::config() const {
   return core_->context().configuration;
 }
 const ManagedState& AppHandle::managed() const { return core_->state(); }
+const context::CommandAuthority& AppHandle::authority() const { return core_->authority(); }
 
 bool AppHandle::has_window(std::string_view label) const {
   return core_->on_main_thread() && core_->backend() != nullptr &&

@@ -23,6 +23,7 @@
 namespace vostrel::context {
 struct ApplicationContext;
 struct AppConfiguration;
+class CommandAuthority;
 }  // namespace vostrel::context
 
 namespace vostrel::shell {
@@ -38,6 +39,8 @@ class AppHandle {
 
   const context::ApplicationContext& context() const;
   const context::AppConfiguration& config() const;
+  // The gate's authority, for the plug-ins' scope lookups.
+  const context::CommandAuthority& authority() const;
 
   template <typename T>
   std::shared_ptr<T> state() const {

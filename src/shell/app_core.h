@@ -58,6 +58,7 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
 
   const context::ApplicationContext& context() const { return context_; }
   const ManagedState& state() const { return state_; }
+  const context::CommandAuthority& authority() const { return *authority_; }
   EventRegistry& events() { return events_; }
   Runtime& runtime() { return *runtime_; }
   Backend* backend() const { return backend_; }
