@@ -142,6 +142,15 @@ void BM_GateRefused(benchmark::State& state) {
   gate(state, "pick_ad_image", "https://vostrel.example/fr/rooms");
 }
 
+// Start-up cost of the table: 798 label globs and 665 origin patterns compiled.
+void BM_BuildAccessTable(benchmark::State& state) {
+  for (auto _ : state) {
+    auto table = built_in_command_access_table();
+    benchmark::DoNotOptimize(table.ok());
+  }
+}
+
+BENCHMARK(BM_BuildAccessTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookupAdmitted);
 BENCHMARK(BM_LookupRefused);
 BENCHMARK(BM_LookupMissingKey);
