@@ -25,3 +25,8 @@ if(VOSTREL_NODE)
             "${PROJECT_SOURCE_DIR}/src/plugins/opener_link.js")
   set_tests_properties(context_opener_link_script PROPERTIES LABELS context)
 endif()
+
+# The access-table generator on small manifests of the test's own.
+add_test(NAME context_acl_generator
+  COMMAND "${Python3_EXECUTABLE}" "${UNIT_DIR}/acl_generator_test.py" "${PROJECT_SOURCE_DIR}/tools")
+set_tests_properties(context_acl_generator PROPERTIES LABELS context)
