@@ -3,9 +3,15 @@
 #include "shell/app.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "context/application_context.h"
 #include "context/asset_table.h"
@@ -13,6 +19,7 @@
 #include "lib/main_window.h"
 #include "lib/oauth_browser.h"
 #include "lib/setup.h"
+#include "plugins/opener.h"
 #include "shell/app_core.h"
 #include "shell/fake_backend.h"
 #include "shell/ipc.h"
@@ -288,6 +295,62 @@ TEST_F(AppTest, AnswersFromWorkerThreadsAndTheEndOfTheLastWindow) {
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(body(*answer), nlohmann::json::parse(R"({"ok":true,"value":"granted"})"));
   EXPECT_EQ(fake_.quit_code, 0);
+}
+
+TEST(OpenerPlugin, OpenUrlByTheOpenerScope) {
+  // A recording xdg-open first on PATH.
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("vostrel-open-url-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '"
+                                  << (dir / "opened").string() << "'\n";
+  fs::permissions(dir / "xdg-open", fs::perms::owner_all);
+  const char* old_path = std::getenv("PATH");
+  std::string saved = old_path != nullptr ? old_path : "";
+  setenv("PATH", (dir.string() + ":" + saved).c_str(), 1);
+
+  FakeBackend fake;
+  shell::AppHandle app;
+  shell::Builder builder;
+  builder.plugin(plugins::opener_plugin());
+  builder.setup([&](const shell::AppHandle& handle) {
+    app = handle;
+    return lib::setup_app(handle);
+  });
+  std::optional<IpcResponse> file, web_link, with_program;
+  std::vector<std::string> scripts;
+  fake.while_running = [&](FakeBackend& f, BackendHost& host) {
+    scripts = f.windows.at("main").scripts;
+    const std::string key = app.core().invoke_key();
+    const std::string command = "plugin%3Aopener%7Copen_url";
+    file = call(host, f, service_origin(), key, command, R"({"url":"file:///etc/passwd"})");
+    web_link = call(host, f, service_origin(), key, command, R"({"url":"https://example.com/a"})");
+    with_program = call(host, f, service_origin(), key, command,
+                        R"({"url":"https://example.com/b","with":"/bin/sh"})");
+    f.quit(0);
+  };
+  ASSERT_TRUE(builder.run(make_context(), forward_to(fake)).ok());
+
+  // The link script comes right after the shell's own, called with the invoke function.
+  ASSERT_GE(scripts.size(), 2u);
+  EXPECT_EQ(scripts[1].rfind("(", 0), 0u);
+  EXPECT_NE(scripts[1].find(")(window.__VOSTREL_INTERNALS__.invoke);"), std::string::npos);
+
+  ASSERT_TRUE(file && web_link && with_program);
+  EXPECT_EQ(body(*file)["error"], "Not allowed to open url file:///etc/passwd");
+  EXPECT_EQ(body(*web_link), nlohmann::json::parse(R"({"ok":true,"value":null})"));
+  EXPECT_EQ(body(*with_program)["error"],
+            "Not allowed to open url https://example.com/b with /bin/sh");
+
+  std::string opened;
+  for (int i = 0; i < 500 && opened.empty(); ++i) {
+    std::ifstream in(dir / "opened");
+    std::getline(in, opened);
+    if (opened.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(opened, "https://example.com/a");
+  setenv("PATH", saved.c_str(), 1);
+  fs::remove_all(dir);
 }
 
 }  // namespace

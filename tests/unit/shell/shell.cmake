@@ -11,4 +11,4 @@ vostrel_unit_test(shell_app_test LABEL shell
   SOURCES
     ${UNIT_DIR}/app_test.cpp
     ${UNIT_DIR}/oauth_browser_test.cpp
-  DEPS vostrel::vostrel_lib_main_window)
+  DEPS vostrel::vostrel_lib_main_window vostrel::vostrel_plugin_opener)
