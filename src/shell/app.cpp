@@ -16,6 +16,7 @@
 #include "shell/dirs.h"
 #include "shell/ipc.h"
 #include "shell/ipc_script.h"
+#include "shell/window.h"
 #include "web/invoke_key.h"
 
 namespace vostrel::shell {
@@ -226,7 +227,20 @@ void AppCore::on_ready() {
   if (ready_) return;
   ready_ = true;
   AppHandle app = handle();
-  Result<void> done = setup_ ? setup_(app) : Result<void>{};
+  // First the windows that the configuration marks for creation, then the setup hook.
+  Result<void> done;
+  for (const auto& entry : context_.configuration.app.windows) {
+    if (!entry.create) continue;
+    auto builder = WebviewWindowBuilder::from_config(app, entry);
+    done = builder.ok() ? builder->build() : Result<void>(err(builder.error()));
+    if (!done.ok()) break;
+  }
+  if (!done.ok()) {
+    std::fprintf(stderr, "%s\n", done.error().c_str());
+    std::fflush(stderr);
+    std::abort();
+  }
+  done = setup_ ? setup_(app) : Result<void>{};
   if (!done.ok()) {
     std::fprintf(stderr, "%.*s%.*s%s\n", static_cast<int>(kSetupFailure.size()),
                  kSetupFailure.data(), static_cast<int>(kSetupHookError.size()),

@@ -206,6 +206,25 @@ TEST(CreateMainWindow, EntryChoice) {
   }
 }
 
+TEST(ReadyEvent, WindowsMarkedForCreationOpenBeforeTheSetupHook) {
+  context::ApplicationContext context = make_context();
+  context::WindowSettings extra = context.configuration.app.windows.at(0);
+  extra.label = "extra";
+  extra.create = true;
+  context.configuration.app.windows.push_back(extra);
+  FakeBackend fake;
+  bool seen_in_setup = false, main_in_setup = true;
+  shell::Builder builder;
+  builder.setup([&](const shell::AppHandle& app) {
+    seen_in_setup = app.has_window("extra");
+    main_in_setup = app.has_window("main");  // "main" has create false: left to the hook
+    return Result<void>{};
+  });
+  ASSERT_TRUE(builder.run(std::move(context), forward_to(fake)).ok());
+  EXPECT_TRUE(seen_in_setup);
+  EXPECT_FALSE(main_in_setup);
+}
+
 TEST(SetupHookDeathTest, FailingStepAbortsWithTheSetupText) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
