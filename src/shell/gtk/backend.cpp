@@ -266,7 +266,11 @@ class GtkBackend final : public Backend {
   }
 
   void on_activate() {
-    if (activated_) return;  // a second launch only activates the running instance
+    if (activated_) {
+      // A second launch activates this instance: bring its windows forward.
+      for (const auto& [label, entry] : views_) gtk_window_present(GTK_WINDOW(entry->window));
+      return;
+    }
     activated_ = true;
     running_ = true;
     if (settings_.default_icon) set_default_icon(*settings_.default_icon);
