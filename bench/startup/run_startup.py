@@ -56,12 +56,15 @@ def mib(kib):
     return kib / 1024.0
 
 
+ROW = "%-20s %16s %13s %13s %15s %10s"
+
+
 def summary(name, runs):
     times = [r["seconds"] * 1000 for r in runs]
     med = lambda key: statistics.median(r[key] for r in runs)
-    return ("%-22s %7.0f ms  (%4.0f-%4.0f)  %7.1f MiB  %7.1f MiB  %9.1f MiB  %3d" % (
-        name, statistics.median(times), min(times), max(times), mib(med("rss")), mib(med("pss")),
-        mib(med("rss_settled")), max(r["processes"] for r in runs)))
+    return ROW % (name, "%.0f (%.0f-%.0f)" % (statistics.median(times), min(times), max(times)),
+                  "%.1f" % mib(med("rss")), "%.1f" % mib(med("pss")),
+                  "%.1f" % mib(med("rss_settled")), max(r["processes"] for r in runs))
 
 
 def main():
@@ -93,10 +96,10 @@ def main():
         finally:
             service.stop()
 
-    print("Start-up to the home page loaded, %d rounds, medians (min-max of the time):"
-          % args.rounds)
-    print("%-22s %10s  %11s  %11s  %11s  %13s  %s" % (
-        "program", "time", "", "RSS at load", "PSS at load", "RSS load+2 s", "processes"))
+    print("Process start to the home page's load event, %d rounds; medians, time range in "
+          "parentheses; memory of the whole process tree in MiB." % args.rounds)
+    print(ROW % ("program", "time ms", "RSS at load", "PSS at load", "RSS load+2 s",
+                 "processes"))
     for name, _ in programs:
         print(summary(name, results[name]))
     shutil.rmtree(artifacts, ignore_errors=True)

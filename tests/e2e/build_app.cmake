@@ -54,7 +54,10 @@ file(MAKE_DIRECTORY "${mirror}/config")
 
 set(configure_args
     -S "${mirror}" -B "${build_dir}" -G Ninja
+    # Unoptimised and without debug information: the quickest build of the full program.
     -DCMAKE_BUILD_TYPE=Debug
+    "-DCMAKE_C_FLAGS_DEBUG=-O0 -g0"
+    "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g0"
     -DVOSTREL_BUILD_TESTS=OFF
     -DVOSTREL_BUILD_BENCHMARKS=OFF
     -DVOSTREL_SERVICE_DOMAIN=localhost

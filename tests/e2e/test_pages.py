@@ -1,5 +1,5 @@
-"""What the main web view loads and shows pages: the start page on the local origin, which leads
-to the home page, and the user agent that replaces the engine's own."""
+"""What the main web view loads and what its pages see: the start page on the local origin,
+which leads on to the home page, and the user agent that replaces the engine's own."""
 from harness import config
 from harness.case import AppTestCase
 

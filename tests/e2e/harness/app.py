@@ -5,7 +5,7 @@ import signal
 import subprocess
 import time
 
-from .sandbox import kill_group
+from .sandbox import kill_group, start_process
 
 
 def _children(pid):
@@ -68,9 +68,8 @@ class Program:
         env.update(extra_env or {})
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.started_at = time.monotonic()
-            self.process = subprocess.Popen(self.argv, env=env, stdin=subprocess.DEVNULL,
-                                            stdout=out, stderr=err, start_new_session=True,
-                                            cwd=self.sandbox.environment()["HOME"])
+            self.process = start_process(self.argv, env=env, stdin=subprocess.DEVNULL,
+                                         stdout=out, stderr=err, cwd=env["HOME"])
         return self
 
     def stop(self):

@@ -1,6 +1,7 @@
 """A sealed desktop session for one test class: its own X server, its own D-Bus session, its
 own home and XDG folders, and a recording stand-in for xdg-open first on PATH. Nothing of the
 developer's desktop leaks in, and everything it starts is stopped again."""
+import ctypes
 import json
 import os
 import select
@@ -24,6 +25,16 @@ with open(os.environ["E2E_OPENER_LOG"], "a") as log:
 
 class SandboxError(Exception):
     pass
+
+
+def _die_with_parent():
+    """Run in a child before exec: the kernel ends it when the harness goes, however it goes
+    (a time limit's SIGKILL included), so no X server or application outlives a test run."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+_PR_SET_PDEATHSIG = 1
 
 
 def _stop(process, timeout=5.0):
@@ -84,11 +95,10 @@ class Sandbox:
         read_end, write_end = os.pipe()
         log = open(os.path.join(self.artifacts, "xvfb.log"), "ab")
         try:
-            self._xvfb = subprocess.Popen(
+            self._xvfb = start_process(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
                  "%dx%dx24" % (SCREEN_WIDTH, SCREEN_HEIGHT), "-nolisten", "tcp", "-noreset"],
-                pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                start_new_session=True)
+                pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         finally:
             os.close(write_end)
             log.close()
@@ -108,11 +118,10 @@ class Sandbox:
         self.display = ":" + text.decode().strip()
 
     def _start_bus(self):
-        self._bus = subprocess.Popen(
+        self._bus = start_process(
             ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-            stderr=open(os.devnull, "wb"), env=self.environment(with_bus=False),
-            start_new_session=True)
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            env=self.environment(with_bus=False))
         if not select.select([self._bus.stdout], [], [], 20)[0]:
             raise SandboxError("dbus-daemon did not report its address")
         self.bus_address = self._bus.stdout.readline().decode().strip()
@@ -160,6 +169,11 @@ class Sandbox:
             os.remove(self.opener_log)
         except FileNotFoundError:
             pass
+
+
+def start_process(argv, **options):
+    """Popen in a process group of its own that ends when the harness ends."""
+    return subprocess.Popen(argv, start_new_session=True, preexec_fn=_die_with_parent, **options)
 
 
 def kill_group(process, grace=5.0):
