@@ -12,3 +12,12 @@ vostrel_unit_test(shell_app_test LABEL shell
     ${UNIT_DIR}/app_test.cpp
     ${UNIT_DIR}/oauth_browser_test.cpp
   DEPS vostrel::vostrel_lib_main_window vostrel::vostrel_plugin_opener)
+
+# The shell's IPC page script, run as JavaScript against a stand-in window.
+find_program(VOSTREL_NODE NAMES node nodejs)
+if(VOSTREL_NODE)
+  add_test(NAME shell_ipc_script
+    COMMAND "${VOSTREL_NODE}" "${UNIT_DIR}/ipc_script_test.js"
+            "${PROJECT_SOURCE_DIR}/src/shell/ipc.js")
+  set_tests_properties(shell_ipc_script PROPERTIES LABELS "unit;shell")
+endif()
