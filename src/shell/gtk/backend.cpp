@@ -46,6 +46,11 @@ gboolean run_main_job(gpointer data) {
 
 void delete_main_job(gpointer data) { delete static_cast<MainJob*>(data); }
 
+// Any thread. Needs no backend: the job goes to GLib's default main context.
+void post_job(std::function<void()> job) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_main_job, new MainJob{std::move(job)}, delete_main_job);
+}
+
 std::string lower_ascii(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -143,9 +148,7 @@ class GtkBackend final : public Backend {
     if (app_ != nullptr) g_application_quit(G_APPLICATION(app_));
   }
 
-  void post_to_main(std::function<void()> job) override {
-    g_idle_add_full(G_PRIORITY_DEFAULT, run_main_job, new MainJob{std::move(job)}, delete_main_job);
-  }
+  void post_to_main(std::function<void()> job) override { post_job(std::move(job)); }
 
   Result<void> create_window(WindowSpec spec) override {
     if (views_.count(spec.label) != 0) return err("a window with the same label already exists");
@@ -408,11 +411,10 @@ class GtkBackend final : public Backend {
       ipc.body = read_body(request, too_large);
       if (too_large) ipc.webview_label.clear();  // decoded as undeliverable
 
-      GtkBackend* backend = self;
-      IpcResponder respond = [backend, pending](IpcResponse answer) {
+      // The responder may outlive the backend (held by a task): it needs only GLib.
+      IpcResponder respond = [pending](IpcResponse answer) {
         if (pending->answered.exchange(true)) return;
-        backend->post_to_main(
-            [pending, answer = std::move(answer)] { finish_ipc(pending->request, answer); });
+        post_job([pending, answer = std::move(answer)] { finish_ipc(pending->request, answer); });
       };
       handed = true;
       self->host_->on_ipc_request(std::move(ipc), std::move(respond));
@@ -488,9 +490,12 @@ class GtkBackend final : public Backend {
       WebKitWindowProperties* properties = webkit_web_view_get_window_properties(popup);
       GdkRectangle geometry{};
       webkit_window_properties_get_geometry(properties, &geometry);
-      int width = 0, height = 0, x = 0, y = 0;
-      gtk_window_get_size(GTK_WINDOW(entry->window), &width, &height);
-      gtk_window_get_position(GTK_WINDOW(entry->window), &x, &y);
+      int width = 800, height = 600, x = 0, y = 0;
+      // Over the window that asked, with its size, while that window still exists.
+      if (entry->backend->find(std::string_view(entry->label)) == entry) {
+        gtk_window_get_size(GTK_WINDOW(entry->window), &width, &height);
+        gtk_window_get_position(GTK_WINDOW(entry->window), &x, &y);
+      }
       if (geometry.width > 0) width = geometry.width;
       if (geometry.height > 0) height = geometry.height;
       if (geometry.width > 0 || geometry.height > 0) {
