@@ -5,7 +5,8 @@
 if(TARGET PkgConfig::GTK3 AND TARGET PkgConfig::WEBKIT)
   add_executable(bare-webview "${CMAKE_CURRENT_LIST_DIR}/startup/bare_webview.c")
   target_link_libraries(bare-webview PRIVATE PkgConfig::GTK3 PkgConfig::WEBKIT)
-  target_compile_options(bare-webview PRIVATE -O2 -Wall -Wextra -Wpedantic)
+  target_compile_options(bare-webview PRIVATE -O2 -Wall -Wextra -Wpedantic
+                                              $<$<BOOL:${VOSTREL_WERROR}>:-Werror>)
 
   set(bench_startup_port 18441)
   set(bench_startup_app "${PROJECT_BINARY_DIR}/bench-startup-app")
