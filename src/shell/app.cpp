@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "context/acl_builtin.h"
 #include "context/command_arguments.h"
 #include "context/icon_image.h"
 #include "context/local_origin.h"
@@ -121,22 +120,11 @@ web::Url local_origin_url() {
   return std::move(url).value();
 }
 
-// The gate's authority: the built-in permission manifests and the resolved access table.
-Result<std::unique_ptr<context::CommandAuthority>> make_command_authority(
-    const context::ApplicationContext&) {
-  auto table = context::built_in_command_access_table();
-  if (!table.ok()) return err(table.error());
-  context::add_built_in_scopes(table.value());
-  return std::make_unique<context::CommandAuthority>(context::built_in_permission_manifests(),
-                                                     std::move(table).value());
-}
-
 }  // namespace
 
 // --- AppCore -------------------------------------------------------------------------------
 
-AppCore::AppCore(context::ApplicationContext context,
-                 std::unique_ptr<context::CommandAuthority> authority, std::vector<Plugin> plugins,
+AppCore::AppCore(context::ApplicationContext context, std::vector<Plugin> plugins,
                  CommandHandler handler, ManagedState state, SetupHook setup,
                  std::string invoke_key)
     : context_(std::move(context)),
@@ -145,7 +133,6 @@ AppCore::AppCore(context::ApplicationContext context,
       state_(std::move(state)),
       setup_(std::move(setup)),
       invoke_key_(std::move(invoke_key)),
-      authority_(std::move(authority)),
       caller_rules_{local_origin_url(), std::nullopt, nullptr},
       schemes_(std::make_unique<ShellSchemes>()) {
   caller_rules_.schemes = schemes_.get();
@@ -284,7 +271,7 @@ void AppCore::on_ipc_request(IpcRequest request, IpcResponder respond) {
   };
   HandlerDispatcher dispatcher(handler_, site);
   PluginList plugins(plugins_, site);
-  context::CommandGate gate{*authority_, caller_rules_, invoke_key_, dispatcher, plugins};
+  context::CommandGate gate{context_.authority, caller_rules_, invoke_key_, dispatcher, plugins};
   context::handle_command_call(gate, std::move(command));
 }
 
@@ -555,11 +542,7 @@ Result<int> Builder::run(context::ApplicationContext context, const BackendFacto
         IconPixels{static_cast<int>(icon->width), static_cast<int>(icon->height),
                    std::string(pixels.begin(), pixels.end())};
   }
-  auto authority = make_command_authority(context);
-  if (!authority.ok()) return err(authority.error());
-
-  auto core = std::make_shared<AppCore>(std::move(context), std::move(authority).value(),
-                                        std::move(plugins_), std::move(handler_), std::move(state_),
+  auto core = std::make_shared<AppCore>(std::move(context), std::move(plugins_), std::move(handler_), std::move(state_),
                                         std::move(setup_), std::move(key).value());
   std::unique_ptr<Backend> backend = make_backend(settings);
   if (!backend) return err("the window shell's backend could not be created");

@@ -23,8 +23,7 @@ namespace vostrel::shell {
 
 class AppCore final : public BackendHost, public std::enable_shared_from_this<AppCore> {
  public:
-  AppCore(context::ApplicationContext context, std::unique_ptr<context::CommandAuthority> authority,
-          std::vector<Plugin> plugins, CommandHandler handler, ManagedState state, SetupHook setup,
+  AppCore(context::ApplicationContext context, std::vector<Plugin> plugins, CommandHandler handler, ManagedState state, SetupHook setup,
           std::string invoke_key);
   ~AppCore() override;
 
@@ -58,7 +57,7 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
 
   const context::ApplicationContext& context() const { return context_; }
   const ManagedState& state() const { return state_; }
-  const context::CommandAuthority& authority() const { return *authority_; }
+  const context::CommandAuthority& authority() const { return context_.authority; }
   EventRegistry& events() { return events_; }
   Runtime& runtime() { return *runtime_; }
   Backend* backend() const { return backend_; }
@@ -78,7 +77,6 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   ManagedState state_;
   SetupHook setup_;
   std::string invoke_key_;
-  std::unique_ptr<context::CommandAuthority> authority_;
   context::CallerRules caller_rules_;
   std::unique_ptr<context::SchemeRegistry> schemes_;
 
