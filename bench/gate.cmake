@@ -1,10 +1,7 @@
 # The command gate's cost per call, admitted and refused.
 add_executable(gate_bench ${CMAKE_CURRENT_LIST_DIR}/gate_bench.cpp)
-target_link_libraries(gate_bench PRIVATE vostrel::vostrel_acl benchmark::benchmark)
+target_link_libraries(gate_bench PRIVATE vostrel_bench_alloc_counter vostrel::vostrel_acl benchmark::benchmark)
 vostrel_defaults(gate_bench)
 target_compile_definitions(gate_bench PRIVATE
     VOSTREL_BENCH_SERVICE_ORIGIN="${VOSTREL_SERVICE_ORIGIN}"
     VOSTREL_BENCH_WWW_HOST="${VOSTREL_WWW_HOST}")
-# The bench replaces the global operator new/delete to count allocations; GCC then takes the
-# free() inside the replaced delete for a mismatch.
-target_compile_options(gate_bench PRIVATE -Wno-mismatched-new-delete)

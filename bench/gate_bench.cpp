@@ -3,30 +3,15 @@
 // and a refused call. Allocations are counted per call.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "alloc_counter.h"
 #include "context/acl_builtin.h"
 #include "context/command_authority.h"
 #include "context/command_gate.h"
 #include "context/local_origin.h"
-
-namespace {
-
-std::atomic<std::size_t> g_allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -76,15 +61,15 @@ void lookup(benchmark::State& state, std::string_view key, std::string_view call
   const CallerOrigin origin = CallerOrigin::remote(caller);
   CommandAuthority& a = authority();
   std::size_t grants = 0;
-  const std::size_t before = g_allocations.load();
+  const auto before = vostrel::bench::allocation_count();
   for (auto _ : state) {
     std::lock_guard<std::mutex> guard(a.lock());
     auto matching = a.matching_grants(key, "main", "main", origin);
     grants = matching.size();
     benchmark::DoNotOptimize(matching.data());
   }
-  state.counters["allocs/call"] =
-      static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+  state.counters["allocs/call"] = static_cast<double>(vostrel::bench::allocation_count() - before) /
+                                  static_cast<double>(state.iterations());
   state.counters["grants"] = static_cast<double>(grants);
 }
 
@@ -127,9 +112,9 @@ void gate(benchmark::State& state, std::string_view key, std::string_view caller
       refill();
       state.ResumeTiming();
     }
-    const std::size_t before = g_allocations.load(std::memory_order_relaxed);
+    const auto before = vostrel::bench::allocation_count();
     handle_command_call(g, std::move(calls[next++]));
-    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    allocations += vostrel::bench::allocation_count() - before;
   }
   state.counters["allocs/call"] =
       static_cast<double>(allocations) / static_cast<double>(state.iterations());

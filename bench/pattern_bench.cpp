@@ -2,27 +2,14 @@
 // against a parsed URL, as the gate has it; the "allocs" counter must stay 0 per iteration.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "alloc_counter.h"
 #include "web/glob.h"
 #include "web/origin_pattern.h"
 #include "web/url.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -43,14 +30,15 @@ std::vector<OriginPattern> origins() {
 Url url(const char* text) { return Url::parse(text).value(); }
 
 void report_allocations(benchmark::State& state, long before) {
-  state.counters["allocs"] = benchmark::Counter(static_cast<double>(g_allocations.load() - before),
-                                                benchmark::Counter::kAvgIterations);
+  state.counters["allocs"] =
+      benchmark::Counter(static_cast<double>(vostrel::bench::allocation_count() - before),
+                         benchmark::Counter::kAvgIterations);
 }
 
 void BM_OriginMatch(benchmark::State& state, std::size_t pattern_index, const char* url_text) {
   const std::vector<OriginPattern> patterns = origins();
   const Url page = url(url_text);
-  const long before = g_allocations.load();
+  const auto before = vostrel::bench::allocation_count();
   for (auto _ : state) {
     benchmark::DoNotOptimize(vostrel::web::origin_pattern_matches(patterns[pattern_index], page));
   }
@@ -67,7 +55,7 @@ void BM_GrantWalk(benchmark::State& state) {
   const std::vector<OriginPattern> patterns = origins();
   const vostrel::web::LabelPattern main = vostrel::web::parse_label_pattern("main").value();
   const Url page = url("https://www.vostrel.fr/fr/rooms?x=1");
-  const long before = g_allocations.load();
+  const auto before = vostrel::bench::allocation_count();
   for (auto _ : state) {
     int fitting = 0;
     for (const OriginPattern& pattern : patterns) {
@@ -82,7 +70,7 @@ BENCHMARK(BM_GrantWalk);
 
 void BM_LabelMatch(benchmark::State& state) {
   const vostrel::web::LabelPattern main = vostrel::web::parse_label_pattern("main").value();
-  const long before = g_allocations.load();
+  const auto before = vostrel::bench::allocation_count();
   for (auto _ : state) benchmark::DoNotOptimize(vostrel::web::label_pattern_matches(main, "main"));
   report_allocations(state, before);
 }
@@ -95,7 +83,7 @@ void BM_OpenerScope(benchmark::State& state) {
     globs.push_back(vostrel::web::compile_glob(text).value());
   }
   const std::string target = "https://example.org/some/long/path/page.html?query=1#fragment";
-  const long before = g_allocations.load();
+  const auto before = vostrel::bench::allocation_count();
   for (auto _ : state) {
     bool allowed = false;
     for (const auto& glob : globs) allowed = allowed || vostrel::web::glob_matches(glob, target);

@@ -1,30 +1,18 @@
 // Parsing speed of the URL parser over every input of the web-platform-tests URL data.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <new>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "alloc_counter.h"
 #include "web/url.h"
-
-// Counts heap allocations, to report how many a parse makes.
-std::atomic<std::uint64_t> g_allocations{0};
-
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -61,7 +49,7 @@ class PerUrlClock {
   explicit PerUrlClock(benchmark::State& state, std::size_t urls)
       : state_(state),
         urls_(urls),
-        allocations_(g_allocations.load()),
+        allocations_(vostrel::bench::allocation_count()),
         start_(std::chrono::steady_clock::now()) {}
   ~PerUrlClock() {
     const auto elapsed =
@@ -69,7 +57,7 @@ class PerUrlClock {
     const double parsed = static_cast<double>(state_.iterations()) * static_cast<double>(urls_);
     state_.counters["ns_per_url"] = parsed > 0 ? elapsed.count() / parsed : 0.0;
     state_.SetItemsProcessed(static_cast<std::int64_t>(parsed));
-    const auto allocations = static_cast<double>(g_allocations.load() - allocations_);
+    const auto allocations = static_cast<double>(vostrel::bench::allocation_count() - allocations_);
     state_.counters["allocs_per_url"] = parsed > 0 ? allocations / parsed : 0.0;
   }
   PerUrlClock(const PerUrlClock&) = delete;
