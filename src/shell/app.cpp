@@ -542,8 +542,9 @@ Result<int> Builder::run(context::ApplicationContext context, const BackendFacto
         IconPixels{static_cast<int>(icon->width), static_cast<int>(icon->height),
                    std::string(pixels.begin(), pixels.end())};
   }
-  auto core = std::make_shared<AppCore>(std::move(context), std::move(plugins_), std::move(handler_), std::move(state_),
-                                        std::move(setup_), std::move(key).value());
+  auto core =
+      std::make_shared<AppCore>(std::move(context), std::move(plugins_), std::move(handler_),
+                                std::move(state_), std::move(setup_), std::move(key).value());
   std::unique_ptr<Backend> backend = make_backend(settings);
   if (!backend) return err("the window shell's backend could not be created");
   core->attach(*backend);

@@ -23,8 +23,8 @@ namespace vostrel::shell {
 
 class AppCore final : public BackendHost, public std::enable_shared_from_this<AppCore> {
  public:
-  AppCore(context::ApplicationContext context, std::vector<Plugin> plugins, CommandHandler handler, ManagedState state, SetupHook setup,
-          std::string invoke_key);
+  AppCore(context::ApplicationContext context, std::vector<Plugin> plugins, CommandHandler handler,
+          ManagedState state, SetupHook setup, std::string invoke_key);
   ~AppCore() override;
 
   // Attaches the backend and starts the runtime; before the plug-ins are initialised.
