@@ -11,7 +11,7 @@ namespace vostrel::context {
 
 Result<ApplicationContext> build_application_context(AssetTable assets, ContextLiterals literals) {
   // 1. Configuration, with the home page parsed as the build section's URL.
-  AppConfiguration configuration = std::move(literals.configuration);
+  AppConfiguration configuration = literals.configuration();
   Result<web::Url> home_page = web::Url::parse(literals.home_page_url);
   if (!home_page) return unwrap_failure(home_page.error());
   configuration.build.dev_url = std::move(home_page).value();

@@ -5,7 +5,7 @@ namespace vostrel::context {
 ContextLiterals built_in_literals() {
   const PackageTexts package = built_in_package_texts();
   return ContextLiterals{
-      .configuration = built_in_configuration_without_dev_url(),
+      .configuration = &built_in_configuration_without_dev_url,
       .home_page_url = built_in_home_page_url(),
       .package_name = package.name,
       .package_version = package.version,

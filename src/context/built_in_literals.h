@@ -10,7 +10,9 @@
 namespace vostrel::context {
 
 struct ContextLiterals {
-  AppConfiguration configuration;  // complete except `build.dev_url`
+  // Builds the configuration, complete except `build.dev_url`. Called by the builder itself, so
+  // the record is made on the thread that runs the builder.
+  AppConfiguration (*configuration)();
   std::string_view home_page_url;  // parsed into `build.dev_url`
   std::string_view package_name;
   std::string_view package_version;  // parsed as a semantic version

@@ -3,6 +3,10 @@
 #include "lib/startup_context.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <cstddef>
+#include <optional>
 
 #include "context_test_support.h"
 
@@ -15,6 +19,36 @@ TEST(StartupThread, ReturnsTheBuiltRecord) {
   EXPECT_EQ(built.package.name, "Vostrel");
   ASSERT_NE(built.assets, nullptr);
   EXPECT_TRUE(built.assets->get("/index.html").has_value());
+}
+
+// The thread that built the configuration, and the size of its stack.
+struct BuildSite {
+  pthread_t thread;
+  std::size_t stack_size;
+};
+std::optional<BuildSite> configuration_site;
+
+context::AppConfiguration configuration_noting_its_thread() {
+  pthread_attr_t attributes;
+  std::size_t stack_size = 0;
+  if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+    pthread_attr_getstacksize(&attributes, &stack_size);
+    pthread_attr_destroy(&attributes);
+  }
+  configuration_site = BuildSite{pthread_self(), stack_size};
+  return context::built_in_configuration_without_dev_url();
+}
+
+TEST(StartupThread, BuildsTheConfigurationOnTheStartupThreadWithItsEightMebibyteStack) {
+  context::ContextLiterals literals = context::built_in_literals();
+  literals.configuration = &configuration_noting_its_thread;
+  configuration_site.reset();
+  context::ApplicationContext built =
+      build_context_on_startup_thread(context::testing::built_in_assets(), literals);
+  ASSERT_TRUE(configuration_site.has_value());
+  EXPECT_FALSE(pthread_equal(configuration_site->thread, pthread_self()));
+  EXPECT_EQ(configuration_site->stack_size, std::size_t{8} * 1024 * 1024);
+  EXPECT_EQ(built.configuration.product_name, "Vostrel");
 }
 
 TEST(StartupThreadDeathTest, ALiteralThatDoesNotParseEndsTheStartWithStatus101) {
