@@ -88,7 +88,9 @@ TEST(ResolveAsset, TriesThePathThenHtmlThenIndexThenTheStartPage) {
       {"/docs", "<!doctype html><p>docs</p>", "text/html"},
       {"/docs/", "<!doctype html><p>docs</p>", "text/html"},
       {"/app.css", "body { margin: 0 }", "text/css"},
-      {"/broken", "<!doctype html><p>start</p>", "text/html"},  // damaged: next candidate
+      {"//about.html", "<!doctype html><p>about</p>", "text/html"},  // one "/" removed
+      {"/docs%2F", "<!doctype html><p>start</p>", "text/html"},      // "/" removed before decoding
+      {"/broken", "<!doctype html><p>start</p>", "text/html"},       // damaged: next candidate
       {"/nothing", "<!doctype html><p>start</p>", "text/html"},
   };
   for (const Case& c : cases) {
@@ -108,9 +110,10 @@ TEST(ResolveAsset, ContentTypeComesFromTheBytesOrTheExtension) {
   const std::vector<std::uint8_t> png =
       testing::brotli(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
   const std::vector<std::uint8_t> plain = testing::brotli("just words");
-  const std::array<AssetEntry, 5> entries{
-      AssetEntry{"/logo.svg", svg}, AssetEntry{"/app.js", script}, AssetEntry{"/picture.dat", png},
-      AssetEntry{"/notes", plain}, AssetEntry{"/notes.txt", plain}};
+  const std::array<AssetEntry, 6> entries{
+      AssetEntry{"/logo.svg", svg},    AssetEntry{"/app.js", script},
+      AssetEntry{"/picture.dat", png}, AssetEntry{"/notes", plain},
+      AssetEntry{"/notes.txt", plain}, AssetEntry{"/index.html", plain}};
   const AssetTable assets(entries, {}, {});
   struct Case {
     const char* path;
@@ -122,6 +125,7 @@ TEST(ResolveAsset, ContentTypeComesFromTheBytesOrTheExtension) {
       {"/picture.dat", "image/png"},   // by the bytes
       {"/notes", "text/html"},         // text without an extension
       {"/notes.txt", "text/plain"},
+      {"/missing.js", "text/javascript"},  // the start page's text, typed by the requested path
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -159,10 +163,16 @@ TEST(ResolveAsset, AnswersStatus500WhenNoCandidateAnswers) {
 
 TEST(ResolveAsset, PagesAreServedAsUtf8Text) {
   const std::vector<std::uint8_t> page = testing::brotli("<p>caf\xC3\xA9 \xFF</p>");
-  const std::array<AssetEntry, 1> entries{AssetEntry{"/index.html", page}};
-  const AssetResponse response =
-      resolve_asset(AssetTable(entries, {}, {}), kOrigin + "/", kLocalOrigin, kLocalOrigin);
+  const std::vector<std::uint8_t> data = testing::brotli("caf\xC3\xA9 \xFF");
+  const std::array<AssetEntry, 2> entries{AssetEntry{"/index.html", page},
+                                          AssetEntry{"/data.bin", data}};
+  const AssetTable assets(entries, {}, {});
+  const AssetResponse response = resolve_asset(assets, kOrigin + "/", kLocalOrigin, kLocalOrigin);
   EXPECT_EQ(text_of(response.body), "<p>caf\xC3\xA9 \xEF\xBF\xBD</p>");
+  // Other documents are served byte for byte.
+  const AssetResponse other =
+      resolve_asset(assets, kOrigin + "/data.bin", kLocalOrigin, kLocalOrigin);
+  EXPECT_EQ(text_of(other.body), "caf\xC3\xA9 \xFF");
 }
 
 }  // namespace

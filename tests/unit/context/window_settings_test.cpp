@@ -125,25 +125,49 @@ TEST(MainWindowEntry, JsonObjectHoldsThe39PresentKeysInByteOrder) {
     const char* key;
     const char* text;  // the value as JSON text
   };
+  // Every present value, written out here rather than read from the configuration's sources.
   const Case cases[] = {
-      {"label", "\"main\""},
-      {"url", "\"index.html\""},
-      {"width", "1320.0"},
+      {"acceptFirstMouse", "false"},
+      {"allowLinkPreview", "true"},
+      {"alwaysOnBottom", "false"},
+      {"alwaysOnTop", "false"},
+      {"browserExtensionsEnabled", "false"},
+      {"center", "true"},
+      {"closable", "true"},
+      {"contentProtected", "false"},
+      {"create", "false"},
+      {"decorations", "true"},
+      {"disableInputAccessoryView", "false"},
+      {"dragDropEnabled", "false"},
+      {"focus", "true"},
+      {"focusable", "true"},
+      {"fullscreen", "false"},
+      {"generalAutofillEnabled", "true"},
       {"height", "860.0"},
-      {"minWidth", "960.0"},
+      {"hiddenTitle", "false"},
+      {"incognito", "false"},
+      {"javascriptDisabled", "false"},
+      {"label", "\"main\""},
+      {"maximizable", "true"},
+      {"maximized", "false"},
       {"minHeight", "640.0"},
+      {"minWidth", "960.0"},
+      {"minimizable", "true"},
+      {"resizable", "true"},
+      {"scrollBarStyle", "\"default\""},
+      {"shadow", "true"},
+      {"skipTaskbar", "false"},
       {"title", "\"Vostrel\""},
       {"titleBarStyle", "\"Visible\""},
-      {"scrollBarStyle", "\"default\""},
-      {"create", "false"},
-      {"center", "true"},
-      {"dragDropEnabled", "false"},
-      {"shadow", "true"},
-      {"allowLinkPreview", "true"},
-      {"generalAutofillEnabled", "true"},
-      {"focus", "true"},
+      {"transparent", "false"},
+      {"url", "\"index.html\""},
       {"useHttpsScheme", "false"},
+      {"visible", "true"},
+      {"visibleOnAllWorkspaces", "false"},
+      {"width", "1320.0"},
+      {"zoomHotkeysEnabled", "false"},
   };
+  ASSERT_EQ(std::size(cases), expected.size());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     EXPECT_EQ(form.value()[c.key].dump(), c.text);
@@ -152,6 +176,23 @@ TEST(MainWindowEntry, JsonObjectHoldsThe39PresentKeysInByteOrder) {
   Result<json> whole = configuration_json(context.configuration);
   ASSERT_TRUE(whole.ok());
   EXPECT_EQ(whole.value()["app"]["windows"], json::array({form.value()}));
+}
+
+TEST(MainWindowEntry, DepartsFromTheWindowDefaultsInEightValuesOnly) {
+  WindowSettings expected;  // the window shell's defaults for an entry
+  expected.create = false;
+  expected.drag_drop_enabled = false;
+  expected.center = true;
+  expected.width = 1320.0;
+  expected.height = 860.0;
+  expected.min_width = 960.0;
+  expected.min_height = 640.0;
+  expected.title = "Vostrel";
+  ApplicationContext context = testing::built_in_context();
+  Result<json> built_in = window_json(context.configuration.app.windows[0]);
+  Result<json> defaults = window_json(expected);
+  ASSERT_TRUE(built_in.ok() && defaults.ok());
+  EXPECT_EQ(built_in.value().dump(), defaults.value().dump());
 }
 
 TEST(WindowJson, OptionsThatAreSetAreWrittenInTheirOwnForms) {
