@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,64 @@ TEST_F(ManifestTest, MapHoldsSixteenManifestsInByteOrder) {
             (Strings{"__app-acl__", "core", "core:app", "core:event", "core:image", "core:menu",
                      "core:path", "core:resources", "core:tray", "core:webview", "core:window",
                      "deep-link", "dialog", "notification", "opener", "updater"}));
+  EXPECT_EQ(permissions, 395u);
+}
+
+// The expected listing, in map order: "manifest NAME"; then "default M1 M2 ..." when the
+// manifest has a default group, its members in stored order; then "permission ID" for each
+// permission, in the order a walk of the permission map gives.
+struct ExpectedManifest {
+  std::string name;
+  std::optional<Strings> members;
+  Strings permissions;
+};
+
+std::vector<ExpectedManifest> expected_manifests() {
+  std::ifstream in(VOSTREL_SOURCE_DIR "/tests/unit/context/acl_expected_manifests.txt");
+  std::vector<ExpectedManifest> result;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string kind, word;
+    words >> kind;
+    if (kind == "manifest") {
+      result.emplace_back();
+      words >> result.back().name;
+      continue;
+    }
+    if (result.empty()) continue;
+    if (kind == "default") {
+      Strings members;
+      while (words >> word) members.push_back(word);
+      result.back().members = std::move(members);
+    } else if (kind == "permission") {
+      words >> word;
+      result.back().permissions.push_back(word);
+    }
+  }
+  return result;
+}
+
+TEST_F(ManifestTest, EveryManifestMatchesTheExpectedListing) {
+  const std::vector<ExpectedManifest> expected = expected_manifests();
+  ASSERT_EQ(expected.size(), 16u);
+  std::size_t permissions = 0;
+  auto it = manifests_.begin();
+  for (const ExpectedManifest& e : expected) {
+    SCOPED_TRACE(e.name);
+    ASSERT_NE(it, manifests_.end());
+    EXPECT_EQ(it->first, e.name);
+    const PermissionManifest& m = it->second;
+    ASSERT_EQ(m.default_group.has_value(), e.members.has_value());
+    if (e.members) {
+      EXPECT_EQ(m.default_group->members, *e.members);
+    }
+    Strings walk;
+    for (const auto& [identifier, permission] : m.permissions) walk.push_back(identifier);
+    EXPECT_EQ(walk, e.permissions);
+    permissions += e.permissions.size();
+    ++it;
+  }
+  EXPECT_EQ(it, manifests_.end());
   EXPECT_EQ(permissions, 395u);
 }
 
