@@ -171,7 +171,6 @@ TEST_F(GateTest, DecidesByOriginWindowAndKey) {
   };
   for (const CallerCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::size_t before = deliveries();
     plugins_.deliveries.clear();
     dispatcher_.deliveries.clear();
     const PageSide page = call(c.key, c.caller, {}, c.window);
@@ -185,7 +184,44 @@ TEST_F(GateTest, DecidesByOriginWindowAndKey) {
       EXPECT_TRUE(page.resolved) << page.value;
       EXPECT_EQ(delivered_origins(), c.admitted_with);
     }
-    (void)before;
+  }
+}
+
+// Every key of the table, from each of the six callers of the capability: admitted in window
+// "main" with that caller's grants (twice over for the event keys), refused in any other window.
+TEST_F(GateTest, EveryKeyFitsTheSixCallersInWindowMainOnly) {
+  const web::Url service_url = url(service() + "/fr/rooms");
+  const web::Url www_url = url(www() + "/");
+  const web::Url sub_url = url("https://app." + str(kServiceDomain) + "/");
+  const web::Url dev_host_url = url(dev_host() + "/");
+  const web::Url dev_ip_url = url(dev_ip() + "/");
+  const web::Url elsewhere_url = url("https://example.org/");
+  struct Caller {
+    std::string name;
+    CallerOrigin origin;
+    std::size_t grants;
+  };
+  const Caller callers[] = {
+      {"local", CallerOrigin::local(), 1},
+      {"service", CallerOrigin::remote(service_url), 1},
+      {"www", CallerOrigin::remote(www_url), 2},
+      {"subdomain", CallerOrigin::remote(sub_url), 1},
+      {"dev host", CallerOrigin::remote(dev_host_url), 1},
+      {"dev address", CallerOrigin::remote(dev_ip_url), 1},
+      {"elsewhere", CallerOrigin::remote(elsewhere_url), 0},
+  };
+  ASSERT_EQ(authority_.table().allow_table.size(), 129u);
+  for (const auto& [key, table_grants] : authority_.table().allow_table) {
+    const std::size_t repeats = key.rfind("plugin:event|", 0) == 0 ? 2 : 1;
+    for (const Caller& caller : callers) {
+      SCOPED_TRACE(key + " from " + caller.name);
+      EXPECT_EQ(authority_.matching_grants(key, "main", "main", caller.origin).size(),
+                caller.grants * repeats);
+      for (const char* window : {"Main", "main ", "mainframe", "other", ""}) {
+        EXPECT_TRUE(authority_.matching_grants(key, window, window, caller.origin).empty())
+            << window;
+      }
+    }
   }
 }
 
@@ -261,6 +297,45 @@ TEST_F(GateTest, WrongInvokeKeyDropsTheCallWithOneLine) {
     if (!sent.empty()) {
       EXPECT_EQ(err.find(sent), std::string::npos);
     }
+  }
+}
+
+// A wrong invoke key comes before every other outcome: calls that would be refused, misrouted
+// or fail on their arguments are dropped unanswered all the same.
+TEST_F(GateTest, WrongInvokeKeyComesBeforeEveryOtherOutcome) {
+  struct Case {
+    std::string name;
+    std::string key;
+    std::string caller;
+    std::string window;
+    nlohmann::json arguments;
+    std::string text;  // the answer with the right invoke key
+  };
+  const Case cases[] = {
+      {"not granted", "open_vostrel_home", str(kLocalOrigin) + "/index.html", "main",
+       nlohmann::json::object(), "Command open_vostrel_home not allowed by ACL"},
+      {"wrong window", "pick_ad_image", service() + "/", "other", nlohmann::json::object(),
+       "Command pick_ad_image not allowed by ACL"},
+      {"no such plug-in", "plugin:path|join", service() + "/", "main", nlohmann::json::object(),
+       "plugin path not found"},
+      {"unknown to the plug-in", "plugin:dialog|message", service() + "/", "main",
+       nlohmann::json::object(), "Command message not found"},
+      {"argument error", "open_oauth_browser", service() + "/", "main", nlohmann::json::object(),
+       "invalid args `url` for command `open_oauth_browser`: command open_oauth_browser missing "
+       "required key url"},
+  };
+  const std::string wrong = str(kInvokeKey.substr(0, 19)) + "E";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PageSide right = call(c.key, c.caller, c.arguments, c.window);
+    EXPECT_EQ(right.value, nlohmann::json(c.text));
+    plugins_.deliveries.clear();
+    dispatcher_.deliveries.clear();
+    ::testing::internal::CaptureStderr();
+    const PageSide dropped = call(c.key, c.caller, c.arguments, c.window, c.window, wrong);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), kWrongInvokeKeyLine);
+    EXPECT_FALSE(dropped.answered);
+    EXPECT_EQ(deliveries(), 0u);
   }
 }
 
@@ -391,12 +466,9 @@ TEST_F(BuiltTableGateTest, OriginPathsInGrants) {
     bool admitted;
   };
   const Case cases[] = {
-      {service() + "/app", true},
-      {service() + "/app?x=1#y", true},
-      {service() + "/app/", false},
-      {service() + "/", false},
-      {www() + "/", true},
-      {www() + "/any/path?q", true},
+      {service() + "/app", true},   {service() + "/app?x=1#y", true},
+      {service() + "/app/", false}, {service() + "/", false},
+      {www() + "/", true},          {www() + "/any/path?q", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caller);
