@@ -72,6 +72,11 @@ const cases = [
   { name: 'empty href', path: [anchor('', '_blank')] },
   { name: 'href that does not parse', path: [anchor('not a url', '_blank')] },
   { name: 'other target', path: [anchor('https://example.org/', 'frame')] },
+  { name: 'innermost of nested anchors',
+    path: [anchor('https://inner.example/', '_blank'), anchor('https://outer.example/', '_blank')],
+    opened: 'https://inner.example/' },
+  { name: 'innermost anchor without href',
+    path: [anchor('', '_blank'), anchor('https://outer.example/', '_blank')] },
 ];
 
 let failures = 0;
