@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "acl_test_support.h"
@@ -51,6 +52,50 @@ TEST(PluginScopeTest, ValueThatDoesNotParseFillsNoSlot) {
     SCOPED_TRACE(attempt);
     EXPECT_FALSE(authority.plugin_scope<OpenerScopeEntry>("opener").ok());
   }
+}
+
+// A kind of scope entry that records, while it is parsed, whether another thread could take the
+// authority lock at that moment.
+struct LockProbeEntry {
+  static inline const CommandAuthority* authority = nullptr;
+  static inline int parsed = 0;
+  static inline int parsed_unlocked = 0;
+  static Result<LockProbeEntry> from_scope_value(const ScopeValue&) {
+    ++parsed;
+    std::thread other([] {
+      std::mutex& lock = authority->lock();
+      if (lock.try_lock()) {
+        lock.unlock();
+        ++parsed_unlocked;
+      }
+    });
+    other.join();
+    return LockProbeEntry{};
+  }
+};
+
+TEST(ScopeCacheTest, FilledOnceUnderTheAuthorityLock) {
+  constexpr std::array<std::string_view, 1> kMain{{"main"}};
+  const std::array<GrantLiteral, 1> grants{GrantLiteral{true, "", kMain, {}, 4}};
+  const std::array<std::uint16_t, 1> refs{0};
+  const std::array<KeyLiteral, 1> keys{KeyLiteral{"plugin:opener|open_url", 0, 1}};
+  auto table = build_command_access_table(AccessTableLiteral{grants, refs, keys, {}, {}});
+  ASSERT_TRUE(table.ok());
+  table->command_scope_table.emplace(4, ScopeEntries{{url_entry("https://a/*")}, {}});
+  table->plugin_scope_table.emplace("opener", ScopeEntries{{url_entry("https://*")}, {}});
+  const CommandAuthority authority({}, std::move(table).value());
+  LockProbeEntry::authority = &authority;
+  const auto matching =
+      authority.matching_grants("plugin:opener|open_url", "main", "main", CallerOrigin::local());
+  ASSERT_EQ(matching.size(), 1u);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(authority.plugin_scope<LockProbeEntry>("opener").ok());
+    ASSERT_TRUE(authority.command_scope<LockProbeEntry>(matching).ok());
+  }
+  EXPECT_EQ(LockProbeEntry::parsed, 2);  // one plug-in value, one command value, each once
+  EXPECT_EQ(LockProbeEntry::parsed_unlocked, 0);
+  LockProbeEntry::authority = nullptr;
 }
 
 TEST(CommandScopeTest, EmptyForEveryBuiltInCall) {
