@@ -3,7 +3,8 @@
 set(vostrel_context_test_settings
     VOSTREL_CONTEXT_SERVICE_ORIGIN="${VOSTREL_SERVICE_ORIGIN}"
     VOSTREL_CONTEXT_IDENTIFIER="${VOSTREL_IDENTIFIER}"
-    VOSTREL_CONTEXT_GOLDEN_JSON="${PROJECT_BINARY_DIR}/generated/context/configuration.json")
+    VOSTREL_CONTEXT_GOLDEN_JSON="${PROJECT_BINARY_DIR}/generated/context/configuration.json"
+    VOSTREL_CONTEXT_RENDERED_START_PAGE="${PROJECT_BINARY_DIR}/generated/context/dist/index.html")
 
 vostrel_unit_test(context_configuration_test LABEL context
   SOURCES

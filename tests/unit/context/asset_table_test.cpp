@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,10 @@ TEST(StartPage, MatchesThePageRenderedAtBuildTime) {
   // only thing embedded.
   const auto page = testing::built_in_assets().get("/index.html");
   ASSERT_TRUE(page.has_value());
+  std::ifstream file(VOSTREL_CONTEXT_RENDERED_START_PAGE, std::ios::binary);
+  ASSERT_TRUE(file) << VOSTREL_CONTEXT_RENDERED_START_PAGE;
+  const std::string rendered{std::istreambuf_iterator<char>(file), {}};
+  EXPECT_EQ(text_of(*page), rendered);
   EXPECT_LT(embedded_start_page().size(), page->size());
   RecordProperty("compressed_bytes", std::to_string(embedded_start_page().size()));
   RecordProperty("page_bytes", std::to_string(page->size()));
