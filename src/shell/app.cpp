@@ -11,6 +11,7 @@
 #include "context/icon_image.h"
 #include "context/local_origin.h"
 #include "context/resolve_asset.h"
+#include "shell/app_commands.h"
 #include "shell/app_core.h"
 #include "shell/dirs.h"
 #include "shell/ipc.h"
@@ -147,6 +148,13 @@ AppCore::AppCore(context::ApplicationContext context, std::vector<Plugin> plugin
   events.on_command = [this](context::InvokedCommand& call, const CallSite& site) {
     return handle_event_command(call, site);
   };
+  Plugin app;
+  app.name = kShellAppPluginName;
+  app.on_command = [this](context::InvokedCommand& call, const CallSite&) {
+    return handle_app_command(call, context_);
+  };
+  // The shell's own plug-ins come before the registered ones.
+  plugins_.insert(plugins_.begin(), std::move(app));
   plugins_.insert(plugins_.begin(), std::move(events));
 }
 

@@ -22,6 +22,9 @@ vostrel_library(vostrel_shell_ipc
 vostrel_library(vostrel_shell
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/app.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_commands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/window.cpp
   PUBLIC_DEPS vostrel::vostrel_shell_ipc vostrel::vostrel_shell_runtime vostrel::vostrel_context
               vostrel::vostrel_acl)
+# The shell's own version, answered by "plugin:app|shell_version": the project's version.
+target_compile_definitions(vostrel_shell PRIVATE VOSTREL_SHELL_VERSION="${PROJECT_VERSION}")

@@ -7,9 +7,11 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -54,10 +56,29 @@ std::optional<IpcResponse> call(BackendHost& host, FakeBackend& fake, const std:
   request.headers = {
       {"origin", origin}, {"content-type", "application/json"}, {"vostrel-invoke-key", key}};
   request.body = R"({"args":)" + args + "}";
-  std::optional<IpcResponse> answer;
-  host.on_ipc_request(std::move(request), [&](IpcResponse r) { answer = std::move(r); });
-  fake.drain();
-  return answer;
+  // Asynchronous commands answer from a worker thread: wait for the answer, serving the main
+  // thread's jobs meanwhile.
+  struct Pending {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<IpcResponse> answer;
+  };
+  auto pending = std::make_shared<Pending>();
+  host.on_ipc_request(std::move(request), [pending](IpcResponse r) {
+    std::lock_guard lock(pending->mutex);
+    pending->answer = std::move(r);
+    pending->done.notify_all();
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    fake.drain();
+    std::unique_lock lock(pending->mutex);
+    if (pending->done.wait_for(lock, std::chrono::milliseconds(5),
+                               [&] { return pending->answer.has_value(); }) ||
+        std::chrono::steady_clock::now() > deadline) {
+      return pending->answer;
+    }
+  }
 }
 
 nlohmann::json body(const IpcResponse& response) { return nlohmann::json::parse(response.body); }

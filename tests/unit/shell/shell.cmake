@@ -11,6 +11,7 @@ vostrel_unit_test(shell_app_test LABEL shell
   SOURCES
     ${UNIT_DIR}/app_test.cpp
     ${UNIT_DIR}/oauth_browser_test.cpp
+    ${UNIT_DIR}/app_plugin_test.cpp
   DEPS vostrel::vostrel_lib_main_window vostrel::vostrel_plugin_opener)
 
 # The shell's IPC page script, run as JavaScript against a stand-in window.
