@@ -1,5 +1,6 @@
 // The link-opener plug-in: its page script sends outside links to the default browser, and its
-// command `open_url` opens a URL that the opener's scope allows.
+// command `open_url`, run on the shell's async runtime, opens a URL that the opener's scope
+// allows.
 #pragma once
 
 #include "shell/app.h"
