@@ -6,6 +6,7 @@ other page is a plain test page that reports "page" once loaded; the home page, 
 runs the scenario script that the test chose, and /run/NAME runs pages/NAME.js. A second server
 on the next port serves the same pages under an origin that no grant names; both record into
 one log."""
+import errno
 import html
 import http.server
 import json
@@ -144,15 +145,26 @@ class TestService:
                 # "localhost" may resolve to ::1 first; answer there too where IPv6 is up.
                 try:
                     self._serve(_Server6, "::1", port)
-                except OSError:
-                    pass
+                except OSError as error:
+                    if error.errno == errno.EADDRINUSE:
+                        raise
         except BaseException:
             self.stop()
             raise
         return self
 
-    def _serve(self, server_class, host, port):
-        server = server_class((host, port), _Handler)
+    def _serve(self, server_class, host, port, wait=180.0):
+        # The port is built into the application under test, so it cannot move; when another
+        # run of the suite on this machine holds it, wait for that run to let it go.
+        deadline = time.monotonic() + wait
+        while True:
+            try:
+                server = server_class((host, port), _Handler)
+                break
+            except OSError as error:
+                if error.errno != errno.EADDRINUSE or time.monotonic() > deadline:
+                    raise
+                time.sleep(0.5)
         server.service = self
         thread = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.1},
                                   daemon=True)
