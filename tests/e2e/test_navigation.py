@@ -65,7 +65,7 @@ class NewWindowTest(AppTestCase):
         sized_window = (set(windows) - {main}).pop()
         self.assertEqual(self.x11.geometry(sized_window), (100, 50, 640, 480))
 
-        # Without window features the new window takes the main window's size.
+        # Without window features the new window stands over the main window, with its size.
         self.x11.click(main, *centre)
         self.assertFalse(self.service.wait_report("opened-plain")["isNull"])
         plain = self.service.wait_report("popup", where=lambda r: r["href"].endswith("/popup"))
@@ -73,7 +73,7 @@ class NewWindowTest(AppTestCase):
         windows = self.x11.wait_windows(3, pid=app.pid)
         self.assertEqual(len(windows), 3)
         plain_window = (set(windows) - {main, sized_window}).pop()
-        self.assertEqual(self.x11.geometry(plain_window)[2:], main_geometry[2:])
+        self.assertEqual(self.x11.geometry(plain_window), main_geometry)
 
         still = self.service.wait_report("still-here")
         self.assertEqual(still["href"], origin + "/fr/rooms", "the main view stays on its page")

@@ -492,13 +492,28 @@ class GtkBackend final : public Backend {
       webkit_window_properties_get_geometry(properties, &geometry);
       int width = 800, height = 600, x = 0, y = 0;
       // Over the window that asked, with its size, while that window still exists.
-      if (entry->backend->find(std::string_view(entry->label)) == entry) {
+      bool opener_shown = entry->backend->find(std::string_view(entry->label)) == entry;
+      if (opener_shown) {
         gtk_window_get_size(GTK_WINDOW(entry->window), &width, &height);
-        gtk_window_get_position(GTK_WINDOW(entry->window), &x, &y);
+        // Where the window really stands on screen: a window that GTK placed itself (centred)
+        // reports no position of its own through gtk_window_get_position.
+        if (GdkWindow* shown = gtk_widget_get_window(entry->window)) {
+          gdk_window_get_root_origin(shown, &x, &y);
+        } else {
+          gtk_window_get_position(GTK_WINDOW(entry->window), &x, &y);
+        }
       }
-      if (geometry.width > 0) width = geometry.width;
-      if (geometry.height > 0) height = geometry.height;
-      if (geometry.width > 0 || geometry.height > 0) {
+      // A request without window features comes with the opener view's own rectangle (at 0,0
+      // with the view's size); only a geometry that differs from it was asked for by the page.
+      bool asked_for_geometry = geometry.width > 0 || geometry.height > 0;
+      if (opener_shown && geometry.x == 0 && geometry.y == 0 &&
+          geometry.width == gtk_widget_get_allocated_width(GTK_WIDGET(entry->view)) &&
+          geometry.height == gtk_widget_get_allocated_height(GTK_WIDGET(entry->view))) {
+        asked_for_geometry = false;
+      }
+      if (asked_for_geometry) {
+        if (geometry.width > 0) width = geometry.width;
+        if (geometry.height > 0) height = geometry.height;
         x = geometry.x;
         y = geometry.y;
       }
