@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "shell/app.h"
-#include "shell/window_spec.h"
+#include "shell/window_options.h"
 #include "web/result.h"
 #include "web/url.h"
 

@@ -293,19 +293,19 @@ void AppCore::on_window_destroyed(std::string_view label) {
   if (windows_.empty() && backend_ != nullptr) backend_->quit(0);
 }
 
-Result<void> AppCore::create_window(WindowSpec spec) {
+Result<void> AppCore::create_window(WindowOptions options) {
   if (backend_ == nullptr) return err("the application is not running");
-  std::string label = spec.label;
+  std::string label = options.label;
   if (windows_.count(label) != 0) return err("a window with the same label already exists");
   std::string origin = context::kLocalOrigin.data();
-  if (auto first = web::Url::parse(spec.start_url); first.ok()) {
+  if (auto first = web::Url::parse(options.start_url); first.ok()) {
     origin = first->origin();
     // Our own schemes have no tuple origin in the URL standard; the engine writes them so.
     if (origin == "null" && first->has_host()) {
       origin = std::string(first->scheme()) + "://" + std::string(first->host());
     }
   }
-  auto built = backend_->create_window(std::move(spec));
+  auto built = backend_->create_window(std::move(options));
   if (!built.ok()) return built;
   windows_.emplace(std::move(label), std::move(origin));
   return {};

@@ -48,7 +48,7 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
 
   // Registers a window built by a window builder.
-  Result<void> create_window(WindowSpec spec);
+  Result<void> create_window(WindowOptions options);
   // The scripts every main frame gets before the window's own: the shell's, then the plug-ins'.
   std::vector<std::string> shell_scripts() const;
   // Asks the plug-ins' navigation hooks in registration order; false at the first cancel.

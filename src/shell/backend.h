@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/window_spec.h"
+#include "shell/window_options.h"
 #include "web/result.h"
 
 namespace vostrel::shell {
@@ -80,7 +80,7 @@ class Backend {
   virtual void post_to_main(std::function<void()> job) = 0;
 
   // Window and web view operations, main thread only. Unknown labels give "window not found".
-  virtual Result<void> create_window(WindowSpec spec) = 0;
+  virtual Result<void> create_window(WindowOptions options) = 0;
   virtual bool has_window(std::string_view label) const = 0;
   virtual Result<void> navigate(std::string_view label, std::string_view url) = 0;
   virtual Result<void> evaluate_script(std::string_view label, std::string_view script) = 0;

@@ -15,43 +15,43 @@ std::string start_url(const context::WindowUrl& url) {
 Result<WebviewWindowBuilder> WebviewWindowBuilder::from_config(
     const AppHandle& app, const context::WindowSettings& settings) {
   if (settings.parent && !app.has_window(*settings.parent)) return err("window not found");
-  WindowSpec spec;
-  spec.label = settings.label;
-  spec.start_url = start_url(settings.url);
-  spec.title = settings.title;
-  spec.width = settings.width;
-  spec.height = settings.height;
-  spec.min_width = settings.min_width;
-  spec.min_height = settings.min_height;
-  spec.max_width = settings.max_width;
-  spec.max_height = settings.max_height;
-  spec.x = settings.x;
-  spec.y = settings.y;
-  spec.center = settings.center;
-  spec.visible = settings.visible;
-  spec.focus = settings.focus;
-  spec.focusable = settings.focusable;
-  spec.resizable = settings.resizable;
-  spec.maximizable = settings.maximizable;
-  spec.minimizable = settings.minimizable;
-  spec.closable = settings.closable;
-  spec.decorations = settings.decorations;
-  spec.fullscreen = settings.fullscreen;
-  spec.maximized = settings.maximized;
-  spec.always_on_top = settings.always_on_top;
-  spec.always_on_bottom = settings.always_on_bottom;
-  spec.skip_taskbar = settings.skip_taskbar;
-  spec.incognito = settings.incognito;
-  spec.javascript_disabled = settings.javascript_disabled;
-  spec.zoom_hotkeys_enabled = settings.zoom_hotkeys_enabled;
-  spec.drag_drop_enabled = settings.drag_drop_enabled;
-  spec.allow_link_preview = settings.allow_link_preview;
-  spec.user_agent = settings.user_agent;
-  return WebviewWindowBuilder(app, std::move(spec));
+  WindowOptions options;
+  options.label = settings.label;
+  options.start_url = start_url(settings.url);
+  options.title = settings.title;
+  options.width = settings.width;
+  options.height = settings.height;
+  options.min_width = settings.min_width;
+  options.min_height = settings.min_height;
+  options.max_width = settings.max_width;
+  options.max_height = settings.max_height;
+  options.x = settings.x;
+  options.y = settings.y;
+  options.center = settings.center;
+  options.visible = settings.visible;
+  options.focus = settings.focus;
+  options.focusable = settings.focusable;
+  options.resizable = settings.resizable;
+  options.maximizable = settings.maximizable;
+  options.minimizable = settings.minimizable;
+  options.closable = settings.closable;
+  options.decorations = settings.decorations;
+  options.fullscreen = settings.fullscreen;
+  options.maximized = settings.maximized;
+  options.always_on_top = settings.always_on_top;
+  options.always_on_bottom = settings.always_on_bottom;
+  options.skip_taskbar = settings.skip_taskbar;
+  options.incognito = settings.incognito;
+  options.javascript_disabled = settings.javascript_disabled;
+  options.zoom_hotkeys_enabled = settings.zoom_hotkeys_enabled;
+  options.drag_drop_enabled = settings.drag_drop_enabled;
+  options.allow_link_preview = settings.allow_link_preview;
+  options.user_agent = settings.user_agent;
+  return WebviewWindowBuilder(app, std::move(options));
 }
 
 WebviewWindowBuilder& WebviewWindowBuilder::user_agent(std::string user_agent) {
-  spec_.user_agent = std::move(user_agent);
+  options_.user_agent = std::move(user_agent);
   return *this;
 }
 WebviewWindowBuilder& WebviewWindowBuilder::initialization_script(std::string script) {
@@ -67,13 +67,13 @@ WebviewWindowBuilder& WebviewWindowBuilder::on_new_window(NewWindowHook hook) {
   return *this;
 }
 
-WindowSpec WebviewWindowBuilder::spec() const {
-  WindowSpec spec = spec_;
-  spec.scripts = app_.core().shell_scripts();
-  spec.scripts.insert(spec.scripts.end(), scripts_.begin(), scripts_.end());
+WindowOptions WebviewWindowBuilder::options() const {
+  WindowOptions options = options_;
+  options.scripts = app_.core().shell_scripts();
+  options.scripts.insert(options.scripts.end(), scripts_.begin(), scripts_.end());
 
   std::weak_ptr<AppCore> core = app_.core().weak_from_this();
-  spec.on_navigation = [core, hook = navigation_](std::string_view uri) {
+  options.on_navigation = [core, hook = navigation_](std::string_view uri) {
     auto url = web::Url::parse(uri);
     if (!url.ok()) return true;  // not a URL the hooks could judge: the engine decides
     // No document may live on the IPC scheme: it would get the main frame's scripts.
@@ -82,14 +82,15 @@ WindowSpec WebviewWindowBuilder::spec() const {
     auto app = core.lock();
     return !app || app->plugins_allow_navigation(url.value());
   };
-  spec.on_new_window = [hook = new_window_](std::string_view uri, const WindowFeatures& features) {
+  options.on_new_window = [hook = new_window_](std::string_view uri,
+                                               const WindowFeatures& features) {
     auto url = web::Url::parse(uri);
     if (!url.ok() || url->scheme() == kIpcScheme) return false;
     return hook ? hook(url.value(), features) : false;
   };
-  return spec;
+  return options;
 }
 
-Result<void> WebviewWindowBuilder::build() { return app_.core().create_window(spec()); }
+Result<void> WebviewWindowBuilder::build() { return app_.core().create_window(options()); }
 
 }  // namespace vostrel::shell

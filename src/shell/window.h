@@ -7,7 +7,7 @@
 
 #include "context/window_settings.h"
 #include "shell/app.h"
-#include "shell/window_spec.h"
+#include "shell/window_options.h"
 #include "web/result.h"
 #include "web/url.h"
 
@@ -32,14 +32,14 @@ class WebviewWindowBuilder {
   Result<void> build();
 
   // What build() hands to the backend; exposed for tests.
-  WindowSpec spec() const;
+  WindowOptions options() const;
 
  private:
-  WebviewWindowBuilder(AppHandle app, WindowSpec spec)
-      : app_(std::move(app)), spec_(std::move(spec)) {}
+  WebviewWindowBuilder(AppHandle app, WindowOptions options)
+      : app_(std::move(app)), options_(std::move(options)) {}
 
   AppHandle app_;
-  WindowSpec spec_;
+  WindowOptions options_;
   std::vector<std::string> scripts_;
   NavigationHook navigation_;
   NewWindowHook new_window_;

@@ -150,18 +150,18 @@ class GtkBackend final : public Backend {
 
   void post_to_main(std::function<void()> job) override { post_job(std::move(job)); }
 
-  Result<void> create_window(WindowSpec spec) override {
-    if (views_.count(spec.label) != 0) return err("a window with the same label already exists");
-    WebKitWebContext* context = spec.incognito ? ephemeral_context() : web_context();
+  Result<void> create_window(WindowOptions options) override {
+    if (views_.count(options.label) != 0) return err("a window with the same label already exists");
+    WebKitWebContext* context = options.incognito ? ephemeral_context() : web_context();
 
     auto entry = std::make_unique<WebViewEntry>();
-    entry->label = spec.label;
-    entry->on_navigation = std::move(spec.on_navigation);
-    entry->on_new_window = std::move(spec.on_new_window);
+    entry->label = options.label;
+    entry->on_navigation = std::move(options.on_navigation);
+    entry->on_new_window = std::move(options.on_new_window);
     entry->backend = this;
 
     WebKitUserContentManager* scripts = webkit_user_content_manager_new();
-    for (const auto& source : spec.scripts) {
+    for (const auto& source : options.scripts) {
       WebKitUserScript* script =
           webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -170,8 +170,8 @@ class GtkBackend final : public Backend {
     }
 
     WebKitSettings* settings = webkit_settings_new();
-    if (spec.user_agent) webkit_settings_set_user_agent(settings, spec.user_agent->c_str());
-    webkit_settings_set_enable_javascript(settings, !spec.javascript_disabled);
+    if (options.user_agent) webkit_settings_set_user_agent(settings, options.user_agent->c_str());
+    webkit_settings_set_enable_javascript(settings, !options.javascript_disabled);
 #ifdef VOSTREL_TEST_BUILD
     // Test build trees only: lets end-to-end tests call window.open without a user gesture.
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
@@ -187,7 +187,7 @@ class GtkBackend final : public Backend {
 
     GtkWidget* window = gtk_application_window_new(app_);
     entry->window = window;
-    apply_window_settings(GTK_WINDOW(window), view_widget, spec);
+    apply_window_settings(GTK_WINDOW(window), view_widget, options);
     gtk_container_add(GTK_CONTAINER(window), view_widget);
 
     WebViewEntry* raw = entry.get();
@@ -195,14 +195,14 @@ class GtkBackend final : public Backend {
     g_signal_connect(view, "create", G_CALLBACK(on_create), raw);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), raw);
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), raw);
-    views_.emplace(spec.label, std::move(entry));
+    views_.emplace(options.label, std::move(entry));
 
-    webkit_web_view_load_uri(view, spec.start_url.c_str());
-    if (spec.visible) {
+    webkit_web_view_load_uri(view, options.start_url.c_str());
+    if (options.visible) {
       gtk_widget_show_all(window);
-      if (spec.maximized) gtk_window_maximize(GTK_WINDOW(window));
-      if (spec.fullscreen) gtk_window_fullscreen(GTK_WINDOW(window));
-      if (spec.focus) gtk_window_present(GTK_WINDOW(window));
+      if (options.maximized) gtk_window_maximize(GTK_WINDOW(window));
+      if (options.fullscreen) gtk_window_fullscreen(GTK_WINDOW(window));
+      if (options.focus) gtk_window_present(GTK_WINDOW(window));
     } else {
       gtk_widget_show(view_widget);
     }
@@ -293,38 +293,39 @@ class GtkBackend final : public Backend {
     g_object_unref(pixbuf);
   }
 
-  static void apply_window_settings(GtkWindow* window, GtkWidget* view, const WindowSpec& spec) {
-    gtk_window_set_title(window, spec.title.c_str());
-    gtk_window_set_default_size(window, static_cast<int>(spec.width),
-                                static_cast<int>(spec.height));
+  static void apply_window_settings(GtkWindow* window, GtkWidget* view,
+                                    const WindowOptions& options) {
+    gtk_window_set_title(window, options.title.c_str());
+    gtk_window_set_default_size(window, static_cast<int>(options.width),
+                                static_cast<int>(options.height));
     GdkGeometry geometry{};
     int hints = 0;
-    if (spec.min_width || spec.min_height) {
-      geometry.min_width = static_cast<int>(spec.min_width.value_or(0));
-      geometry.min_height = static_cast<int>(spec.min_height.value_or(0));
+    if (options.min_width || options.min_height) {
+      geometry.min_width = static_cast<int>(options.min_width.value_or(0));
+      geometry.min_height = static_cast<int>(options.min_height.value_or(0));
       hints |= GDK_HINT_MIN_SIZE;
       gtk_widget_set_size_request(view, geometry.min_width, geometry.min_height);
     }
-    if (spec.max_width || spec.max_height) {
-      geometry.max_width = static_cast<int>(spec.max_width.value_or(G_MAXSHORT));
-      geometry.max_height = static_cast<int>(spec.max_height.value_or(G_MAXSHORT));
+    if (options.max_width || options.max_height) {
+      geometry.max_width = static_cast<int>(options.max_width.value_or(G_MAXSHORT));
+      geometry.max_height = static_cast<int>(options.max_height.value_or(G_MAXSHORT));
       hints |= GDK_HINT_MAX_SIZE;
     }
     if (hints != 0) {
       gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
     }
-    if (spec.center) {
+    if (options.center) {
       gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-    } else if (spec.x && spec.y) {
-      gtk_window_move(window, static_cast<int>(*spec.x), static_cast<int>(*spec.y));
+    } else if (options.x && options.y) {
+      gtk_window_move(window, static_cast<int>(*options.x), static_cast<int>(*options.y));
     }
-    gtk_window_set_resizable(window, spec.resizable);
-    gtk_window_set_decorated(window, spec.decorations);
-    gtk_window_set_deletable(window, spec.closable);
-    gtk_window_set_keep_above(window, spec.always_on_top);
-    gtk_window_set_keep_below(window, spec.always_on_bottom);
-    gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);
-    gtk_window_set_accept_focus(window, spec.focusable);
+    gtk_window_set_resizable(window, options.resizable);
+    gtk_window_set_decorated(window, options.decorations);
+    gtk_window_set_deletable(window, options.closable);
+    gtk_window_set_keep_above(window, options.always_on_top);
+    gtk_window_set_keep_below(window, options.always_on_bottom);
+    gtk_window_set_skip_taskbar_hint(window, options.skip_taskbar);
+    gtk_window_set_accept_focus(window, options.focusable);
   }
 
   WebKitWebContext* web_context() {

@@ -106,10 +106,10 @@ class AppTest : public ::testing::Test {
 
 TEST_F(AppTest, MainWindowFromTheConfigurationEntry) {
   shell::Builder builder = builder_with_setup();
-  shell::WindowSpec spec;
+  shell::WindowOptions options;
   std::string key;
   fake_.while_running = [&](FakeBackend& fake, BackendHost&) {
-    spec = fake.windows.at("main");
+    options = fake.windows.at("main");
     key = app_.core().invoke_key();
     fake.quit(0);
   };
@@ -117,47 +117,47 @@ TEST_F(AppTest, MainWindowFromTheConfigurationEntry) {
   ASSERT_TRUE(status.ok()) << status.error();
   EXPECT_EQ(status.value(), 0);
 
-  EXPECT_EQ(spec.start_url, "vostrel-app://localhost/index.html");
-  EXPECT_EQ(spec.title, "Vostrel");
-  EXPECT_EQ(spec.width, 1320);
-  EXPECT_EQ(spec.height, 860);
-  EXPECT_EQ(spec.min_width, 960);
-  EXPECT_EQ(spec.min_height, 640);
-  EXPECT_TRUE(spec.center);
-  EXPECT_FALSE(spec.incognito);
-  EXPECT_FALSE(spec.drag_drop_enabled);
-  EXPECT_EQ(spec.user_agent, "VostrelDesktop/2.0 (macOS; WebView)");
-  EXPECT_EQ(spec.user_agent->size(), 35u);
+  EXPECT_EQ(options.start_url, "vostrel-app://localhost/index.html");
+  EXPECT_EQ(options.title, "Vostrel");
+  EXPECT_EQ(options.width, 1320);
+  EXPECT_EQ(options.height, 860);
+  EXPECT_EQ(options.min_width, 960);
+  EXPECT_EQ(options.min_height, 640);
+  EXPECT_TRUE(options.center);
+  EXPECT_FALSE(options.incognito);
+  EXPECT_FALSE(options.drag_drop_enabled);
+  EXPECT_EQ(options.user_agent, "VostrelDesktop/2.0 (macOS; WebView)");
+  EXPECT_EQ(options.user_agent->size(), 35u);
   EXPECT_EQ(fake_.settings.application_id, "fr.vostrel.desktop");
   ASSERT_TRUE(fake_.settings.default_icon.has_value());
   EXPECT_EQ(fake_.settings.default_icon->width, 512);
 
   // The shell's script first (with this launch's key), then the plug-ins' in their order.
-  ASSERT_GE(spec.scripts.size(), 3u);
-  EXPECT_NE(spec.scripts[0].find("__VOSTREL_INTERNALS__"), std::string::npos);
+  ASSERT_GE(options.scripts.size(), 3u);
+  EXPECT_NE(options.scripts[0].find("__VOSTREL_INTERNALS__"), std::string::npos);
   EXPECT_EQ(key.size(), 20u);
-  EXPECT_NE(spec.scripts[0].find(shell::to_json_text(key)), std::string::npos);
-  EXPECT_EQ(spec.scripts[1], "/* opener page script */");
-  EXPECT_EQ(spec.scripts[2], "/* notification page script */");
+  EXPECT_NE(options.scripts[0].find(shell::to_json_text(key)), std::string::npos);
+  EXPECT_EQ(options.scripts[1], "/* opener page script */");
+  EXPECT_EQ(options.scripts[2], "/* notification page script */");
 }
 
 TEST_F(AppTest, NavigationAndNewWindowDecisions) {
   shell::Builder builder = builder_with_setup();
-  shell::WindowSpec spec;
+  shell::WindowOptions options;
   fake_.while_running = [&](FakeBackend& fake, BackendHost&) {
-    spec = fake.windows.at("main");
+    options = fake.windows.at("main");
     fake.quit(0);
   };
   ASSERT_TRUE(builder.run(make_context(), forward_to(fake_)).ok());
-  ASSERT_TRUE(spec.on_navigation && spec.on_new_window);
+  ASSERT_TRUE(options.on_navigation && options.on_new_window);
   const std::string home = service_origin() + "/fr/rooms";
-  EXPECT_TRUE(spec.on_navigation(home));
-  EXPECT_TRUE(spec.on_navigation("vostrel-app://localhost/index.html"));
-  EXPECT_TRUE(spec.on_navigation("http://[::1"));  // does not parse: allowed without the hook
-  EXPECT_FALSE(spec.on_navigation("vostrel-ipc://localhost/open_vostrel_home"));
-  EXPECT_TRUE(spec.on_new_window(service_origin() + "/other", {}));
-  EXPECT_FALSE(spec.on_new_window("http://[::1", {}));  // does not parse: refused
-  EXPECT_FALSE(spec.on_new_window("vostrel-ipc://localhost/x", {}));
+  EXPECT_TRUE(options.on_navigation(home));
+  EXPECT_TRUE(options.on_navigation("vostrel-app://localhost/index.html"));
+  EXPECT_TRUE(options.on_navigation("http://[::1"));  // does not parse: allowed without the hook
+  EXPECT_FALSE(options.on_navigation("vostrel-ipc://localhost/open_vostrel_home"));
+  EXPECT_TRUE(options.on_new_window(service_origin() + "/other", {}));
+  EXPECT_FALSE(options.on_new_window("http://[::1", {}));  // does not parse: refused
+  EXPECT_FALSE(options.on_new_window("vostrel-ipc://localhost/x", {}));
 }
 
 TEST(MainWindowHandlers, SignInUrlsGoToTheOpenerInNormalisedForm) {

@@ -21,7 +21,7 @@ class FakeBackend final : public Backend {
   // What the engine does once the loop is ready (after the host's on_ready).
   std::function<void(FakeBackend&, BackendHost&)> while_running;
   BackendSettings settings;
-  std::map<std::string, WindowSpec, std::less<>> windows;
+  std::map<std::string, WindowOptions, std::less<>> windows;
   std::vector<std::pair<std::string, std::string>> evaluated;  // label, script
   std::optional<int> quit_code;
 
@@ -67,9 +67,9 @@ class FakeBackend final : public Backend {
     }
   }
 
-  Result<void> create_window(WindowSpec spec) override {
-    std::string label = spec.label;
-    windows.emplace(std::move(label), std::move(spec));
+  Result<void> create_window(WindowOptions options) override {
+    std::string label = options.label;
+    windows.emplace(std::move(label), std::move(options));
     return {};
   }
   bool has_window(std::string_view label) const override { return windows.count(label) != 0; }
@@ -109,8 +109,8 @@ class ForwardingBackend final : public Backend {
   Result<int> run(BackendHost& host) override { return fake_.run(host); }
   void quit(int code) override { fake_.quit(code); }
   void post_to_main(std::function<void()> job) override { fake_.post_to_main(std::move(job)); }
-  Result<void> create_window(WindowSpec spec) override {
-    return fake_.create_window(std::move(spec));
+  Result<void> create_window(WindowOptions options) override {
+    return fake_.create_window(std::move(options));
   }
   bool has_window(std::string_view label) const override { return fake_.has_window(label); }
   Result<void> navigate(std::string_view l, std::string_view u) override {

@@ -21,7 +21,7 @@ using NavigationDecider = std::function<bool(std::string_view uri)>;
 // Answers allow (true) or deny (false) for a new window on `uri`.
 using NewWindowDecider = std::function<bool(std::string_view uri, const WindowFeatures&)>;
 
-struct WindowSpec {
+struct WindowOptions {
   std::string label;
   std::string start_url;  // absolute URL of the first page
   std::string title;
