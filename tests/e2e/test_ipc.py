@@ -7,6 +7,8 @@ REFUSED = ["open_vostrel_home", "plugin:window|close", "plugin:opener|open_path"
            "plugin:opener", "no_such_command", "plugin:no-such-plugin|run",
            "Plugin:event|listen"]
 ADMITTED = "plugin:event|listen"
+VERSION = "plugin:app|version"
+UNANSWERED = "plugin:app|identifier"
 
 
 def refusal(command):
@@ -30,13 +32,18 @@ class IpcGateTest(AppTestCase):
         admitted = report["outcomes"][ADMITTED]
         self.assertTrue(admitted["ok"], admitted)
         self.assertIsInstance(admitted["value"], int, "the listener's event id")
+        self.assertEqual(report["outcomes"][VERSION],
+                         {"settled": True, "ok": True, "value": "0.2.2"})
+        self.assertEqual(report["outcomes"][UNANSWERED],
+                         {"settled": True, "ok": False, "type": "string",
+                          "error": "Command identifier not found"})
 
     def test_page_of_an_origin_without_grant_is_refused(self):
         app = self.launch("ipc_foreign_hop")
         self.wait_home(app)
         report = self.service.wait_report("ipc-outcomes")
         self.assertEqual(report["origin"], config.foreign_origin())
-        self.assert_refused(report["outcomes"], REFUSED + [ADMITTED])
+        self.assert_refused(report["outcomes"], REFUSED + [ADMITTED, VERSION, UNANSWERED])
 
     def test_call_with_a_wrong_invoke_key_gets_no_answer(self):
         app = self.launch("ipc_wrong_key")
