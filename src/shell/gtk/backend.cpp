@@ -172,10 +172,6 @@ class GtkBackend final : public Backend {
     WebKitSettings* settings = webkit_settings_new();
     if (options.user_agent) webkit_settings_set_user_agent(settings, options.user_agent->c_str());
     webkit_settings_set_enable_javascript(settings, !options.javascript_disabled);
-#ifdef VOSTREL_TEST_BUILD
-    // Test build trees only: lets end-to-end tests call window.open without a user gesture.
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
-#endif
 
     GtkWidget* view_widget =
         GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
