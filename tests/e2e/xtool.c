@@ -8,8 +8,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-static int parse_window_id(const char *text, Window *out) {
-  char *end = NULL;
+static int parse_window_id(const char* text, Window* out) {
+  char* end = NULL;
   unsigned long xid = strtoul(text, &end, 0);
   if (end == text || *end != '\0' || xid == 0) {
     g_printerr("not a window id: %s\n", text);
@@ -19,20 +19,20 @@ static int parse_window_id(const char *text, Window *out) {
   return 1;
 }
 
-static int screenshot(GdkDisplay *display, Window xid, const char *path) {
-  GdkWindow *window = gdk_x11_window_foreign_new_for_display(display, xid);
+static int screenshot(GdkDisplay* display, Window xid, const char* path) {
+  GdkWindow* window = gdk_x11_window_foreign_new_for_display(display, xid);
   if (window == NULL) {
     g_printerr("no such window: 0x%lx\n", (unsigned long)xid);
     return 1;
   }
-  GdkPixbuf *pixbuf = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
+  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
                                                  gdk_window_get_height(window));
   g_object_unref(window);
   if (pixbuf == NULL) {
     g_printerr("cannot read the window's pixels\n");
     return 1;
   }
-  GError *error = NULL;
+  GError* error = NULL;
   gboolean saved = gdk_pixbuf_save(pixbuf, path, "png", &error, NULL);
   g_object_unref(pixbuf);
   if (!saved) {
@@ -43,28 +43,28 @@ static int screenshot(GdkDisplay *display, Window xid, const char *path) {
   return 0;
 }
 
-static int pixel(GdkDisplay *display, Window xid, const char *x_text, const char *y_text) {
+static int pixel(GdkDisplay* display, Window xid, const char* x_text, const char* y_text) {
   int x = atoi(x_text);
   int y = atoi(y_text);
-  GdkWindow *window = gdk_x11_window_foreign_new_for_display(display, xid);
+  GdkWindow* window = gdk_x11_window_foreign_new_for_display(display, xid);
   if (window == NULL) {
     g_printerr("no such window: 0x%lx\n", (unsigned long)xid);
     return 1;
   }
-  GdkPixbuf *pixbuf = gdk_pixbuf_get_from_window(window, x, y, 1, 1);
+  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(window, x, y, 1, 1);
   g_object_unref(window);
   if (pixbuf == NULL) {
     g_printerr("cannot read the window's pixels\n");
     return 1;
   }
-  const guchar *rgb = gdk_pixbuf_read_pixels(pixbuf);
+  const guchar* rgb = gdk_pixbuf_read_pixels(pixbuf);
   g_print("%d %d %d\n", rgb[0], rgb[1], rgb[2]);
   g_object_unref(pixbuf);
   return 0;
 }
 
-static int close_window(GdkDisplay *display, Window xid) {
-  Display *x = gdk_x11_display_get_xdisplay(display);
+static int close_window(GdkDisplay* display, Window xid) {
+  Display* x = gdk_x11_display_get_xdisplay(display);
   XEvent event;
   memset(&event, 0, sizeof event);
   event.xclient.type = ClientMessage;
@@ -83,7 +83,7 @@ static int close_window(GdkDisplay *display, Window xid) {
   return 0;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) {
     g_printerr("cannot open the display\n");
     return 1;
@@ -98,6 +98,7 @@ int main(int argc, char **argv) {
   if (argc == 3 && strcmp(argv[1], "close") == 0 && parse_window_id(argv[2], &xid)) {
     return close_window(gdk_display_get_default(), xid);
   }
-  g_printerr("usage: %s screenshot WINDOW-ID FILE.png | pixel WINDOW-ID X Y | close WINDOW-ID\n", argv[0]);
+  g_printerr("usage: %s screenshot WINDOW-ID FILE.png | pixel WINDOW-ID X Y | close WINDOW-ID\n",
+             argv[0]);
   return 2;
 }
