@@ -24,6 +24,7 @@
 #include "shell/app.h"
 #include "shell/app_commands.h"
 #include "shell/app_core.h"
+#include "shell/app_test_support.h"
 #include "shell/fake_backend.h"
 #include "shell/ipc.h"
 #include "web/base64.h"
@@ -34,18 +35,12 @@ namespace {
 
 using shell::BackendHost;
 using shell::IpcResponse;
+using shell::testing::body;
 using shell::testing::FakeBackend;
 using shell::testing::forward_to;
-
-context::ApplicationContext make_context() {
-  static const std::array<context::AssetEntry, 1> kEntries{
-      context::AssetEntry{"/index.html", context::embedded_start_page()}};
-  auto built = context::build_application_context(context::AssetTable(kEntries, {}, {}));
-  if (!built.ok()) std::abort();
-  return std::move(built).value();
-}
-
-std::string service_origin() { return "https://" + std::string(lib::service_bare_domain()); }
+using shell::testing::make_context;
+using shell::testing::page_call;
+using shell::testing::service_origin;
 
 // Every answer the shell sends back for the calls of one run, with the thread that sent it.
 struct Answers {
@@ -59,13 +54,7 @@ struct Answers {
 std::size_t send(BackendHost& host, const std::shared_ptr<Answers>& answers,
                  const std::string& origin, const std::string& key, const std::string& command,
                  const std::string& args) {
-  shell::IpcRequest request;
-  request.webview_label = "main";
-  request.method = "POST";
-  request.uri = "vostrel-ipc://localhost/" + command;
-  request.headers = {
-      {"origin", origin}, {"content-type", "application/json"}, {"vostrel-invoke-key", key}};
-  request.body = R"({"args":)" + args + "}";
+  shell::IpcRequest request = page_call(origin, key, command, args);
   std::size_t index;
   {
     std::lock_guard lock(answers->mutex);
@@ -99,8 +88,6 @@ void await_all(FakeBackend& fake, Answers& answers) {
     }
   }
 }
-
-nlohmann::json body(const IpcResponse& response) { return nlohmann::json::parse(response.body); }
 
 TEST(AppPlugin, AnswersThroughTheGate) {
   struct Case {

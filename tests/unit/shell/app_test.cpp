@@ -23,6 +23,7 @@
 #include "lib/setup.h"
 #include "plugins/opener.h"
 #include "shell/app_core.h"
+#include "shell/app_test_support.h"
 #include "shell/fake_backend.h"
 #include "shell/ipc.h"
 #include "shell/window.h"
@@ -32,30 +33,18 @@ namespace {
 
 using shell::BackendHost;
 using shell::IpcResponse;
+using shell::testing::body;
 using shell::testing::FakeBackend;
 using shell::testing::forward_to;
-
-context::ApplicationContext make_context() {
-  static const std::array<context::AssetEntry, 1> kEntries{
-      context::AssetEntry{"/index.html", context::embedded_start_page()}};
-  auto built = context::build_application_context(context::AssetTable(kEntries, {}, {}));
-  if (!built.ok()) std::abort();
-  return std::move(built).value();
-}
-
-std::string service_origin() { return "https://" + std::string(lib::service_bare_domain()); }
+using shell::testing::make_context;
+using shell::testing::page_call;
+using shell::testing::service_origin;
 
 // One page call as the engine would deliver it; answers what the shell sent back, if anything.
 std::optional<IpcResponse> call(BackendHost& host, FakeBackend& fake, const std::string& origin,
                                 const std::string& key, const std::string& command,
                                 const std::string& args = "{}") {
-  shell::IpcRequest request;
-  request.webview_label = "main";
-  request.method = "POST";
-  request.uri = "vostrel-ipc://localhost/" + command;
-  request.headers = {
-      {"origin", origin}, {"content-type", "application/json"}, {"vostrel-invoke-key", key}};
-  request.body = R"({"args":)" + args + "}";
+  shell::IpcRequest request = page_call(origin, key, command, args);
   // Asynchronous commands answer from a worker thread: wait for the answer, serving the main
   // thread's jobs meanwhile.
   struct Pending {
@@ -80,8 +69,6 @@ std::optional<IpcResponse> call(BackendHost& host, FakeBackend& fake, const std:
     }
   }
 }
-
-nlohmann::json body(const IpcResponse& response) { return nlohmann::json::parse(response.body); }
 
 class AppTest : public ::testing::Test {
  protected:
