@@ -9,8 +9,9 @@ Inputs:
       "permissions"  further permissions written out in full (identifier, commands, scope);
       "default"      the members of the default group, in their stored order (absent: no group).
   config/capabilities/*.json  the capabilities: windows, web views, whether the local origin is
-      granted, the remote origin texts (with {placeholders} filled from the build settings) and
-      the granted permission references.
+      granted, the remote origin texts (with {placeholders} filled from the build settings), the
+      development origin texts ("developmentRemotes", granted after the remote ones only when
+      --development-origins is given) and the granted permission references.
 
 Outputs (C++ sources under the build tree):
   acl_manifests.cpp   built_in_permission_manifests(): the manifest map, built from literals;
@@ -160,8 +161,18 @@ def substitute(text, settings):
     return re.sub(r"\{([a-z_0-9]+)\}", replace, text)
 
 
-def resolve_capabilities(folder, manifests, settings):
-    """Resolves every capability into allow, deny, command-scope and plug-in-scope tables."""
+def origin_texts(capability, field, settings, path):
+    texts = capability.get(field, [])
+    if not isinstance(texts, list) or not all(isinstance(text, str) for text in texts):
+        raise AclError(f"{path}: {field} must be a list of origin texts")
+    return [substitute(text, settings) for text in texts]
+
+
+def resolve_capabilities(folder, manifests, settings, development_origins=False):
+    """Resolves every capability into allow, deny, command-scope and plug-in-scope tables.
+
+    The development origins are filled in and checked in every build, but granted only when
+    `development_origins` is set; the shipped build leaves them out."""
     grants = []  # distinct grant literals: (local, origin, windows, webviews, scope_number)
     allow = {}  # key -> list of grant indices
     deny = {}
@@ -180,8 +191,11 @@ def resolve_capabilities(folder, manifests, settings):
         origins = []
         if capability.get("local", False):
             origins.append((True, ""))
-        for remote in capability.get("remote", []):
-            origins.append((False, substitute(remote, settings)))
+        remotes = origin_texts(capability, "remote", settings, path)
+        development = origin_texts(capability, "developmentRemotes", settings, path)
+        if development_origins:
+            remotes += development
+        origins += [(False, remote) for remote in remotes]
         for reference in capability["permissions"]:
             for manifest_name, permission in resolve_reference(manifests, reference, APP_MANIFEST):
                 has_scope = (permission["scope_allow"] is not None
@@ -372,6 +386,8 @@ def main(argv):
     parser.add_argument("--capabilities", required=True)
     parser.add_argument("--out-dir", required=True)
     parser.add_argument("--opener-link-script")
+    parser.add_argument("--development-origins", action="store_true",
+                        help="also grant the capabilities' development origins")
     for setting in ("service-domain", "service-origin", "www-host", "support-host", "identifier",
                     "loopback-host", "loopback-ipv4"):
         parser.add_argument(f"--{setting}", required=True)
@@ -383,7 +399,7 @@ def main(argv):
         manifests = load_manifests(args.permissions)
         check_default_groups(manifests)
         grants, allow, deny, command_scopes, plugin_scopes = resolve_capabilities(
-            args.capabilities, manifests, settings)
+            args.capabilities, manifests, settings, args.development_origins)
         if len(grants) > 0xFFFF:
             raise AclError("too many distinct grants")
         out = pathlib.Path(args.out_dir)

@@ -14,7 +14,7 @@ add_custom_command(
     --capabilities "${PROJECT_SOURCE_DIR}/config/capabilities"
     --opener-link-script "${PROJECT_SOURCE_DIR}/src/plugins/opener_link.js"
     --out-dir "${vostrel_acl_out}"
-    ${VOSTREL_SETTINGS_ARGS}
+    ${VOSTREL_ACL_SETTINGS_ARGS}
   DEPENDS
     "${PROJECT_SOURCE_DIR}/tools/gen_acl.py"
     "${PROJECT_SOURCE_DIR}/src/plugins/opener_link.js"

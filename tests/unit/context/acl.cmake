@@ -4,7 +4,8 @@ set(vostrel_acl_test_settings
     VOSTREL_ACL_SERVICE_ORIGIN="${VOSTREL_SERVICE_ORIGIN}"
     VOSTREL_ACL_WWW_HOST="${VOSTREL_WWW_HOST}"
     VOSTREL_ACL_LOOPBACK_HOST="${VOSTREL_LOOPBACK_HOST}"
-    VOSTREL_ACL_LOOPBACK_IPV4="${VOSTREL_LOOPBACK_IPV4}")
+    VOSTREL_ACL_LOOPBACK_IPV4="${VOSTREL_LOOPBACK_IPV4}"
+    VOSTREL_ACL_DEV_ORIGINS=$<BOOL:${VOSTREL_DEV_ORIGINS}>)
 
 foreach(test IN ITEMS permission_manifest acl_table gate scope)
   vostrel_unit_test(context_${test}_test LABEL context

@@ -1,6 +1,7 @@
 // The built-in command access table: its keys, its grants and its scope tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <string>
@@ -13,7 +14,18 @@
 namespace vostrel::context {
 namespace {
 
+using testing::development_origin_texts;
+using testing::kDevelopmentOrigins;
 using testing::remote_origin_texts;
+
+// Grant counts over every key: 129 keys, the four event keys holding their grants twice.
+struct GrantCounts {
+  std::size_t total, local, remote;
+};
+constexpr GrantCounts kWithDevelopmentOrigins{798, 133, 665};
+constexpr GrantCounts kWithoutDevelopmentOrigins{532, 133, 399};
+constexpr GrantCounts kExpectedCounts =
+    kDevelopmentOrigins ? kWithDevelopmentOrigins : kWithoutDevelopmentOrigins;
 
 std::vector<std::string> expected_keys() {
   std::ifstream in(VOSTREL_SOURCE_DIR "/tests/unit/context/acl_expected_keys.txt");
@@ -54,16 +66,20 @@ TEST_F(AccessTableTest, UngrantedCommandsHaveNoKey) {
   }
 }
 
+// The local origin, then the remote origins in capability order: six grants per key with the
+// development origins, four without.
 TEST_F(AccessTableTest, EveryKeyHasTheCapabilityGrantsInOrder) {
   const std::vector<std::string> remotes = remote_origin_texts();
+  const std::size_t per_key = 1 + remotes.size();
+  ASSERT_EQ(per_key, kDevelopmentOrigins ? 6u : 4u);
   std::size_t total = 0, local = 0, remote = 0;
   for (const auto& [key, grants] : table_.allow_table) {
     SCOPED_TRACE(key);
     const bool event = key.rfind("plugin:event|", 0) == 0;
-    ASSERT_EQ(grants.size(), event ? 12u : 6u);
+    ASSERT_EQ(grants.size(), event ? 2 * per_key : per_key);
     for (std::size_t i = 0; i < grants.size(); ++i) {
       const CommandGrant& grant = grants[i];
-      const std::size_t slot = i % 6;
+      const std::size_t slot = i % per_key;
       ++total;
       if (slot == 0) {
         EXPECT_TRUE(grant.origin.is_local());
@@ -79,9 +95,27 @@ TEST_F(AccessTableTest, EveryKeyHasTheCapabilityGrantsInOrder) {
       EXPECT_FALSE(grant.scope_number.has_value());
     }
   }
-  EXPECT_EQ(total, 798u);
-  EXPECT_EQ(local, 133u);
-  EXPECT_EQ(remote, 665u);
+  EXPECT_EQ(total, kExpectedCounts.total);
+  EXPECT_EQ(local, kExpectedCounts.local);
+  EXPECT_EQ(remote, kExpectedCounts.remote);
+}
+
+// A local program on port 3000 reaches every command through the development origins, so only
+// a build configured with them grants them: two grants per key set, or none at all.
+TEST_F(AccessTableTest, DevelopmentOriginsOnlyInBuildsConfiguredWithThem) {
+  const std::vector<std::string> development = development_origin_texts();
+  std::size_t found = 0;
+  for (const auto& [key, grants] : table_.allow_table) {
+    for (const CommandGrant& grant : grants) {
+      if (grant.origin.is_local()) continue;
+      const std::string& text = grant.origin.pattern()->pattern_text;
+      if (std::find(development.begin(), development.end(), text) != development.end()) ++found;
+      if (!kDevelopmentOrigins) {
+        EXPECT_EQ(text.find(":3000"), std::string::npos) << key;
+      }
+    }
+  }
+  EXPECT_EQ(found, kDevelopmentOrigins ? 266u : 0u);
 }
 
 TEST_F(AccessTableTest, EveryGrantCompiledItsOwnPatternsAndCopiesShareThem) {
@@ -92,8 +126,8 @@ TEST_F(AccessTableTest, EveryGrantCompiledItsOwnPatternsAndCopiesShareThem) {
       labels.insert(grant.window_patterns.get());
     }
   }
-  EXPECT_EQ(origins.size(), 665u);
-  EXPECT_EQ(labels.size(), 798u);
+  EXPECT_EQ(origins.size(), kExpectedCounts.remote);
+  EXPECT_EQ(labels.size(), kExpectedCounts.total);
 
   const CommandGrant& original = table_.allow_table.at("pick_ad_image")[1];
   const CommandGrant copy = original;

@@ -28,6 +28,11 @@ inline constexpr std::string_view kServiceOrigin = VOSTREL_ACL_SERVICE_ORIGIN;
 inline constexpr std::string_view kWwwHost = VOSTREL_ACL_WWW_HOST;
 inline constexpr std::string_view kLoopbackHost = VOSTREL_ACL_LOOPBACK_HOST;
 inline constexpr std::string_view kLoopbackIpv4 = VOSTREL_ACL_LOOPBACK_IPV4;
+// Whether the tree was configured with VOSTREL_DEV_ORIGINS, so that the table grants the
+// capability's development origins after its remote ones.
+inline constexpr bool kDevelopmentOrigins = VOSTREL_ACL_DEV_ORIGINS;
+inline constexpr std::string_view kNeedsDevelopmentOrigins =
+    "holds in a build configured with development origins (VOSTREL_DEV_ORIGINS=ON)";
 
 inline std::string str(std::string_view text) { return std::string(text); }
 
@@ -37,10 +42,20 @@ inline web::Url url(std::string_view text) {
   return parsed.ok() ? parsed.value() : web::Url();
 }
 
-// The five remote origin texts of the capability, in grant order.
+// The capability's two development origins.
+inline std::vector<std::string> development_origin_texts() {
+  return {"http://" + str(kLoopbackHost) + ":3000", "http://" + str(kLoopbackIpv4) + ":3000"};
+}
+
+// The remote origin texts the table grants, in grant order: the three of the service, then the
+// two development origins when the build grants them.
 inline std::vector<std::string> remote_origin_texts() {
-  return {str(kServiceOrigin), "https://" + str(kWwwHost), "https://*." + str(kServiceDomain),
-          "http://" + str(kLoopbackHost) + ":3000", "http://" + str(kLoopbackIpv4) + ":3000"};
+  std::vector<std::string> texts{str(kServiceOrigin), "https://" + str(kWwwHost),
+                                 "https://*." + str(kServiceDomain)};
+  if (kDevelopmentOrigins) {
+    for (std::string& text : development_origin_texts()) texts.push_back(std::move(text));
+  }
+  return texts;
 }
 
 inline CommandAccessTable built_in_table() {

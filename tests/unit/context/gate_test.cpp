@@ -16,6 +16,14 @@ using namespace vostrel::context::testing;
 
 constexpr std::string_view kInvokeKey = "0123456789abcdefABCD";
 
+struct CallerCase {
+  std::string name;
+  std::string key;
+  std::string caller;
+  std::string window;
+  std::vector<std::string> admitted_with;  // empty: refused with "not allowed by ACL"
+};
+
 class GateTest : public ::testing::Test {
  protected:
   GateTest() {
@@ -61,6 +69,26 @@ class GateTest : public ::testing::Test {
   }
   std::size_t deliveries() { return dispatcher_.deliveries.size() + plugins_.deliveries.size(); }
 
+  // Runs each case in its window and checks the answer and the grants that reached the command.
+  void expect_decisions(const std::vector<CallerCase>& cases) {
+    for (const CallerCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      plugins_.deliveries.clear();
+      dispatcher_.deliveries.clear();
+      const PageSide page = call(c.key, c.caller, {}, c.window);
+      ASSERT_TRUE(page.answered);
+      EXPECT_EQ(page.answers, 1);
+      if (c.admitted_with.empty()) {
+        EXPECT_FALSE(page.resolved);
+        EXPECT_EQ(page.value, nlohmann::json("Command " + c.key + " not allowed by ACL"));
+        EXPECT_EQ(deliveries(), 0u);
+      } else {
+        EXPECT_TRUE(page.resolved) << page.value;
+        EXPECT_EQ(delivered_origins(), c.admitted_with);
+      }
+    }
+  }
+
   CommandAuthority authority_ = built_in_authority();
   CallerRules rules_{url(kLocalOrigin), std::nullopt, nullptr};
   FakeDispatcher dispatcher_;
@@ -73,19 +101,11 @@ std::string sub() { return "https://*." + str(kServiceDomain); }
 std::string dev_host() { return "http://" + str(kLoopbackHost) + ":3000"; }
 std::string dev_ip() { return "http://" + str(kLoopbackIpv4) + ":3000"; }
 
-struct CallerCase {
-  std::string name;
-  std::string key;
-  std::string caller;
-  std::string window;
-  std::vector<std::string> admitted_with;  // empty: refused with "not allowed by ACL"
-};
-
 TEST_F(GateTest, DecidesByOriginWindowAndKey) {
   const std::string domain = str(kServiceDomain);
   std::string upper = domain;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const CallerCase cases[] = {
+  expect_decisions({
       {"start page", "updater_get_status", str(kLocalOrigin) + "/index.html", "main", {"local"}},
       {"local origin on another port",
        "pick_ad_image",
@@ -103,8 +123,6 @@ TEST_F(GateTest, DecidesByOriginWindowAndKey) {
       {"deeper subdomain", "pick_ad_image", "https://a.b." + domain + "/", "main", {sub()}},
       {"domain with a letter prefixed", "pick_ad_image", "https://x" + domain + "/", "main", {}},
       {"http on the service domain", "pick_ad_image", "http://" + domain + "/", "main", {}},
-      {"dev origin on 3000", "pick_ad_image", dev_host() + "/app", "main", {dev_host()}},
-      {"dev address on 3000", "pick_ad_image", dev_ip() + "/", "main", {dev_ip()}},
       {"dev origin on 3001",
        "pick_ad_image",
        "http://" + str(kLoopbackHost) + ":3001/",
@@ -168,28 +186,39 @@ TEST_F(GateTest, DecidesByOriginWindowAndKey) {
        "main",
        {}},
       {"deep-link register", "plugin:deep-link|register", service() + "/", "main", {}},
-  };
-  for (const CallerCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    plugins_.deliveries.clear();
-    dispatcher_.deliveries.clear();
-    const PageSide page = call(c.key, c.caller, {}, c.window);
-    ASSERT_TRUE(page.answered);
-    EXPECT_EQ(page.answers, 1);
-    if (c.admitted_with.empty()) {
-      EXPECT_FALSE(page.resolved);
-      EXPECT_EQ(page.value, nlohmann::json("Command " + c.key + " not allowed by ACL"));
-      EXPECT_EQ(deliveries(), 0u);
-    } else {
-      EXPECT_TRUE(page.resolved) << page.value;
-      EXPECT_EQ(delivered_origins(), c.admitted_with);
-    }
-  }
+  });
 }
 
-// Every key of the table, from each of the six callers of the capability: admitted in window
-// "main" with that caller's grants (twice over for the event keys), refused in any other window.
-TEST_F(GateTest, EveryKeyFitsTheSixCallersInWindowMainOnly) {
+// A development tree: pages served on the loopback port 3000 reach the commands in window "main".
+TEST_F(GateTest, DevelopmentOriginsAdmittedInBuildsConfiguredWithThem) {
+  if (!kDevelopmentOrigins) GTEST_SKIP() << kNeedsDevelopmentOrigins;
+  expect_decisions({
+      {"dev origin on 3000", "pick_ad_image", dev_host() + "/app", "main", {dev_host()}},
+      {"dev address on 3000", "pick_ad_image", dev_ip() + "/", "main", {dev_ip()}},
+      {"dev address, event key",
+       "plugin:event|listen",
+       dev_ip() + "/",
+       "main",
+       {dev_ip(), dev_ip()}},
+      {"dev origin in another window", "pick_ad_image", dev_host() + "/", "other", {}},
+  });
+}
+
+// The shipped build: a local program serving port 3000 reaches no command.
+TEST_F(GateTest, DevelopmentOriginsRefusedInBuildsWithoutThem) {
+  if (kDevelopmentOrigins) GTEST_SKIP() << "holds in a build without development origins";
+  expect_decisions({
+      {"dev origin on 3000", "pick_ad_image", dev_host() + "/app", "main", {}},
+      {"dev address on 3000", "pick_ad_image", dev_ip() + "/", "main", {}},
+      {"dev address, event key", "plugin:event|listen", dev_ip() + "/", "main", {}},
+      {"dev origin, shell version", str(kShellVersionCommand), dev_host() + "/", "main", {}},
+  });
+}
+
+// Every key of the table, from each caller of the capability (six with the development origins,
+// four without): admitted in window "main" with that caller's grants (twice over for the event
+// keys), refused in any other window.
+TEST_F(GateTest, EveryKeyFitsTheCapabilityCallersInWindowMainOnly) {
   const web::Url service_url = url(service() + "/fr/rooms");
   const web::Url www_url = url(www() + "/");
   const web::Url sub_url = url("https://app." + str(kServiceDomain) + "/");
@@ -206,8 +235,8 @@ TEST_F(GateTest, EveryKeyFitsTheSixCallersInWindowMainOnly) {
       {"service", CallerOrigin::remote(service_url), 1},
       {"www", CallerOrigin::remote(www_url), 2},
       {"subdomain", CallerOrigin::remote(sub_url), 1},
-      {"dev host", CallerOrigin::remote(dev_host_url), 1},
-      {"dev address", CallerOrigin::remote(dev_ip_url), 1},
+      {"dev host", CallerOrigin::remote(dev_host_url), kDevelopmentOrigins ? 1u : 0u},
+      {"dev address", CallerOrigin::remote(dev_ip_url), kDevelopmentOrigins ? 1u : 0u},
       {"elsewhere", CallerOrigin::remote(elsewhere_url), 0},
   };
   ASSERT_EQ(authority_.table().allow_table.size(), 129u);
