@@ -16,6 +16,7 @@ vostrel_library(vostrel_web_time
 
 vostrel_library(vostrel_web_json
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/json_bounded.cpp
     ${CMAKE_CURRENT_LIST_DIR}/json_read.cpp
     ${CMAKE_CURRENT_LIST_DIR}/json_write.cpp
   PUBLIC_DEPS nlohmann_json::nlohmann_json)

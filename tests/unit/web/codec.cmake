@@ -18,6 +18,7 @@ vostrel_unit_test(web_time_test LABEL web
 
 vostrel_unit_test(web_json_test LABEL web
   SOURCES
+    ${UNIT_DIR}/json_bounded_test.cpp
     ${UNIT_DIR}/json_read_test.cpp
     ${UNIT_DIR}/json_write_test.cpp
   DEPS vostrel::vostrel_web_json)
