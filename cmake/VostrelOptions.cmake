@@ -9,6 +9,8 @@ set(VOSTREL_SHARED_DIR "${PROJECT_SOURCE_DIR}/../shared" CACHE PATH
 
 set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 set(CMAKE_CXX_EXTENSIONS OFF)
+# The web-process extension is a shared module that links the standards code.
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
 if(VOSTREL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -2,3 +2,4 @@
 add_executable(vostrel-desktop ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(vostrel-desktop PRIVATE vostrel::vostrel_lib)
 vostrel_defaults(vostrel-desktop)
+add_dependencies(vostrel-desktop vostrel_web_extension)

@@ -13,18 +13,26 @@ namespace {
 
 void open_in_system(std::string_view url) { (void)shell::open_with_system(url); }
 
+// Hands a sign-in page to the default browser. The rule ignores the scheme when it decides; only
+// web pages go to the browser, so an smb:, ssh: or made-up scheme opens nothing (the desktop
+// would give it to whatever program claims it).
+void hand_to_browser(const web::Url& url, const SystemOpener& open) {
+  if (url.scheme() != "http" && url.scheme() != "https") return;
+  open(url.href());  // the parsed, normalised form; a failure to start is dropped
+}
+
 }  // namespace
 
 bool handle_main_navigation(const web::Url& url, const SystemOpener& open) {
   if (!should_open_in_system_browser(url)) return true;
-  open(url.href());  // the parsed, normalised form; a failure to start is dropped
+  hand_to_browser(url, open);
   return false;
 }
 
 bool handle_main_new_window(const web::Url& url, const shell::WindowFeatures&,
                             const SystemOpener& open) {
   if (!should_open_in_system_browser(url)) return true;
-  open(url.href());
+  hand_to_browser(url, open);
   return false;
 }
 

@@ -47,8 +47,9 @@ bool handle_opener_command(context::InvokedCommand& call, const shell::CallSite&
 shell::Plugin opener_plugin() {
   shell::Plugin plugin;
   plugin.name = kOpenerPluginName;
-  // The link script is a function of the shell's invoke function; it is called with it.
-  std::string script = "(";
+  // The link script is a function of the shell's invoke function; it is called with it, in the
+  // documents that have the internal object, and does nothing in the others.
+  std::string script = "window.__VOSTREL_INTERNALS__&&(";
   script += context::opener_link_script();
   script += ")(window.__VOSTREL_INTERNALS__.invoke);";
   plugin.page_scripts.push_back(std::move(script));

@@ -17,7 +17,9 @@
 #include "shell/ipc.h"
 #include "shell/ipc_script.h"
 #include "shell/window.h"
+#include "shell/window_commands.h"
 #include "web/invoke_key.h"
+#include "web/json_bounded.h"
 
 namespace vostrel::shell {
 namespace {
@@ -25,14 +27,13 @@ namespace {
 constexpr std::string_view kSetupFailure = "Failed to setup app: ";
 constexpr std::string_view kSetupHookError = "error encountered during setup hook: ";
 
-// The way back to one page call over the IPC scheme: answered once, and when every holder let
-// go without answering, the request still ends (with nothing the page can read).
-class HttpAnswer final : public context::CallAnswer {
+// The way back to one page call: answered once, and when every holder let go without
+// answering, the call still ends (with nothing the page can read, so its promise stays pending).
+class PageAnswer final : public context::CallAnswer {
  public:
-  HttpAnswer(std::string origin, IpcResponder respond)
-      : origin_(std::move(origin)), respond_(std::move(respond)) {}
-  ~HttpAnswer() override {
-    if (respond_) respond_(ipc_no_answer());
+  explicit PageAnswer(PageResponder respond) : respond_(std::move(respond)) {}
+  ~PageAnswer() override {
+    if (respond_) respond_(std::nullopt);
   }
   void resolve(nlohmann::json value) override { settle(true, value); }
   void reject(nlohmann::json error) override { settle(false, error); }
@@ -40,12 +41,11 @@ class HttpAnswer final : public context::CallAnswer {
  private:
   void settle(bool resolved, const nlohmann::json& value) {
     if (!respond_) return;
-    IpcResponder respond = std::move(respond_);
+    PageResponder respond = std::move(respond_);
     respond_ = nullptr;
-    respond(ipc_answer(origin_, resolved, value));
+    respond(PageReply{resolved, to_json_text(value)});
   }
-  std::string origin_;
-  IpcResponder respond_;
+  PageResponder respond_;
 };
 
 class ShellSchemes final : public context::SchemeRegistry {
@@ -153,9 +153,41 @@ AppCore::AppCore(context::ApplicationContext context, std::vector<Plugin> plugin
   app.on_command = [this](context::InvokedCommand& call, const CallSite&) {
     return handle_app_command(call, context_);
   };
+  // The window and web-view families answer for the windows registered here, by label.
+  auto window_labels = [this] {
+    std::vector<std::string> labels;
+    for (const auto& [label, origin] : windows_) labels.push_back(label);
+    return labels;
+  };
+  Plugin window;
+  window.name = kWindowPluginName;
+  window.on_command = [window_labels](context::InvokedCommand& call, const CallSite& site) {
+    return handle_window_command(call, site, window_labels());
+  };
+  Plugin webview;
+  webview.name = kWebviewPluginName;
+  webview.on_command = [window_labels](context::InvokedCommand& call, const CallSite& site) {
+    return handle_webview_command(call, site, window_labels());
+  };
+  Plugin path;
+  path.name = kPathPluginName;
+  path.on_command = handle_path_command;
+  std::vector<Plugin> own;
+  own.push_back(std::move(events));
+  own.push_back(std::move(app));
+  own.push_back(std::move(window));
+  own.push_back(std::move(webview));
+  own.push_back(std::move(path));
+  // Families with no command of their own yet: their admitted calls are answered "Command {} not
+  // found" rather than "plugin {} not found".
+  for (const char* name : {"menu", "tray", "image", "resources"}) {
+    Plugin empty;
+    empty.name = name;
+    own.push_back(std::move(empty));
+  }
   // The shell's own plug-ins come before the registered ones.
-  plugins_.insert(plugins_.begin(), std::move(app));
-  plugins_.insert(plugins_.begin(), std::move(events));
+  plugins_.insert(plugins_.begin(), std::make_move_iterator(own.begin()),
+                  std::make_move_iterator(own.end()));
 }
 
 AppCore::~AppCore() = default;
@@ -246,13 +278,13 @@ void AppCore::on_ready() {
   if (windows_.empty() && backend_ != nullptr) backend_->quit(0);
 }
 
-IpcResponse AppCore::on_asset_request(std::string_view label, std::string_view uri) {
+SchemeResponse AppCore::on_asset_request(std::string_view label, std::string_view uri) {
   auto window = windows_.find(label);
   std::string window_origin =
       window != windows_.end() ? window->second : std::string(context::kLocalOrigin);
   context::AssetResponse asset =
       context::resolve_asset(*context_.assets, uri, context::kLocalOrigin, window_origin);
-  IpcResponse response;
+  SchemeResponse response;
   response.status = asset.status;
   response.content_type = asset.content_type;
   for (auto& [name, value] : asset.headers) response.headers[name] = value;
@@ -260,20 +292,37 @@ IpcResponse AppCore::on_asset_request(std::string_view label, std::string_view u
   return response;
 }
 
-void AppCore::on_ipc_request(IpcRequest request, IpcResponder respond) {
-  auto decoded = decode_ipc_request(request);
-  if (!decoded.ok() || windows_.count(request.webview_label) == 0) {
-    respond(ipc_no_answer());
-    return;
+void AppCore::on_page_call(const PageCall& call, PageResponder respond) {
+  // The caller first: a registered web view and an origin that names one for sure.
+  auto window = windows_.find(call.webview_label);
+  if (window == windows_.end() || call.origin.empty() || call.origin == "null") {
+    return respond(std::nullopt);
   }
-  IpcCall call = std::move(decoded).value();
-  CallSite site{handle(), call.webview_label, call.webview_label};
+  auto caller = web::Url::parse(call.origin);
+  if (!caller.ok()) return respond(std::nullopt);
+
+  // The arguments are read only for a call with the right key; the gate drops the others.
+  context::CommandArguments arguments = nlohmann::json(nullptr);
+  if (context::invoke_key_matches(call.invoke_key, invoke_key_)) {
+    if (call.payload.size() > web::kIpcJsonLimits.max_bytes) {
+      return respond(PageReply{false, to_json_text(web::json_too_large_text(web::kIpcJsonLimits))});
+    }
+    if (call.bytes) {
+      arguments = context::RawBytes{std::string(call.payload)};
+    } else {
+      auto parsed = web::parse_json_bounded(call.payload, web::kIpcJsonLimits);
+      if (!parsed.ok()) return respond(PageReply{false, to_json_text(parsed.error())});
+      arguments = std::move(parsed).value();
+    }
+  }
+
+  CallSite site{handle(), window->first, window->first};
   context::CommandCall command{
-      std::move(call.command),
-      std::move(call.caller),
-      std::move(call.invoke_key),
-      std::move(call.payload),
-      std::make_unique<HttpAnswer>(call.origin, std::move(respond)),
+      std::string(call.command),
+      std::move(caller).value(),
+      std::string(call.invoke_key),
+      std::move(arguments),
+      std::make_unique<PageAnswer>(std::move(respond)),
       site.window_label,
       site.webview_label,
   };
@@ -293,6 +342,13 @@ void AppCore::on_window_destroyed(std::string_view label) {
   if (windows_.empty() && backend_ != nullptr) backend_->quit(0);
 }
 
+void AppCore::on_open_urls(std::vector<std::string> urls) {
+  AppHandle app = handle();
+  for (const auto& plugin : plugins_) {
+    if (plugin.on_open_urls) plugin.on_open_urls(app, urls);
+  }
+}
+
 Result<void> AppCore::create_window(WindowOptions options) {
   if (backend_ == nullptr) return err("the application is not running");
   std::string label = options.label;
@@ -305,6 +361,10 @@ Result<void> AppCore::create_window(WindowOptions options) {
       origin = std::string(first->scheme()) + "://" + std::string(first->host());
     }
   }
+  {
+    std::lock_guard guard(context_.authority.lock());
+    options.admission = page_admission(context_.authority.table(), label);
+  }
   auto built = backend_->create_window(std::move(options));
   if (!built.ok()) return built;
   windows_.emplace(std::move(label), std::move(origin));
@@ -313,12 +373,6 @@ Result<void> AppCore::create_window(WindowOptions options) {
 
 std::vector<std::string> AppCore::shell_scripts() const {
   std::vector<std::string> scripts;
-  std::string ipc(kIpcScript);
-  const std::string placeholder = "__VOSTREL_INVOKE_KEY__";
-  if (auto at = ipc.find(placeholder); at != std::string::npos) {
-    ipc.replace(at, placeholder.size(), to_json_text(invoke_key_));
-  }
-  scripts.push_back(std::move(ipc));
   for (const auto& plugin : plugins_) {
     for (const auto& script : plugin.page_scripts) scripts.push_back(script);
   }
@@ -522,6 +576,7 @@ Result<std::filesystem::path> AppHandle::local_data_dir() const {
 Builder::Builder() = default;
 
 Builder& Builder::plugin(Plugin plugin) {
+  if (plugin.place_state) plugin.place_state(state_);
   plugins_.push_back(std::move(plugin));
   return *this;
 }
@@ -550,6 +605,11 @@ Result<int> Builder::run(context::ApplicationContext context, const BackendFacto
         IconPixels{static_cast<int>(icon->width), static_cast<int>(icon->height),
                    std::string(pixels.begin(), pixels.end())};
   }
+  settings.arguments = own_arguments();
+  settings.internal_object_script = std::string(kIpcScript);
+  settings.invoke_key = key.value();
+  settings.max_payload = web::kIpcJsonLimits.max_bytes;
+  settings.payload_too_large = web::json_too_large_text(web::kIpcJsonLimits);
   auto core =
       std::make_shared<AppCore>(std::move(context), std::move(plugins_), std::move(handler_),
                                 std::move(state_), std::move(setup_), std::move(key).value());

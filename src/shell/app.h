@@ -97,6 +97,10 @@ struct Plugin {
   std::function<Result<void>(const AppHandle&)> initialize;  // when the application is built
   CommandHandler on_command;     // its commands, by the name after the "|"
   NavigationHook on_navigation;  // asked after a window's own hook allowed
+  // URLs the application was asked to open (at start, or by a later launch), main thread.
+  std::function<void(const AppHandle&, const std::vector<std::string>&)> on_open_urls;
+  // Places the plug-in's own state in the managed state, when it is registered.
+  std::function<void(ManagedState&)> place_state;
 };
 
 using SetupHook = std::function<Result<void>(const AppHandle&)>;

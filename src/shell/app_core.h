@@ -38,10 +38,11 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
 
   // BackendHost
   void on_ready() override;
-  IpcResponse on_asset_request(std::string_view label, std::string_view uri) override;
-  void on_ipc_request(IpcRequest request, IpcResponder respond) override;
+  SchemeResponse on_asset_request(std::string_view label, std::string_view uri) override;
+  void on_page_call(const PageCall& call, PageResponder respond) override;
   void on_document_committed(std::string_view label) override;
   void on_window_destroyed(std::string_view label) override;
+  void on_open_urls(std::vector<std::string> urls) override;
 
   // Runs `job` on the main thread: at once when called there and `inline_ok`, else posted.
   void post_to_main(std::function<void()> job);
@@ -49,7 +50,8 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
 
   // Registers a window built by a window builder.
   Result<void> create_window(WindowOptions options);
-  // The scripts every main frame gets before the window's own: the shell's, then the plug-ins'.
+  // The scripts every main frame gets before the window's own: the plug-ins', in registration
+  // order. The internal object comes before them, from the engine, in admitted documents only.
   std::vector<std::string> shell_scripts() const;
   // Asks the plug-ins' navigation hooks in registration order; false at the first cancel.
   bool plugins_allow_navigation(const web::Url& url) const;

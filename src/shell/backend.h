@@ -10,32 +10,44 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/window_options.h"
 #include "web/result.h"
 
 namespace vostrel::shell {
 
-// One request that a page made on the IPC scheme, as the engine delivered it.
-struct IpcRequest {
-  std::string webview_label;  // label of the registered web view that made it; empty if none
-  std::string method;         // "POST", "GET", ...
-  std::string uri;            // the request URI as the engine gives it
-  std::map<std::string, std::string> headers;  // names in ASCII lower case
-  std::string body;
-};
-
-// The answer to a request on one of the shell's schemes.
-struct IpcResponse {
+// The answer to a request on the asset scheme (the local origin).
+struct SchemeResponse {
   int status = 403;
   std::string content_type;
   std::map<std::string, std::string> headers;
   std::string body;
 };
 
-// Finishes one IPC request. Callable once, from any thread; the backend moves the answer to
-// the main thread itself.
-using IpcResponder = std::function<void(IpcResponse)>;
+// One call that a page made through the shell's internal object, as the engine delivered it.
+// The views are only valid during BackendHost::on_page_call: nothing is copied before the
+// shell has checked the caller.
+struct PageCall {
+  std::string_view webview_label;  // the registered web view that sent it
+  // The calling document's origin, serialised; bound by the engine when the internal object was
+  // installed in that document, never told by the page.
+  std::string_view origin;
+  std::string_view invoke_key;
+  std::string_view command;
+  bool bytes = false;        // the payload is raw bytes, not JSON text
+  std::string_view payload;  // JSON text of the arguments, or the raw bytes
+};
+
+// What settles a page's pending call: resolved or rejected with a JSON value.
+struct PageReply {
+  bool resolved = false;
+  std::string json;  // JSON text of the value
+};
+
+// Answers one page call: a reply settles the page's promise, nothing leaves it pending forever.
+// Callable once, from any thread; the backend moves the answer to the main thread itself.
+using PageResponder = std::function<void(std::optional<PageReply>)>;
 
 // The default window icon, as straight RGBA pixels, row by row.
 struct IconPixels {
@@ -44,11 +56,84 @@ struct IconPixels {
   std::string rgba;  // width * height * 4 bytes
 };
 
+// A desktop notification, handed to the desktop's notification service.
+struct NotificationRequest {
+  std::string app_name;  // the application the service names as its sender
+  std::string app_id;    // the application identifier (its desktop entry's name)
+  std::string title;
+  std::string body;
+};
+
+// A native message box.
+struct MessageBox {
+  enum class Kind { kInfo, kWarning, kError };
+  std::string title;  // empty: the application's name
+  std::string message;
+  Kind kind = Kind::kInfo;
+  std::string ok_label;  // empty: the toolkit's own
+};
+
+// A native file dialog.
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> extensions;  // without the dot
+};
+struct FileDialogOptions {
+  enum class Mode { kOpen, kSave };
+  Mode mode = Mode::kOpen;
+  std::string title;
+  std::vector<FileFilter> filters;
+  std::optional<std::string> default_path;  // a folder to start in, or a file to propose
+  bool multiple = false;                    // open several files
+  bool directory = false;                   // open folders instead of files
+  bool can_create_directories = true;
+};
+// Called once, on the main thread: the chosen paths, or nothing when the user cancelled.
+using FileDialogAnswer = std::function<void(std::optional<std::vector<std::string>>)>;
+
+// Positions and sizes in physical pixels.
+struct Point {
+  int x = 0, y = 0;
+};
+struct Size {
+  int width = 0, height = 0;
+};
+struct MonitorInfo {
+  std::string name;
+  Point position;
+  Size size;
+  Point work_area_position;
+  Size work_area_size;
+  double scale_factor = 1.0;
+};
+// What a window shows of itself.
+struct WindowState {
+  std::string title;
+  Point inner_position, outer_position;
+  Size inner_size, outer_size;
+  double scale_factor = 1.0;
+  bool fullscreen = false, minimized = false, maximized = false, focused = false;
+  bool decorated = true, resizable = true, maximizable = true, minimizable = true;
+  bool closable = true, visible = false, enabled = true, always_on_top = false;
+  bool dark_theme = false;
+  std::optional<MonitorInfo> monitor;  // the monitor the window is on
+};
+
 // What the backend is built with.
 struct BackendSettings {
   std::string application_id;          // also the name of the single-instance bus name
   std::filesystem::path website_data;  // browsing data kept here between runs; empty: none
   std::optional<IconPixels> default_icon;
+  // The script that defines the internal object in an admitted document: a function expression
+  // that the engine calls with the native send function `send(command, payload, resolve,
+  // reject)`, before any script of the document runs.
+  std::string internal_object_script;
+  std::string invoke_key;         // travels with every call, never reaches a page
+  std::size_t max_payload = 0;    // larger calls are refused in the page's process
+  std::string payload_too_large;  // the text they are refused with
+  // The program's arguments, its name first: the URLs among them are opened at start, and a
+  // second launch hands its own to the running instance.
+  std::vector<std::string> arguments;
 };
 
 class BackendHost {
@@ -58,13 +143,17 @@ class BackendHost {
   virtual void on_ready() = 0;
   // A request on the asset scheme (the local origin), made by the web view `label` (empty when
   // it is not a registered one).
-  virtual IpcResponse on_asset_request(std::string_view label, std::string_view uri) = 0;
-  // A request on the IPC scheme. The responder must be called exactly once.
-  virtual void on_ipc_request(IpcRequest request, IpcResponder respond) = 0;
+  virtual SchemeResponse on_asset_request(std::string_view label, std::string_view uri) = 0;
+  // A call through the internal object of a document of a registered web view. The responder
+  // must be called exactly once.
+  virtual void on_page_call(const PageCall& call, PageResponder respond) = 0;
   // The main frame of a registered web view committed a new document.
   virtual void on_document_committed(std::string_view label) = 0;
   // A registered window was closed and destroyed.
   virtual void on_window_destroyed(std::string_view label) = 0;
+  // URLs that the application was asked to open: those it was started with (before on_ready),
+  // and those of later launches, which the running instance receives. Main thread.
+  virtual void on_open_urls(std::vector<std::string> urls) = 0;
 };
 
 class Backend {
@@ -90,6 +179,26 @@ class Backend {
   virtual Result<void> clear_all_browsing_data(std::string_view label) = 0;
   // The current URL of the web view, empty when it has none.
   virtual Result<std::string> url(std::string_view label) const = 0;
+
+  // What the window shows of itself; the toggles act on it. Main thread.
+  virtual Result<WindowState> window_state(std::string_view label) const = 0;
+  virtual Result<void> toggle_maximize(std::string_view label) = 0;
+  virtual Result<void> toggle_devtools(std::string_view label) = 0;
+  // The monitors, the primary one, and the pointer's position on the screen. Main thread.
+  virtual std::vector<MonitorInfo> monitors() const = 0;
+  virtual std::optional<MonitorInfo> primary_monitor() const = 0;
+  virtual Point cursor_position() const = 0;
+
+  // Hands `request` to the desktop's notification service and returns without waiting for it
+  // to be shown. Any thread. Fails only when the hand-over cannot start.
+  virtual Result<void> notify(NotificationRequest request) = 0;
+  // A message box modal to the window `parent_label` (none when empty or unknown); `closed` runs
+  // on the main thread once the user has closed it. Main thread.
+  virtual void show_message(std::string_view parent_label, MessageBox box,
+                            std::function<void()> closed) = 0;
+  // A file dialog modal to the window `parent_label` (none when empty or unknown). Main thread.
+  virtual void choose_files(std::string_view parent_label, FileDialogOptions options,
+                            FileDialogAnswer answer) = 0;
 };
 
 using BackendFactory = std::function<std::unique_ptr<Backend>(const BackendSettings&)>;

@@ -1,48 +1,44 @@
-// The shell's own page script, first in every main-frame document: the internal object through
-// which page scripts call native commands and hear application events.
-(function () {
+// The shell's internal object, through which page scripts call native commands and hear
+// application events. The engine evaluates this function expression in a document that a grant
+// could admit, before any of the document's scripts run, and calls it with the native
+// `send(command, payload, resolve, reject)`, which carries one call to the application and
+// settles it (or, for a call the application drops, never does). `send` stays in this closure:
+// no page script can reach it, and nothing here knows who the caller is.
+(function (send) {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, '__VOSTREL_INTERNALS__')) return;
 
-  const invokeKey = __VOSTREL_INVOKE_KEY__;
-  const endpoint = 'vostrel-ipc://localhost/';
   // Kept from document start, before any page script can replace them.
-  const nativeFetch = window.fetch.bind(window);
   const stringify = JSON.stringify;
-  const encode = encodeURIComponent;
+  const toText = String;
   const PromiseCtor = Promise;
+  const Bytes = Uint8Array;
+  const ArrayBufferCtor = ArrayBuffer;
+  const isView = ArrayBuffer.isView;
   const handlers = new Map();
   let nextHandler = 1;
 
-  function requestFor(args) {
-    if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
-      return { type: 'application/octet-stream', body: args };
-    }
-    return { type: 'application/json', body: stringify({ args: args === undefined ? {} : args }) };
+  // JSON text of the arguments, or their bytes for a binary payload.
+  function payloadOf(args) {
+    if (args instanceof ArrayBufferCtor) return new Bytes(args);
+    if (isView(args)) return new Bytes(args.buffer, args.byteOffset, args.byteLength);
+    if (args === undefined) return '{}';
+    const text = stringify(args);
+    return typeof text === 'string' ? text : 'null';
   }
 
   function invoke(cmd, args) {
     return new PromiseCtor(function (resolve, reject) {
-      let request;
+      let command;
+      let payload;
       try {
-        request = requestFor(args);
+        command = toText(cmd);
+        payload = payloadOf(args);
       } catch (error) {
-        reject(String(error));
+        reject(toText(error));
         return;
       }
-      nativeFetch(endpoint + encode(String(cmd)), {
-        method: 'POST',
-        headers: { 'Content-Type': request.type, 'Vostrel-Invoke-Key': invokeKey },
-        body: request.body,
-        cache: 'no-store',
-      }).then(function (response) {
-        return response.json();
-      }).then(function (answer) {
-        if (answer && answer.ok === true) resolve(answer.value);
-        else if (answer && answer.ok === false) reject(answer.error);
-      }, function () {
-        // A call that the shell dropped gets no answer: the promise stays pending.
-      });
+      send(command, payload, resolve, reject);
     });
   }
 
@@ -82,4 +78,4 @@
     configurable: false,
     writable: false,
   });
-})();
+})

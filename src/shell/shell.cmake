@@ -16,7 +16,7 @@ vostrel_library(vostrel_shell_ipc
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ipc.cpp
     ${CMAKE_CURRENT_LIST_DIR}/events.cpp
-  PUBLIC_DEPS vostrel::vostrel_web_url vostrel::vostrel_web_codec vostrel::vostrel_acl
+  PUBLIC_DEPS vostrel::vostrel_web_url vostrel::vostrel_web_codec vostrel::vostrel_web_json vostrel::vostrel_acl
               nlohmann_json::nlohmann_json)
 
 vostrel_library(vostrel_shell
@@ -24,6 +24,7 @@ vostrel_library(vostrel_shell
     ${CMAKE_CURRENT_LIST_DIR}/app.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_commands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/window.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/window_commands.cpp
   PUBLIC_DEPS vostrel::vostrel_shell_ipc vostrel::vostrel_shell_runtime vostrel::vostrel_context
               vostrel::vostrel_acl)
 # The shell's own version, answered by "plugin:app|shell_version": the project's version.

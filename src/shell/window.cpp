@@ -76,8 +76,6 @@ WindowOptions WebviewWindowBuilder::options() const {
   options.on_navigation = [core, hook = navigation_](std::string_view uri) {
     auto url = web::Url::parse(uri);
     if (!url.ok()) return true;  // not a URL the hooks could judge: the engine decides
-    // No document may live on the IPC scheme: it would get the main frame's scripts.
-    if (url->scheme() == kIpcScheme) return false;
     if (hook && !hook(url.value())) return false;
     auto app = core.lock();
     return !app || app->plugins_allow_navigation(url.value());
@@ -85,7 +83,7 @@ WindowOptions WebviewWindowBuilder::options() const {
   options.on_new_window = [hook = new_window_](std::string_view uri,
                                                const WindowFeatures& features) {
     auto url = web::Url::parse(uri);
-    if (!url.ok() || url->scheme() == kIpcScheme) return false;
+    if (!url.ok()) return false;
     return hook ? hook(url.value(), features) : false;
   };
   return options;

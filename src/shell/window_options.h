@@ -21,6 +21,13 @@ using NavigationDecider = std::function<bool(std::string_view uri)>;
 // Answers allow (true) or deny (false) for a new window on `uri`.
 using NewWindowDecider = std::function<bool(std::string_view uri, const WindowFeatures&)>;
 
+// Which documents of a web view get the shell's internal object: those whose origin is one of
+// `local_origins` exactly, or matches one of the URL patterns `remote_patterns`.
+struct PageAdmission {
+  std::vector<std::string> local_origins;
+  std::vector<std::string> remote_patterns;
+};
+
 struct WindowOptions {
   std::string label;
   std::string start_url;  // absolute URL of the first page
@@ -41,6 +48,7 @@ struct WindowOptions {
   bool allow_link_preview = true;
   std::optional<std::string> user_agent;  // replaces the engine's whole default when set
   std::vector<std::string> scripts;       // main frame, document start, in this order
+  PageAdmission admission;                // documents that get the internal object
   NavigationDecider on_navigation;        // may be empty: allow everything
   NewWindowDecider on_new_window;         // may be empty: deny every new window
 };

@@ -1,8 +1,11 @@
 # Builds the application for the end-to-end tests, with the service origin and its hosts pointed
 # at the local test service on loopback:
-#   cmake -DSOURCE_DIR=... -DBINARY_DIR=... -DPORT=... [-DNO_MAIN_PROGRAM=path] [-DEXTRA_ARGS=a;b]
+#   cmake -DSOURCE_DIR=... -DBINARY_DIR=... -DPORT=... [-DNO_MAIN_PROGRAM=path]
+#         [-DNO_DEV_ORIGINS_PROGRAM=path] [-DEXTRA_ARGS=a;b]
 #         [-DSKIP_DIR=<a build tree inside SOURCE_DIR>] -P build_app.cmake
-# Only the build settings change; the program is the one that ships.
+# Only the build settings change; the program is the one that ships. It grants the development
+# origins; with NO_DEV_ORIGINS_PROGRAM the same tree also yields, copied to that path, the
+# program as it ships without them.
 #
 # With NO_MAIN_PROGRAM, the same tree also yields, copied to that path, the program built from a
 # configuration whose window entry is labelled "Main" instead of "main" (the start-up must then
@@ -63,7 +66,8 @@ set(configure_args
     -DVOSTREL_SERVICE_DOMAIN=localhost
     -DVOSTREL_SERVICE_ORIGIN=http://localhost:${PORT}
     -DVOSTREL_WWW_HOST=www.localhost
-    -DVOSTREL_SUPPORT_HOST=support.localhost)
+    -DVOSTREL_SUPPORT_HOST=support.localhost
+    -DVOSTREL_DEV_ORIGINS=ON)
 foreach(passed CMAKE_C_COMPILER CMAKE_CXX_COMPILER VOSTREL_SHARED_DIR)
   if(DEFINED ${passed})
     list(APPEND configure_args "-D${passed}=${${passed}}")
@@ -80,11 +84,42 @@ function(build_program)
 endfunction()
 
 # The configure step runs each time so that changed settings reach the cache.
-execute_process(COMMAND "${CMAKE_COMMAND}" ${configure_args} RESULT_VARIABLE status
-                OUTPUT_QUIET)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "configuring the end-to-end application tree failed (${status})")
+function(configure_tree)
+  execute_process(COMMAND "${CMAKE_COMMAND}" ${configure_args} ${ARGN} RESULT_VARIABLE status
+                  OUTPUT_QUIET)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "configuring the end-to-end application tree failed (${status})")
+  endif()
+endfunction()
+
+# Copies the program just built to `destination`, with the web-extension folder that it loads
+# from beside itself.
+function(copy_program destination)
+  file(GLOB_RECURSE built LIST_DIRECTORIES false "${build_dir}/*")
+  list(FILTER built INCLUDE REGEX "/vostrel-desktop$")
+  list(LENGTH built count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "expected one vostrel-desktop in ${build_dir}, found: ${built}")
+  endif()
+  get_filename_component(folder "${destination}" DIRECTORY)
+  get_filename_component(built_folder "${built}" DIRECTORY)
+  file(MAKE_DIRECTORY "${folder}/web-extensions")
+  file(COPY_FILE "${built}" "${destination}")
+  file(GLOB modules "${built_folder}/web-extensions/*.so")
+  foreach(module IN LISTS modules)
+    get_filename_component(name "${module}" NAME)
+    file(COPY_FILE "${module}" "${folder}/web-extensions/${name}")
+  endforeach()
+endfunction()
+
+# The configuration as it is, for the builds before the one whose configuration is switched.
+file(COPY_FILE "${SOURCE_DIR}/${config_file}" "${mirror}/${config_file}" ONLY_IF_DIFFERENT)
+if(DEFINED NO_DEV_ORIGINS_PROGRAM)
+  configure_tree(-DVOSTREL_DEV_ORIGINS=OFF)
+  build_program()
+  copy_program("${NO_DEV_ORIGINS_PROGRAM}")
 endif()
+configure_tree()
 
 file(READ "${SOURCE_DIR}/${config_file}" configuration)
 if(DEFINED NO_MAIN_PROGRAM)
@@ -96,15 +131,7 @@ if(DEFINED NO_MAIN_PROGRAM)
   file(WRITE "${mirror}/${config_file}.next" "${no_main}")
   file(COPY_FILE "${mirror}/${config_file}.next" "${mirror}/${config_file}" ONLY_IF_DIFFERENT)
   build_program()
-  file(GLOB_RECURSE built LIST_DIRECTORIES false "${build_dir}/*")
-  list(FILTER built INCLUDE REGEX "/vostrel-desktop$")
-  list(LENGTH built count)
-  if(NOT count EQUAL 1)
-    message(FATAL_ERROR "expected one vostrel-desktop in ${build_dir}, found: ${built}")
-  endif()
-  get_filename_component(folder "${NO_MAIN_PROGRAM}" DIRECTORY)
-  file(MAKE_DIRECTORY "${folder}")
-  file(COPY_FILE "${built}" "${NO_MAIN_PROGRAM}")
+  copy_program("${NO_MAIN_PROGRAM}")
 endif()
 file(COPY_FILE "${SOURCE_DIR}/${config_file}" "${mirror}/${config_file}" ONLY_IF_DIFFERENT)
 file(REMOVE "${mirror}/${config_file}.next")

@@ -33,6 +33,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--app", required=True)
     parser.add_argument("--setup-failure-app", default="")
+    parser.add_argument("--no-dev-origins-app", default="")
     parser.add_argument("--xtool", required=True)
     parser.add_argument("--artifacts", required=True)
     parser.add_argument("--port", type=int, default=config.PORT)
@@ -42,6 +43,8 @@ def main():
     config.APP = find_program(args.app)
     if args.setup_failure_app:
         config.SETUP_FAILURE_APP = find_program(args.setup_failure_app)
+    if args.no_dev_origins_app:
+        config.NO_DEV_ORIGINS_APP = find_program(args.no_dev_origins_app)
     config.XTOOL = os.path.abspath(args.xtool)
     config.ARTIFACTS = os.path.abspath(args.artifacts)
     config.PORT = args.port

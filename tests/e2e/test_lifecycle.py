@@ -25,3 +25,9 @@ class LifecycleTest(AppTestCase):
         while group_alive(app.pid) and time.monotonic() < deadline:
             time.sleep(0.2)
         self.assertFalse(group_alive(app.pid), "a process of the application outlived it")
+
+    def test_without_a_display_it_ends_with_the_toolkits_reason_and_status_101(self):
+        app = self.launch("report_home", extra_env={"DISPLAY": ":4711", "WAYLAND_DISPLAY": ""})
+        self.assertEqual(app.wait(20), 101, app.stderr())
+        self.assertEqual(app.stderr().splitlines()[-1],
+                         "error while running Vostrel Desktop: cannot open display: :4711")

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "shell/gtk/compat.h"
+#include "shell/gtk/dialogs.h"
+#include "shell/gtk/downloads.h"
+#include "shell/gtk/notifications.h"
+#include "shell/gtk/page_channel.h"
+#include "shell/gtk/window_state.h"
 #include "shell/ipc.h"
 
 namespace vostrel::shell::gtk {
@@ -23,12 +27,11 @@ void guarded(F&& body) {
   }
 }
 
-constexpr gsize kMaxIpcBody = 64u << 20;
-
 struct WebViewEntry {
   std::string label;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
+  PageAdmission admission;
   NavigationDecider on_navigation;
   NewWindowDecider on_new_window;
   class GtkBackend* backend = nullptr;
@@ -51,21 +54,7 @@ void post_job(std::function<void()> job) {
   g_idle_add_full(G_PRIORITY_DEFAULT, run_main_job, new MainJob{std::move(job)}, delete_main_job);
 }
 
-std::string lower_ascii(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// One IPC request held until it is answered, from whatever thread answers it.
-struct PendingIpc {
-  WebKitURISchemeRequest* request;
-  std::atomic<bool> answered{false};
-  explicit PendingIpc(WebKitURISchemeRequest* r)
-      : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
-  ~PendingIpc() { g_object_unref(request); }
-};
-
-void finish_ipc(WebKitURISchemeRequest* request, const IpcResponse& answer) {
+void finish_scheme_request(WebKitURISchemeRequest* request, const SchemeResponse& answer) {
   gsize size = answer.body.size();
   GInputStream* stream = g_memory_input_stream_new_from_data(g_memdup2(answer.body.data(), size),
                                                              static_cast<gssize>(size), g_free);
@@ -85,23 +74,27 @@ void finish_ipc(WebKitURISchemeRequest* request, const IpcResponse& answer) {
   g_object_unref(stream);
 }
 
-std::string read_body(WebKitURISchemeRequest* request, bool& too_large) {
-  std::string body;
-  too_large = false;
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  if (stream == nullptr) return body;
-  char buffer[16384];
-  for (;;) {
-    gssize n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
-    if (n <= 0) break;
-    if (body.size() + static_cast<gsize>(n) > kMaxIpcBody) {
-      too_large = true;
-      break;
-    }
-    body.append(buffer, static_cast<std::size_t>(n));
-  }
-  g_object_unref(stream);
-  return body;
+// The directory of the shell's web-process extension: beside the program.
+std::string web_extension_dir() {
+  gchar* program = g_file_read_link("/proc/self/exe", nullptr);
+  if (program == nullptr) return {};
+  gchar* folder = g_path_get_dirname(program);
+  gchar* dir = g_build_filename(folder, "web-extensions", nullptr);
+  std::string found = dir;
+  g_free(dir);
+  g_free(folder);
+  g_free(program);
+  return found;
+}
+
+// A reply to one page call, sent on the main thread.
+void send_page_reply(WebKitUserMessage* message, const std::optional<PageReply>& reply) {
+  WebKitUserMessage* answer =
+      reply ? webkit_user_message_new(
+                  channel::kAnswerMessage,
+                  g_variant_new("(bs)", reply->resolved ? TRUE : FALSE, reply->json.c_str()))
+            : webkit_user_message_new(channel::kDropMessage, nullptr);
+  webkit_user_message_send_reply(message, answer);
 }
 
 class GtkBackend final : public Backend {
@@ -116,16 +109,30 @@ class GtkBackend final : public Backend {
 
   Result<int> run(BackendHost& host) override {
     host_ = &host;
+    if (!gtk_init_check(nullptr, nullptr)) {
+      // GTK's own reason, which gtk_init would print before ending the process.
+      const char* display = gdk_get_display_arg_name();
+      if (display == nullptr) display = g_getenv("DISPLAY");
+      return err(std::string("cannot open display: ") + (display != nullptr ? display : ""));
+    }
+    extension_dir_ = web_extension_dir();
+    gchar* extension = g_build_filename(extension_dir_.c_str(), channel::kExtensionFile, nullptr);
+    bool present = g_file_test(extension, G_FILE_TEST_IS_REGULAR);
+    std::string missing = std::string("the web extension ") + extension + " is missing";
+    g_free(extension);
+    if (!present) return err(missing);
     const char* id = g_application_id_is_valid(settings_.application_id.c_str())
                          ? settings_.application_id.c_str()
                          : nullptr;
-    app_ = gtk_application_new(id, G_APPLICATION_DEFAULT_FLAGS);
+    // A launch with URLs hands them to the instance that runs, which opens them.
+    app_ = gtk_application_new(id, G_APPLICATION_HANDLES_OPEN);
     GError* error = nullptr;
     if (!g_application_register(G_APPLICATION(app_), nullptr, &error)) {
       // No session bus to be unique on: run as a plain, non-unique instance.
       g_clear_error(&error);
       g_object_unref(app_);
-      app_ = gtk_application_new(id, G_APPLICATION_NON_UNIQUE);
+      app_ = gtk_application_new(id, static_cast<GApplicationFlags>(G_APPLICATION_NON_UNIQUE |
+                                                                    G_APPLICATION_HANDLES_OPEN));
       if (!g_application_register(G_APPLICATION(app_), nullptr, &error)) {
         std::string message = error != nullptr ? error->message : "cannot register the application";
         g_clear_error(&error);
@@ -136,9 +143,27 @@ class GtkBackend final : public Backend {
                        guarded([&] { static_cast<GtkBackend*>(self)->on_activate(); });
                      }),
                      this);
-    char program[] = "vostrel-desktop";
-    char* argv[] = {program, nullptr};
-    int status = g_application_run(G_APPLICATION(app_), 1, argv);
+    g_signal_connect(
+        app_, "open",
+        G_CALLBACK(+[](GApplication*, GFile** files, gint count, const gchar*, gpointer self) {
+          guarded([&] {
+            std::vector<std::string> urls;
+            for (gint i = 0; i < count; ++i) {
+              gchar* uri = g_file_get_uri(files[i]);
+              if (uri != nullptr) urls.emplace_back(uri);
+              g_free(uri);
+            }
+            static_cast<GtkBackend*>(self)->on_open(std::move(urls));
+          });
+        }),
+        this);
+    std::vector<std::string> arguments = settings_.arguments;
+    if (arguments.empty()) arguments.emplace_back("vostrel-desktop");
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int status =
+        g_application_run(G_APPLICATION(app_), static_cast<int>(arguments.size()), argv.data());
     running_ = false;
     return exit_code_.has_value() ? *exit_code_ : status;
   }
@@ -158,6 +183,7 @@ class GtkBackend final : public Backend {
     entry->label = options.label;
     entry->on_navigation = std::move(options.on_navigation);
     entry->on_new_window = std::move(options.on_new_window);
+    entry->admission = std::move(options.admission);
     entry->backend = this;
 
     WebKitUserContentManager* scripts = webkit_user_content_manager_new();
@@ -182,6 +208,8 @@ class GtkBackend final : public Backend {
     entry->view = view;
 
     GtkWidget* window = gtk_application_window_new(app_);
+    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
+    add_window_actions(window);
     entry->window = window;
     apply_window_settings(GTK_WINDOW(window), view_widget, options);
     gtk_container_add(GTK_CONTAINER(window), view_widget);
@@ -190,8 +218,10 @@ class GtkBackend final : public Backend {
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), raw);
     g_signal_connect(view, "create", G_CALLBACK(on_create), raw);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), raw);
+    g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), raw);
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), raw);
     views_.emplace(options.label, std::move(entry));
+    announce_views(context);
 
     webkit_web_view_load_uri(view, options.start_url.c_str());
     if (options.visible) {
@@ -251,7 +281,48 @@ class GtkBackend final : public Backend {
     return std::string(uri != nullptr ? uri : "");
   }
 
+  Result<WindowState> window_state(std::string_view label) const override {
+    WebViewEntry* entry = find(label);
+    if (entry == nullptr) return err("window not found");
+    return read_window_state(GTK_WINDOW(entry->window), entry->view);
+  }
+
+  Result<void> toggle_maximize(std::string_view label) override {
+    WebViewEntry* entry = find(label);
+    if (entry == nullptr) return err("window not found");
+    toggle_maximized(GTK_WINDOW(entry->window));
+    return {};
+  }
+
+  Result<void> toggle_devtools(std::string_view label) override {
+    WebViewEntry* entry = find(label);
+    if (entry == nullptr) return err("window not found");
+    toggle_inspector(entry->view);
+    return {};
+  }
+
+  std::vector<MonitorInfo> monitors() const override { return list_monitors(); }
+  std::optional<MonitorInfo> primary_monitor() const override { return primary_monitor_info(); }
+  Point cursor_position() const override { return pointer_position(); }
+
+  Result<void> notify(NotificationRequest request) override { return send_notification(request); }
+
+  void show_message(std::string_view parent_label, MessageBox box,
+                    std::function<void()> closed) override {
+    show_message_box(parent_window(parent_label), box, std::move(closed));
+  }
+
+  void choose_files(std::string_view parent_label, FileDialogOptions options,
+                    FileDialogAnswer answer) override {
+    show_file_dialog(parent_window(parent_label), options, std::move(answer));
+  }
+
  private:
+  GtkWindow* parent_window(std::string_view label) const {
+    WebViewEntry* entry = label.empty() ? nullptr : find(label);
+    return entry != nullptr ? GTK_WINDOW(entry->window) : nullptr;
+  }
+
   WebViewEntry* find(std::string_view label) const {
     auto it = views_.find(label);
     return it == views_.end() ? nullptr : it->second.get();
@@ -264,6 +335,13 @@ class GtkBackend final : public Backend {
     return nullptr;
   }
 
+  // URLs to open, at start or from a later launch: they reach the host before its first ready,
+  // so that the start-up sees those the application was started with.
+  void on_open(std::vector<std::string> urls) {
+    if (host_ != nullptr) host_->on_open_urls(std::move(urls));
+    if (!activated_) on_activate();
+  }
+
   void on_activate() {
     if (activated_) {
       // A second launch activates this instance: bring its windows forward.
@@ -272,8 +350,56 @@ class GtkBackend final : public Backend {
     }
     activated_ = true;
     running_ = true;
+    add_standard_accelerators();
     if (settings_.default_icon) set_default_icon(*settings_.default_icon);
     host_->on_ready();
+  }
+
+  // The keys of the standard menu that macOS gives, without a menu bar: Quit, Close Window and
+  // Full Screen. The editing keys are the web view's own.
+  void add_standard_accelerators() {
+    GSimpleAction* quit_action = g_simple_action_new("quit", nullptr);
+    g_signal_connect(quit_action, "activate",
+                     G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer self) {
+                       guarded([&] { static_cast<GtkBackend*>(self)->quit(0); });
+                     }),
+                     this);
+    g_action_map_add_action(G_ACTION_MAP(app_), G_ACTION(quit_action));
+    g_object_unref(quit_action);
+    const gchar* quit_keys[] = {"<Control>q", nullptr};
+    const gchar* close_keys[] = {"<Control>w", nullptr};
+    const gchar* fullscreen_keys[] = {"F11", nullptr};
+    gtk_application_set_accels_for_action(app_, "app.quit", quit_keys);
+    gtk_application_set_accels_for_action(app_, "win.close", close_keys);
+    gtk_application_set_accels_for_action(app_, "win.fullscreen", fullscreen_keys);
+  }
+
+  static void add_window_actions(GtkWidget* window) {
+    GSimpleAction* close_action = g_simple_action_new("close", nullptr);
+    g_signal_connect(close_action, "activate",
+                     G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer w) {
+                       guarded([&] { gtk_window_close(GTK_WINDOW(w)); });
+                     }),
+                     window);
+    g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(close_action));
+    g_object_unref(close_action);
+    GSimpleAction* fullscreen_action = g_simple_action_new("fullscreen", nullptr);
+    g_signal_connect(fullscreen_action, "activate",
+                     G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer w) {
+                       guarded([&] {
+                         GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(w));
+                         bool full = shown != nullptr && (gdk_window_get_state(shown) &
+                                                          GDK_WINDOW_STATE_FULLSCREEN) != 0;
+                         if (full) {
+                           gtk_window_unfullscreen(GTK_WINDOW(w));
+                         } else {
+                           gtk_window_fullscreen(GTK_WINDOW(w));
+                         }
+                       });
+                     }),
+                     window);
+    g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(fullscreen_action));
+    g_object_unref(fullscreen_action);
   }
 
   static void set_default_icon(const IconPixels& icon) {
@@ -343,6 +469,8 @@ class GtkBackend final : public Backend {
       context_ = webkit_web_context_new_with_website_data_manager(manager);
       g_object_unref(manager);
       register_schemes(context_);
+      ask_before_downloading(context_);
+      set_up_page_channel(context_);
     }
     return context_;
   }
@@ -351,27 +479,80 @@ class GtkBackend final : public Backend {
     if (ephemeral_context_ == nullptr) {
       ephemeral_context_ = webkit_web_context_new_ephemeral();
       register_schemes(ephemeral_context_);
+      ask_before_downloading(ephemeral_context_);
+      set_up_page_channel(ephemeral_context_);
     }
     return ephemeral_context_;
   }
 
   void register_schemes(WebKitWebContext* context) {
-    const std::string asset(kAssetScheme), ipc(kIpcScheme);
+    const std::string asset(kAssetScheme);
     webkit_web_context_register_uri_scheme(context, asset.c_str(), on_asset_scheme, this, nullptr);
-    webkit_web_context_register_uri_scheme(context, ipc.c_str(), on_ipc_scheme, this, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-    // Both are secure, so that https pages may use them. Only the asset scheme is local: web
-    // pages can then neither load nor frame the local origin's pages. The IPC scheme must stay
-    // reachable from the service's pages; every request on it is authorised by its handler.
+    // Secure, so that https pages may link to it, and local: web pages can neither load nor
+    // frame the local origin's pages.
     webkit_security_manager_register_uri_scheme_as_secure(security, asset.c_str());
     webkit_security_manager_register_uri_scheme_as_local(security, asset.c_str());
-    webkit_security_manager_register_uri_scheme_as_secure(security, ipc.c_str());
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, ipc.c_str());
+  }
+
+  // The extension's settings, handed to each web process as it starts: by then the web views
+  // that it will serve exist, so their admissions go with it.
+  void set_up_page_channel(WebKitWebContext* context) {
+    webkit_web_context_set_web_extensions_directory(context, extension_dir_.c_str());
+    g_signal_connect(context, "initialize-web-extensions",
+                     G_CALLBACK(+[](WebKitWebContext* c, gpointer self) {
+                       guarded([&] {
+                         webkit_web_context_set_web_extensions_initialization_user_data(
+                             c, static_cast<GtkBackend*>(self)->extension_settings(c));
+                       });
+                     }),
+                     this);
+  }
+
+  GVariant* extension_settings(WebKitWebContext* context) const {
+    GVariantBuilder settings;
+    g_variant_builder_init(&settings, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&settings, "{sv}", channel::kScriptKey,
+                          g_variant_new_string(settings_.internal_object_script.c_str()));
+    g_variant_builder_add(&settings, "{sv}", channel::kInvokeKeyKey,
+                          g_variant_new_string(settings_.invoke_key.c_str()));
+    g_variant_builder_add(&settings, "{sv}", channel::kMaxPayloadKey,
+                          g_variant_new_uint64(settings_.max_payload));
+    g_variant_builder_add(&settings, "{sv}", channel::kTooLargeKey,
+                          g_variant_new_string(settings_.payload_too_large.c_str()));
+    g_variant_builder_add(&settings, "{sv}", channel::kViewsKey, registered_views(context));
+    return g_variant_builder_end(&settings);
+  }
+
+  // The registered web views of `context`, each with the documents that get the internal object.
+  GVariant* registered_views(WebKitWebContext* context) const {
+    GVariantBuilder views;
+    g_variant_builder_init(&views, G_VARIANT_TYPE(channel::kViewsType));
+    for (const auto& [label, entry] : views_) {
+      if (webkit_web_view_get_context(entry->view) != context) continue;
+      GVariantBuilder locals, remotes;
+      g_variant_builder_init(&locals, G_VARIANT_TYPE_STRING_ARRAY);
+      g_variant_builder_init(&remotes, G_VARIANT_TYPE_STRING_ARRAY);
+      for (const auto& origin : entry->admission.local_origins)
+        g_variant_builder_add(&locals, "s", origin.c_str());
+      for (const auto& pattern : entry->admission.remote_patterns)
+        g_variant_builder_add(&remotes, "s", pattern.c_str());
+      g_variant_builder_add(&views, "(tasas)",
+                            static_cast<guint64>(webkit_web_view_get_page_id(entry->view)), &locals,
+                            &remotes);
+    }
+    return g_variant_builder_end(&views);
+  }
+
+  // Web processes that already run learn of a view registered after they started.
+  void announce_views(WebKitWebContext* context) {
+    webkit_web_context_send_message_to_all_extensions(
+        context, webkit_user_message_new(channel::kViewsMessage, registered_views(context)));
   }
 
   static void on_asset_scheme(WebKitURISchemeRequest* request, gpointer self_data) {
     auto* self = static_cast<GtkBackend*>(self_data);
-    IpcResponse answer;
+    SchemeResponse answer;
     answer.status = 500;
     guarded([&] {
       std::string label;
@@ -382,42 +563,49 @@ class GtkBackend final : public Backend {
         answer = self->host_->on_asset_request(label, webkit_uri_scheme_request_get_uri(request));
       }
     });
-    finish_ipc(request, answer);
+    finish_scheme_request(request, answer);
   }
 
-  static void on_ipc_scheme(WebKitURISchemeRequest* request, gpointer self_data) {
-    auto pending = std::make_shared<PendingIpc>(request);
-    auto* self = static_cast<GtkBackend*>(self_data);
+  // One call through the internal object of a document of a registered view.
+  static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer entry_data) {
+    if (g_strcmp0(webkit_user_message_get_name(message), channel::kCallMessage) != 0) return FALSE;
+    auto* entry = static_cast<WebViewEntry*>(entry_data);
+    auto* held = WEBKIT_USER_MESSAGE(g_object_ref(message));
+    // The responder may outlive the backend (held by a task): it needs only GLib.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<WebKitUserMessage> owner(held, [](WebKitUserMessage* m) { g_object_unref(m); });
+    PageResponder respond = [owner, answered](std::optional<PageReply> reply) {
+      if (answered->exchange(true)) return;
+      post_job([owner, reply = std::move(reply)] { send_page_reply(owner.get(), reply); });
+    };
     bool handed = false;
     guarded([&] {
-      IpcRequest ipc;
-      WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-      if (WebViewEntry* entry = self->find(view)) ipc.webview_label = entry->label;
-      const gchar* method = webkit_uri_scheme_request_get_http_method(request);
-      ipc.method = method != nullptr ? method : "";
-      ipc.uri = webkit_uri_scheme_request_get_uri(request);
-      if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
-        soup_message_headers_foreach(
-            headers,
-            +[](const char* name, const char* value, gpointer out) {
-              (*static_cast<std::map<std::string, std::string>*>(out))[lower_ascii(name)] = value;
-            },
-            &ipc.headers);
+      GVariant* parameters = webkit_user_message_get_parameters(message);
+      if (parameters == nullptr ||
+          !g_variant_is_of_type(parameters, G_VARIANT_TYPE(channel::kCallType)) ||
+          entry->backend->host_ == nullptr) {
+        return;
       }
-      bool too_large = false;
-      ipc.body = read_body(request, too_large);
-      if (too_large) ipc.webview_label.clear();  // decoded as undeliverable
-
-      // The responder may outlive the backend (held by a task): it needs only GLib.
-      IpcResponder respond = [pending](IpcResponse answer) {
-        if (pending->answered.exchange(true)) return;
-        post_job([pending, answer = std::move(answer)] { finish_ipc(pending->request, answer); });
-      };
+      const gchar *origin = nullptr, *key = nullptr, *command = nullptr;
+      gboolean bytes = FALSE;
+      GVariant* payload = nullptr;
+      g_variant_get(parameters, "(&s&s&sb@ay)", &origin, &key, &command, &bytes, &payload);
+      gsize size = 0;
+      const void* data = g_variant_get_fixed_array(payload, &size, 1);
+      PageCall call;
+      call.webview_label = entry->label;
+      call.origin = origin;
+      call.invoke_key = key;
+      call.command = command;
+      call.bytes = bytes != FALSE;
+      call.payload = std::string_view(static_cast<const char*>(data), size);
       handed = true;
-      self->host_->on_ipc_request(std::move(ipc), std::move(respond));
+      entry->backend->host_->on_page_call(call, respond);
+      g_variant_unref(payload);
     });
-    // A request that never reached the host (an exception above) is not left open.
-    if (!handed && !pending->answered.exchange(true)) finish_ipc(request, ipc_no_answer());
+    // A call that never reached the host (malformed, or an exception above) is not left open.
+    if (!handed) respond(std::nullopt);
+    return TRUE;
   }
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -448,36 +636,19 @@ class GtkBackend final : public Backend {
       const gchar* uri = webkit_uri_request_get_uri(request);
       if (uri == nullptr || !entry->on_new_window) return;
       if (!entry->on_new_window(uri, WindowFeatures{})) return;
-      // An allowed new window must be related to the view that asked for it.
-      GtkWidget* popup = webkit_web_view_new_with_related_view(view);
+      // An allowed new window must be related to the view that asked for it. It is a plain
+      // window: none of the shell's scripts, no internal object (its page is not registered),
+      // and the same new-window rule as the window it came from.
+      WebKitUserContentManager* no_scripts = webkit_user_content_manager_new();
+      GtkWidget* popup = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view,
+                                                 "user-content-manager", no_scripts, "settings",
+                                                 webkit_web_view_get_settings(view), nullptr));
+      g_object_unref(no_scripts);
       g_signal_connect(popup, "ready-to-show", G_CALLBACK(on_popup_ready), entry);
-      g_signal_connect(popup, "create", G_CALLBACK(on_popup_create), nullptr);
-      g_signal_connect(popup, "decide-policy", G_CALLBACK(on_popup_decide_policy), nullptr);
+      g_signal_connect(popup, "create", G_CALLBACK(on_create), entry);
       created = popup;
     });
     return created;
-  }
-
-  static GtkWidget* on_popup_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
-    return nullptr;
-  }
-
-  // Plain windows watch nothing but the one address no page may open: the IPC scheme.
-  static gboolean on_popup_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                         WebKitPolicyDecisionType type, gpointer) {
-    gboolean handled = FALSE;
-    guarded([&] {
-      if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return;
-      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      auto parsed = web::Url::parse(uri != nullptr ? uri : "");
-      if (parsed.ok() && parsed->scheme() == kIpcScheme) {
-        webkit_policy_decision_ignore(decision);
-        handled = TRUE;
-      }
-    });
-    return handled;
   }
 
   static void on_popup_ready(WebKitWebView* popup, gpointer entry_data) {
@@ -563,6 +734,7 @@ class GtkBackend final : public Backend {
   }
 
   BackendSettings settings_;
+  std::string extension_dir_;
   BackendHost* host_ = nullptr;
   GtkApplication* app_ = nullptr;
   WebKitWebContext* context_ = nullptr;

@@ -2,5 +2,9 @@
 # the seam can include them.
 vostrel_library(vostrel_shell_gtk
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/backend.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/dialogs.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/downloads.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/notifications.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/window_state.cpp
   PUBLIC_DEPS vostrel::vostrel_shell_ipc
   PRIVATE_DEPS PkgConfig::GTK3 PkgConfig::WEBKIT)

@@ -48,15 +48,15 @@ class AppTestCase(unittest.TestCase):
     def _program_name(self):
         return re.sub(r"[^A-Za-z0-9_.-]", "_", self.id().split(".")[-1])
 
-    def launch(self, scenario=None, binary=None, hold_home=False):
+    def launch(self, scenario=None, binary=None, hold_home=False, extra_env=None, args=()):
         """Starts the application with the home page running the given scenario script."""
         self.service.reset(scenario)
         if hold_home:
             self.service.hold_home()
-        program = Program(self.sandbox, [binary or config.APP], self._program_name(),
+        program = Program(self.sandbox, [binary or config.APP] + list(args), self._program_name(),
                           self.artifacts)
         self.programs.append(program)
-        return program.start()
+        return program.start(extra_env)
 
     def wait_home(self, program, timeout=30.0):
         """Waits until the home page has loaded and reported; answers its report."""

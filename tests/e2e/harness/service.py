@@ -3,14 +3,15 @@ pages, and records every request it gets and every report that a page posts back
 
 Pages tell the suite what they see by posting JSON to /e2e/report (see pages/common.js). Every
 other page is a plain test page that reports "page" once loaded; the home page, /fr/rooms, also
-runs the scenario script that the test chose, and /run/NAME runs pages/NAME.js. A second server
-on the next port serves the same pages under an origin that no grant names; both record into
-one log."""
+runs the scenario script that the test chose, and /run/NAME runs pages/NAME.js; /download/NAME
+answers with an attachment named NAME (attachment_bytes(NAME)). A second server on the next
+port serves the same pages under an origin that no grant names; both record into one log."""
 import errno
 import html
 import http.server
 import json
 import os
+import re
 import socket
 import threading
 import time
@@ -38,6 +39,15 @@ _PAGE = """<!doctype html>
 
 class Timeout(AssertionError):
     pass
+
+
+# /download/NAME answers as an attachment named NAME (letters, digits, ".", "_", "-").
+_ATTACHMENT_NAME = re.compile(r"^[A-Za-z0-9._-]+$")
+
+
+def attachment_bytes(name):
+    """The body that /download/NAME serves: text naming the file, then every byte value."""
+    return ("Vostrel test attachment %s\n" % name).encode() + bytes(range(256))
 
 
 class _Handler(http.server.BaseHTTPRequestHandler):
@@ -84,6 +94,12 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             return self._send(200, data, _TYPES.get(ext, "application/octet-stream"))
         if url.path == "/favicon.ico":
             return self._send(404, b"", "text/plain")
+        if url.path.startswith("/download/"):
+            name = url.path[len("/download/"):]
+            if not _ATTACHMENT_NAME.match(name):
+                return self._send(404, b"not found", "text/plain")
+            return self._send(200, attachment_bytes(name), "application/octet-stream",
+                              [("Content-Disposition", 'attachment; filename="%s"' % name)])
         script = None
         if url.path == "/fr/rooms" and self.server.server_port == config.PORT:
             service.wait_until_home_released()

@@ -24,7 +24,8 @@ class X11:
     def windows(self, name=None, pid=None):
         """Ids of the visible, named top-level windows, optionally by exact name or by owning
         process. (Unnamed ones are the root and GTK's helper windows.)"""
-        argv = ["xdotool", "search", "--onlyvisible", "--maxdepth", "1"]
+        # --all: a window must fit every condition given (xdotool's default is any of them).
+        argv = ["xdotool", "search", "--all", "--onlyvisible", "--maxdepth", "1"]
         if pid is not None:
             argv += ["--pid", str(pid)]
         argv += ["--name", "^%s$" % name if name is not None else "."]

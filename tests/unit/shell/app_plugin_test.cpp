@@ -34,7 +34,7 @@ namespace vostrel {
 namespace {
 
 using shell::BackendHost;
-using shell::IpcResponse;
+using shell::testing::Answer;
 using shell::testing::body;
 using shell::testing::FakeBackend;
 using shell::testing::forward_to;
@@ -46,7 +46,7 @@ using shell::testing::service_origin;
 struct Answers {
   std::mutex mutex;
   std::condition_variable arrived;
-  std::vector<std::vector<IpcResponse>> per_call;
+  std::vector<std::vector<Answer>> per_call;
   std::vector<std::thread::id> threads;
 };
 
@@ -54,7 +54,7 @@ struct Answers {
 std::size_t send(BackendHost& host, const std::shared_ptr<Answers>& answers,
                  const std::string& origin, const std::string& key, const std::string& command,
                  const std::string& args) {
-  shell::IpcRequest request = page_call(origin, key, command, args);
+  const shell::testing::PageCallText request = page_call(origin, key, command, args);
   std::size_t index;
   {
     std::lock_guard lock(answers->mutex);
@@ -62,7 +62,7 @@ std::size_t send(BackendHost& host, const std::shared_ptr<Answers>& answers,
     answers->per_call.emplace_back();
     answers->threads.emplace_back();
   }
-  host.on_ipc_request(std::move(request), [answers, index](IpcResponse response) {
+  host.on_page_call(request.view(), [answers, index](Answer response) {
     std::lock_guard lock(answers->mutex);
     answers->per_call[index].push_back(std::move(response));
     answers->threads[index] = std::this_thread::get_id();
@@ -93,25 +93,25 @@ TEST(AppPlugin, AnswersThroughTheGate) {
   struct Case {
     const char* name;
     std::string origin;
-    std::string command;  // as it stands in the request path
+    std::string command;  // as the page names it
     nlohmann::json expected;
   };
   const std::string local = "vostrel-app://localhost";
   auto ok = [](nlohmann::json value) { return nlohmann::json{{"ok", true}, {"value", value}}; };
   auto error = [](std::string text) { return nlohmann::json{{"ok", false}, {"error", text}}; };
   const std::vector<Case> cases = {
-      {"version from the service", service_origin(), "plugin%3Aapp%7Cversion", ok("0.2.2")},
-      {"name from the service", service_origin(), "plugin%3Aapp%7Cname", ok("Vostrel")},
-      {"version from the start page", local, "plugin%3Aapp%7Cversion", ok("0.2.2")},
-      {"shell version", service_origin(), "plugin%3Aapp%7Cshell_version",
+      {"version from the service", service_origin(), "plugin:app|version", ok("0.2.2")},
+      {"name from the service", service_origin(), "plugin:app|name", ok("Vostrel")},
+      {"version from the start page", local, "plugin:app|version", ok("0.2.2")},
+      {"shell version", service_origin(), "plugin:app|shell_version",
        ok(std::string(shell::shell_version()))},
-      {"icon: granted to no page", service_origin(), "plugin%3Aapp%7Cdefault_window_icon",
+      {"icon: granted to no page", service_origin(), "plugin:app|default_window_icon",
        error("Command plugin:app|default_window_icon not allowed by ACL")},
-      {"hide: granted to no page", service_origin(), "plugin%3Aapp%7Capp_hide",
+      {"hide: granted to no page", service_origin(), "plugin:app|app_hide",
        error("Command plugin:app|app_hide not allowed by ACL")},
-      {"admitted, not answered by the shell", service_origin(), "plugin%3Aapp%7Cidentifier",
+      {"admitted, not answered by the shell", service_origin(), "plugin:app|identifier",
        error("Command identifier not found")},
-      {"version from another origin", "https://elsewhere.example", "plugin%3Aapp%7Cversion",
+      {"version from another origin", "https://elsewhere.example", "plugin:app|version",
        error("Command plugin:app|version not allowed by ACL")},
   };
 
@@ -245,7 +245,7 @@ TEST(OpenerPlugin, OpenUrlRunsOnTheRuntimeAndAnswersOnce) {
   fake.while_running = [&](FakeBackend& f, BackendHost& host) {
     main_thread = std::this_thread::get_id();
     for (const auto& c : cases) {
-      send(host, answers, service_origin(), app.core().invoke_key(), "plugin%3Aopener%7Copen_url",
+      send(host, answers, service_origin(), app.core().invoke_key(), "plugin:opener|open_url",
            c.args);
     }
     await_all(f, *answers);

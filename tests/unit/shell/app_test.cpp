@@ -32,7 +32,7 @@ namespace vostrel {
 namespace {
 
 using shell::BackendHost;
-using shell::IpcResponse;
+using shell::testing::Answer;
 using shell::testing::body;
 using shell::testing::FakeBackend;
 using shell::testing::forward_to;
@@ -41,19 +41,19 @@ using shell::testing::page_call;
 using shell::testing::service_origin;
 
 // One page call as the engine would deliver it; answers what the shell sent back, if anything.
-std::optional<IpcResponse> call(BackendHost& host, FakeBackend& fake, const std::string& origin,
-                                const std::string& key, const std::string& command,
-                                const std::string& args = "{}") {
-  shell::IpcRequest request = page_call(origin, key, command, args);
+std::optional<Answer> call(BackendHost& host, FakeBackend& fake, const std::string& origin,
+                           const std::string& key, const std::string& command,
+                           const std::string& args = "{}") {
+  const shell::testing::PageCallText request = page_call(origin, key, command, args);
   // Asynchronous commands answer from a worker thread: wait for the answer, serving the main
   // thread's jobs meanwhile.
   struct Pending {
     std::mutex mutex;
     std::condition_variable done;
-    std::optional<IpcResponse> answer;
+    std::optional<Answer> answer;
   };
   auto pending = std::make_shared<Pending>();
-  host.on_ipc_request(std::move(request), [pending](IpcResponse r) {
+  host.on_page_call(request.view(), [pending](Answer r) {
     std::lock_guard lock(pending->mutex);
     pending->answer = std::move(r);
     pending->done.notify_all();
@@ -119,13 +119,27 @@ TEST_F(AppTest, MainWindowFromTheConfigurationEntry) {
   ASSERT_TRUE(fake_.settings.default_icon.has_value());
   EXPECT_EQ(fake_.settings.default_icon->width, 512);
 
-  // The shell's script first (with this launch's key), then the plug-ins' in their order.
-  ASSERT_GE(options.scripts.size(), 3u);
-  EXPECT_NE(options.scripts[0].find("__VOSTREL_INTERNALS__"), std::string::npos);
+  // The plug-ins' scripts in their order; the internal object and this launch's key go to the
+  // engine alone, never into a script that every document runs.
+  EXPECT_EQ(options.scripts, (std::vector<std::string>{"/* opener page script */",
+                                                       "/* notification page script */"}));
   EXPECT_EQ(key.size(), 20u);
-  EXPECT_NE(options.scripts[0].find(shell::to_json_text(key)), std::string::npos);
-  EXPECT_EQ(options.scripts[1], "/* opener page script */");
-  EXPECT_EQ(options.scripts[2], "/* notification page script */");
+  EXPECT_EQ(fake_.settings.invoke_key, key);
+  EXPECT_EQ(fake_.settings.internal_object_script.rfind("// The shell's internal object", 0), 0u);
+  EXPECT_EQ(fake_.settings.internal_object_script.find(key), std::string::npos);
+  EXPECT_EQ(fake_.settings.max_payload, 16u << 20);
+  EXPECT_EQ(fake_.settings.payload_too_large, "IPC payload exceeds the 16 MiB limit");
+
+  // The documents that get the internal object: those some grant of window "main" could admit.
+  EXPECT_EQ(options.admission.local_origins, std::vector<std::string>{"vostrel-app://localhost"});
+  const std::string domain(lib::service_bare_domain());
+  std::vector<std::string> remotes = {
+      service_origin(), "https://" + std::string(lib::service_www_host()), "https://*." + domain};
+  if (VOSTREL_DEV_ORIGINS_GRANTED) {
+    remotes.push_back("http://localhost:3000");
+    remotes.push_back("http://127.0.0.1:3000");
+  }
+  EXPECT_EQ(options.admission.remote_patterns, remotes);
 }
 
 TEST_F(AppTest, NavigationAndNewWindowDecisions) {
@@ -141,10 +155,8 @@ TEST_F(AppTest, NavigationAndNewWindowDecisions) {
   EXPECT_TRUE(options.on_navigation(home));
   EXPECT_TRUE(options.on_navigation("vostrel-app://localhost/index.html"));
   EXPECT_TRUE(options.on_navigation("http://[::1"));  // does not parse: allowed without the hook
-  EXPECT_FALSE(options.on_navigation("vostrel-ipc://localhost/open_vostrel_home"));
   EXPECT_TRUE(options.on_new_window(service_origin() + "/other", {}));
   EXPECT_FALSE(options.on_new_window("http://[::1", {}));  // does not parse: refused
-  EXPECT_FALSE(options.on_new_window("vostrel-ipc://localhost/x", {}));
 }
 
 TEST(MainWindowHandlers, SignInUrlsGoToTheOpenerInNormalisedForm) {
@@ -166,6 +178,20 @@ TEST(MainWindowHandlers, SignInUrlsGoToTheOpenerInNormalisedForm) {
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(opened[0], service_origin() + "/FR/OAuth-Browser?x=1");
   EXPECT_EQ(opened[1], sign_in->href());
+
+  // A sign-in address of another scheme is refused and given to nothing: the desktop would
+  // hand it to whichever program claims that scheme.
+  opened.clear();
+  const std::string host(lib::service_bare_domain());
+  for (const char* scheme : {"smb", "sftp", "ssh", "ftp", "x-made-up", "file"}) {
+    SCOPED_TRACE(scheme);
+    auto other = web::Url::parse(std::string(scheme) + "://" + host + "/fr/oauth-browser");
+    ASSERT_TRUE(other.ok());
+    ASSERT_TRUE(lib::should_open_in_system_browser(other.value())) << "the rule ignores schemes";
+    EXPECT_FALSE(lib::handle_main_navigation(other.value(), record));
+    EXPECT_FALSE(lib::handle_main_new_window(other.value(), {}, record));
+  }
+  EXPECT_TRUE(opened.empty());
 }
 
 TEST(CreateMainWindow, EntryChoice) {
@@ -249,16 +275,14 @@ TEST(SetupHookDeathTest, FailingStepAbortsWithTheSetupText) {
 
 TEST_F(AppTest, PageCallsThroughTheGate) {
   shell::Builder builder = builder_with_setup();
-  std::optional<IpcResponse> refused, unknown_origin, wrong_key, no_origin, listened, local;
+  std::optional<Answer> refused, unknown_origin, listened, local;
   fake_.while_running = [&](FakeBackend& fake, BackendHost& host) {
     const std::string key = app_.core().invoke_key();
     refused = call(host, fake, service_origin(), key, "open_vostrel_home");
     unknown_origin =
         call(host, fake, "https://elsewhere.example", key, "get_native_notification_permission");
-    wrong_key = call(host, fake, service_origin(), key + "x", "open_vostrel_home");
-    no_origin = call(host, fake, "", key, "open_vostrel_home");
     local = call(host, fake, "vostrel-app://localhost", key, "open_vostrel_home");
-    listened = call(host, fake, service_origin(), key, "plugin%3Aevent%7Clisten",
+    listened = call(host, fake, service_origin(), key, "plugin:event|listen",
                     R"({"event":"vostrel-desktop-update","handler":5})");
     (void)app_.emit("vostrel-desktop-update", nlohmann::json{{"phase", "idle"}});
     fake.drain();
@@ -267,30 +291,89 @@ TEST_F(AppTest, PageCallsThroughTheGate) {
   ASSERT_TRUE(builder.run(make_context(), forward_to(fake_)).ok());
 
   ASSERT_TRUE(refused.has_value());
-  EXPECT_EQ(refused->headers.at("Access-Control-Allow-Origin"), service_origin());
   EXPECT_EQ(body(*refused),
             nlohmann::json::parse(
                 R"({"ok":false,"error":"Command open_vostrel_home not allowed by ACL"})"));
   ASSERT_TRUE(unknown_origin.has_value());
-  EXPECT_EQ(unknown_origin->headers.at("Access-Control-Allow-Origin"), "https://elsewhere.example");
   EXPECT_EQ(body(*unknown_origin)["error"],
             "Command get_native_notification_permission not allowed by ACL");
   ASSERT_TRUE(local.has_value());
   EXPECT_EQ(body(*local)["error"], "Command open_vostrel_home not allowed by ACL");
 
-  // Dropped calls: an answer the page cannot read, without any CORS grant.
-  for (const auto* dropped : {&wrong_key, &no_origin}) {
-    ASSERT_TRUE(dropped->has_value());
-    EXPECT_EQ((*dropped)->headers.count("Access-Control-Allow-Origin"), 0u);
-    EXPECT_TRUE((*dropped)->body.empty());
-  }
-
   ASSERT_TRUE(listened.has_value());
-  EXPECT_TRUE(body(*listened)["ok"].get<bool>()) << listened->body;
+  EXPECT_TRUE(body(*listened)["ok"].get<bool>()) << body(*listened);
   ASSERT_EQ(fake_.evaluated.size(), 1u);
   EXPECT_EQ(fake_.evaluated[0].first, "main");
   EXPECT_NE(fake_.evaluated[0].second.find("dispatchEvent(5,"), std::string::npos);
   EXPECT_NE(fake_.evaluated[0].second.find(R"("payload":{"phase":"idle"})"), std::string::npos);
+}
+
+// Calls whose caller is unsure, or whose key is wrong, are dropped before their arguments are
+// read; arguments past the limits are refused with a text, and the shell does not recurse on
+// what a page sends.
+TEST_F(AppTest, CallsAreCheckedBeforeTheirArgumentsAreRead) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string at_limit = std::string(128, '[') + std::string(128, ']');
+  struct Case {
+    const char* name;
+    std::function<void(shell::testing::PageCallText&)> change;
+    nlohmann::json expected;  // null: dropped, nothing the page can read
+  };
+  auto refusal = [](const char* text) { return nlohmann::json{{"ok", false}, {"error", text}}; };
+  const std::vector<Case> cases = {
+      {"no origin", [](auto& c) { c.origin = ""; }, nullptr},
+      {"opaque origin", [](auto& c) { c.origin = "null"; }, nullptr},
+      {"unreadable origin", [](auto& c) { c.origin = "not a url"; }, nullptr},
+      {"unregistered web view", [](auto& c) { c.label = "popup"; }, nullptr},
+      {"wrong key", [](auto& c) { c.key += "x"; }, nullptr},
+      {"wrong key, deep payload", [&](auto& c) { c.key += "x", c.payload = deep; }, nullptr},
+      {"wrong key, payload not JSON", [](auto& c) { c.key += "x", c.payload = "{"; }, nullptr},
+      {"deep payload", [&](auto& c) { c.payload = deep; },
+       refusal("IPC payload nests deeper than 128 levels")},
+      {"payload not JSON", [](auto& c) { c.payload = "{"; },
+       refusal("IPC payload is not valid JSON")},
+      {"payload too large", [](auto& c) { c.payload.assign((16u << 20) + 1, ' '); },
+       refusal("IPC payload exceeds the 16 MiB limit")},
+      {"bytes too large", [](auto& c) { c.bytes = true, c.payload.assign((16u << 20) + 1, 'x'); },
+       refusal("IPC payload exceeds the 16 MiB limit")},
+      {"deep emit payload at the limit",
+       [&](auto& c) {
+         c.command = "plugin:event|emit";
+         c.payload = R"({"event":"e","payload":)" + at_limit.substr(2, at_limit.size() - 4) + "}";
+       },
+       nlohmann::json{{"ok", true}, {"value", nullptr}}},
+      {"deep emit payload past the limit",
+       [&](auto& c) {
+         c.command = "plugin:event|emit";
+         c.payload = R"({"event":"e","payload":)" + deep + "}";
+       },
+       refusal("IPC payload nests deeper than 128 levels")},
+      {"bytes payload", [](auto& c) { c.bytes = true, c.payload = "\x01\x02"; },
+       refusal("invalid args `event` for command `plugin:event|emit`: command plugin:event|emit "
+               "expected a value for key event but the IPC call used a bytes payload")},
+  };
+
+  shell::Builder builder = builder_with_setup();
+  std::vector<std::optional<Answer>> answers;
+  fake_.while_running = [&](FakeBackend& fake, BackendHost& host) {
+    for (const auto& c : cases) {
+      shell::testing::PageCallText text =
+          page_call(service_origin(), app_.core().invoke_key(), "plugin:event|emit", "{}");
+      c.change(text);
+      std::optional<Answer> answer;
+      host.on_page_call(text.view(), [&](Answer a) { answer = std::move(a); });
+      fake.drain();
+      answers.push_back(std::move(answer));
+    }
+    fake.quit(0);
+  };
+  ASSERT_TRUE(builder.run(make_context(), forward_to(fake_)).ok());
+  ASSERT_EQ(answers.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    ASSERT_TRUE(answers[i].has_value()) << "every call is answered or dropped at once";
+    EXPECT_EQ(body(*answers[i]), cases[i].expected);
+  }
 }
 
 TEST_F(AppTest, AnswersFromWorkerThreadsAndTheEndOfTheLastWindow) {
@@ -301,17 +384,11 @@ TEST_F(AppTest, AnswersFromWorkerThreadsAndTheEndOfTheLastWindow) {
                                   std::move(invoked.answer))] { answer->resolve("granted"); });
     return true;
   });
-  std::optional<IpcResponse> answer;
+  std::optional<Answer> answer;
   fake_.while_running = [&](FakeBackend&, BackendHost& host) {
-    shell::IpcRequest request;
-    request.webview_label = "main";
-    request.method = "POST";
-    request.uri = "vostrel-ipc://localhost/get_native_notification_permission";
-    request.headers = {{"origin", service_origin()},
-                       {"content-type", "application/json"},
-                       {"vostrel-invoke-key", app_.core().invoke_key()}};
-    request.body = R"({"args":{}})";
-    host.on_ipc_request(std::move(request), [&](IpcResponse r) {
+    const shell::testing::PageCallText request = page_call(
+        service_origin(), app_.core().invoke_key(), "get_native_notification_permission", "{}");
+    host.on_page_call(request.view(), [&](Answer r) {
       answer = std::move(r);
       host.on_window_destroyed("main");  // then the user closes the window
     });
@@ -344,12 +421,12 @@ TEST(OpenerPlugin, OpenUrlByTheOpenerScope) {
     app = handle;
     return lib::setup_app(handle);
   });
-  std::optional<IpcResponse> file, web_link, with_program;
+  std::optional<Answer> file, web_link, with_program;
   std::vector<std::string> scripts;
   fake.while_running = [&](FakeBackend& f, BackendHost& host) {
     scripts = f.windows.at("main").scripts;
     const std::string key = app.core().invoke_key();
-    const std::string command = "plugin%3Aopener%7Copen_url";
+    const std::string command = "plugin:opener|open_url";
     file = call(host, f, service_origin(), key, command, R"({"url":"file:///etc/passwd"})");
     web_link = call(host, f, service_origin(), key, command, R"({"url":"https://example.com/a"})");
     with_program = call(host, f, service_origin(), key, command,
@@ -358,10 +435,10 @@ TEST(OpenerPlugin, OpenUrlByTheOpenerScope) {
   };
   ASSERT_TRUE(builder.run(make_context(), forward_to(fake)).ok());
 
-  // The link script comes right after the shell's own, called with the invoke function.
-  ASSERT_GE(scripts.size(), 2u);
-  EXPECT_EQ(scripts[1].rfind("(", 0), 0u);
-  EXPECT_NE(scripts[1].find(")(window.__VOSTREL_INTERNALS__.invoke);"), std::string::npos);
+  // The link script is the first page script, called with the invoke function.
+  ASSERT_GE(scripts.size(), 1u);
+  EXPECT_EQ(scripts[0].rfind("window.__VOSTREL_INTERNALS__&&(", 0), 0u);
+  EXPECT_NE(scripts[0].find(")(window.__VOSTREL_INTERNALS__.invoke);"), std::string::npos);
 
   ASSERT_TRUE(file && web_link && with_program);
   EXPECT_EQ(body(*file)["error"], "Not allowed to open url file:///etc/passwd");

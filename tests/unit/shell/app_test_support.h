@@ -27,21 +27,39 @@ inline context::ApplicationContext make_context() {
 
 inline std::string service_origin() { return "https://" + std::string(lib::service_bare_domain()); }
 
-// One page call on the IPC scheme from the main web view, as the engine hands it over.
-inline IpcRequest page_call(const std::string& origin, const std::string& key,
-                            const std::string& command, const std::string& args) {
-  IpcRequest request;
-  request.webview_label = "main";
-  request.method = "POST";
-  request.uri = "vostrel-ipc://localhost/" + command;
-  request.headers = {
-      {"origin", origin}, {"content-type", "application/json"}, {"vostrel-invoke-key", key}};
-  request.body = R"({"args":)" + args + "}";
-  return request;
+// One page call from a document of the main web view, as the engine hands it over; owns the
+// texts that the call's views point into.
+struct PageCallText {
+  std::string label = "main";
+  std::string origin, key, command, payload;
+  bool bytes = false;
+  PageCall view() const {
+    PageCall call;
+    call.webview_label = label;
+    call.origin = origin;
+    call.invoke_key = key;
+    call.command = command;
+    call.bytes = bytes;
+    call.payload = payload;
+    return call;
+  }
+};
+
+inline PageCallText page_call(const std::string& origin, const std::string& key,
+                              const std::string& command, const std::string& args) {
+  return PageCallText{"main", origin, key, command, args, false};
 }
 
-inline nlohmann::json body(const IpcResponse& response) {
-  return nlohmann::json::parse(response.body);
+// What a call's responder got: a reply, or nothing the page can read (nullopt).
+using Answer = std::optional<PageReply>;
+
+// The reply as the page would see it: {"ok": true, "value": ...} or {"ok": false, "error":
+// ...}; null for a dropped call.
+inline nlohmann::json body(const Answer& answer) {
+  if (!answer) return nullptr;
+  return nlohmann::json{
+      {"ok", answer->resolved},
+      {answer->resolved ? "value" : "error", nlohmann::json::parse(answer->json)}};
 }
 
 }  // namespace vostrel::shell::testing

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,40 @@ class FakeBackend final : public Backend {
  public:
   // What the engine does once the loop is ready (after the host's on_ready).
   std::function<void(FakeBackend&, BackendHost&)> while_running;
+  // What the engine does before the loop is ready (URLs the program was started with, say).
+  std::function<void(BackendHost&)> before_ready;
   BackendSettings settings;
   std::map<std::string, WindowOptions, std::less<>> windows;
   std::vector<std::pair<std::string, std::string>> evaluated;  // label, script
+  // Window operations in the order asked: "show main", "focus main", "navigate main <url>",
+  // "eval main <script>".
+  std::vector<std::string> actions;
+  std::set<std::string, std::less<>> refusing;  // labels whose eval and navigate fail
   std::optional<int> quit_code;
+  // Window state, per label; a created window starts from its options.
+  std::map<std::string, WindowState, std::less<>> states;
+  std::vector<std::string> toggled_maximize, toggled_devtools;
+  std::vector<MonitorInfo> monitor_list;
+  Point cursor;
+  // Notifications, from any thread.
+  std::vector<NotificationRequest> notifications;
+  std::optional<std::string> notify_failure;  // when set, notify fails with it
+  // Dialogs waiting for the test to answer them.
+  struct ShownMessage {
+    std::string parent;
+    MessageBox box;
+    std::function<void()> closed;
+  };
+  struct ShownFileDialog {
+    std::string parent;
+    FileDialogOptions options;
+    FileDialogAnswer answer;
+  };
+  std::vector<ShownMessage> messages;
+  std::vector<ShownFileDialog> file_dialogs;
 
   Result<int> run(BackendHost& host) override {
+    if (before_ready) before_ready(host);
     host.on_ready();
     if (while_running && !quit_code) while_running(*this, host);
     // Serve posted jobs until quit, or until nothing more arrives for a while.
@@ -69,23 +98,89 @@ class FakeBackend final : public Backend {
 
   Result<void> create_window(WindowOptions options) override {
     std::string label = options.label;
+    WindowState state;
+    state.title = options.title;
+    state.inner_size = {static_cast<int>(options.width), static_cast<int>(options.height)};
+    state.outer_size = state.inner_size;
+    state.resizable = options.resizable;
+    state.decorated = options.decorations;
+    state.visible = options.visible;
+    states.emplace(label, state);
     windows.emplace(std::move(label), std::move(options));
     return {};
   }
   bool has_window(std::string_view label) const override { return windows.count(label) != 0; }
-  Result<void> navigate(std::string_view label, std::string_view) override { return known(label); }
-  Result<void> evaluate_script(std::string_view label, std::string_view script) override {
+  Result<void> navigate(std::string_view label, std::string_view url) override {
     if (!has_window(label)) return err("window not found");
-    evaluated.emplace_back(std::string(label), std::string(script));
+    if (refusing.count(label) != 0) return err("the web view refused");
+    actions.push_back("navigate " + std::string(label) + " " + std::string(url));
     return {};
   }
-  Result<void> show(std::string_view label) override { return known(label); }
-  Result<void> focus(std::string_view label) override { return known(label); }
+  Result<void> evaluate_script(std::string_view label, std::string_view script) override {
+    if (!has_window(label)) return err("window not found");
+    if (refusing.count(label) != 0) return err("the web view refused");
+    evaluated.emplace_back(std::string(label), std::string(script));
+    actions.push_back("eval " + std::string(label) + " " + std::string(script));
+    return {};
+  }
+  Result<void> show(std::string_view label) override {
+    if (!has_window(label)) return err("window not found");
+    actions.push_back("show " + std::string(label));
+    return {};
+  }
+  Result<void> focus(std::string_view label) override {
+    if (!has_window(label)) return err("window not found");
+    actions.push_back("focus " + std::string(label));
+    return {};
+  }
   Result<void> clear_all_browsing_data(std::string_view label) override { return known(label); }
   Result<std::string> url(std::string_view label) const override {
     auto it = windows.find(label);
     if (it == windows.end()) return err("window not found");
     return it->second.start_url;
+  }
+
+  Result<WindowState> window_state(std::string_view label) const override {
+    auto it = states.find(label);
+    if (it == states.end()) return err("window not found");
+    return it->second;
+  }
+  Result<void> toggle_maximize(std::string_view label) override {
+    auto it = states.find(label);
+    if (it == states.end()) return err("window not found");
+    it->second.maximized = !it->second.maximized;
+    toggled_maximize.emplace_back(label);
+    return {};
+  }
+  Result<void> toggle_devtools(std::string_view label) override {
+    if (!has_window(label)) return err("window not found");
+    toggled_devtools.emplace_back(label);
+    return {};
+  }
+  std::vector<MonitorInfo> monitors() const override { return monitor_list; }
+  std::optional<MonitorInfo> primary_monitor() const override {
+    if (monitor_list.empty()) return std::nullopt;
+    return monitor_list.front();
+  }
+  Point cursor_position() const override { return cursor; }
+
+  Result<void> notify(NotificationRequest request) override {
+    std::lock_guard lock(mutex_);
+    if (notify_failure) return err(*notify_failure);
+    notifications.push_back(std::move(request));
+    return {};
+  }
+  void show_message(std::string_view parent, MessageBox box,
+                    std::function<void()> closed) override {
+    messages.push_back({std::string(parent), std::move(box), std::move(closed)});
+  }
+  void choose_files(std::string_view parent, FileDialogOptions options,
+                    FileDialogAnswer answer) override {
+    file_dialogs.push_back({std::string(parent), std::move(options), std::move(answer)});
+  }
+  std::vector<NotificationRequest> notifications_so_far() {
+    std::lock_guard lock(mutex_);
+    return notifications;
   }
 
  private:
@@ -125,6 +220,21 @@ class ForwardingBackend final : public Backend {
     return fake_.clear_all_browsing_data(l);
   }
   Result<std::string> url(std::string_view l) const override { return fake_.url(l); }
+  Result<WindowState> window_state(std::string_view l) const override {
+    return fake_.window_state(l);
+  }
+  Result<void> toggle_maximize(std::string_view l) override { return fake_.toggle_maximize(l); }
+  Result<void> toggle_devtools(std::string_view l) override { return fake_.toggle_devtools(l); }
+  std::vector<MonitorInfo> monitors() const override { return fake_.monitors(); }
+  std::optional<MonitorInfo> primary_monitor() const override { return fake_.primary_monitor(); }
+  Point cursor_position() const override { return fake_.cursor_position(); }
+  Result<void> notify(NotificationRequest r) override { return fake_.notify(std::move(r)); }
+  void show_message(std::string_view p, MessageBox b, std::function<void()> c) override {
+    fake_.show_message(p, std::move(b), std::move(c));
+  }
+  void choose_files(std::string_view p, FileDialogOptions o, FileDialogAnswer a) override {
+    fake_.choose_files(p, std::move(o), std::move(a));
+  }
 
  private:
   FakeBackend& fake_;

@@ -1,42 +1,43 @@
-// The shell's IPC page script, run against a stand-in window: the requests that invoke sends,
-// how answers settle the promise, dropped calls, and the event helpers.
+// The shell's internal object script, run against a stand-in window and a stand-in for the
+// engine's native send: what invoke sends, how answers settle the promise, dropped calls, and
+// the event helpers.
 // Usage: node ipc_script_test.js <path of ipc.js>
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
 const vm = require('vm');
 
-const KEY = 'a1B2c3D4e5F6g7H8i9J0';
-const source = fs.readFileSync(process.argv[2], 'utf8')
-  .replace('__VOSTREL_INVOKE_KEY__', JSON.stringify(KEY));
+const source = fs.readFileSync(process.argv[2], 'utf8');
 
+// The engine's side: records each call; `answer` decides how it is settled (or not).
 function load() {
-  const requests = [];
-  let answer = () => Promise.resolve({ json: () => Promise.resolve({ ok: true, value: null }) });
-  const window = {
-    fetch(url, init) {
-      requests.push({ url, init });
-      return answer(url, init);
-    },
-  };
+  const calls = [];
+  let answer = (call) => call.resolve(null);
+  const window = {};
   const context = vm.createContext({
-    window, JSON, Promise, Map, Object, String, ArrayBuffer, Uint8Array, encodeURIComponent,
+    window, JSON, Promise, Map, Object, String, ArrayBuffer, Uint8Array,
   });
-  vm.runInContext(source, context);
+  const factory = vm.runInContext(source, context);
+  assert.strictEqual(typeof factory, 'function', 'the script is a function expression');
+  factory((command, payload, resolve, reject) => {
+    const call = { command, payload, resolve, reject };
+    calls.push(call);
+    answer(call);
+  });
   return {
     window,
-    requests,
+    calls,
+    factory,
     answerWith(f) { answer = f; },
     internals: window.__VOSTREL_INTERNALS__,
   };
 }
 
-const json = (value) => Promise.resolve({ json: () => Promise.resolve(value) });
 const tick = () => new Promise((resolve) => setImmediate(resolve));
 const tests = [];
 const test = (name, body) => tests.push({ name, body });
 
-test('the internal object is fixed on the window', () => {
+test('the internal object is fixed on the window, once', () => {
   const page = load();
   assert.strictEqual(typeof page.internals, 'object');
   assert.strictEqual(typeof page.internals.invoke, 'function');
@@ -45,73 +46,94 @@ test('the internal object is fixed on the window', () => {
   const descriptor = Object.getOwnPropertyDescriptor(page.window, '__VOSTREL_INTERNALS__');
   assert.strictEqual(descriptor.writable, false);
   assert.strictEqual(descriptor.configurable, false);
+  assert.strictEqual(descriptor.enumerable, false);
+  // A second install in the same document keeps the first object.
+  page.factory(() => { throw new Error('the second send is never used'); });
+  assert.strictEqual(page.window.__VOSTREL_INTERNALS__, page.internals);
 });
 
-test('invoke posts the command, its arguments and the invoke key', async () => {
+test('invoke sends the command and its arguments as JSON text', async () => {
   const page = load();
   await page.internals.invoke('plugin:opener|open_url', { url: 'https://example.com/?a=1' });
   await page.internals.invoke('updater_get_status');
-  assert.strictEqual(page.requests.length, 2);
-  const [first, second] = page.requests;
-  assert.strictEqual(first.url, 'vostrel-ipc://localhost/plugin%3Aopener%7Copen_url');
-  assert.strictEqual(first.init.method, 'POST');
-  assert.strictEqual(first.init.headers['Content-Type'], 'application/json');
-  assert.strictEqual(first.init.headers['Vostrel-Invoke-Key'], KEY);
-  assert.strictEqual(first.init.body, '{"args":{"url":"https://example.com/?a=1"}}');
-  assert.strictEqual(second.url, 'vostrel-ipc://localhost/updater_get_status');
-  assert.strictEqual(second.init.body, '{"args":{}}');
+  await page.internals.invoke(42, null);
+  const sent = page.calls.map(({ command, payload }) => [command, payload]);
+  assert.deepStrictEqual(sent, [
+    ['plugin:opener|open_url', '{"url":"https://example.com/?a=1"}'],
+    ['updater_get_status', '{}'],
+    ['42', 'null'],
+  ]);
 });
 
-test('bytes travel as a raw payload', async () => {
+test('arguments that JSON cannot write', async () => {
   const page = load();
-  const bytes = new Uint8Array([1, 2, 3]);
-  await page.internals.invoke('x', bytes);
-  assert.strictEqual(page.requests[0].init.headers['Content-Type'], 'application/octet-stream');
-  assert.strictEqual(page.requests[0].init.body, bytes);
+  await page.internals.invoke('a', () => 1);  // a function: no JSON text at all
+  assert.strictEqual(page.calls[0].payload, 'null');
+  const cyclic = {};
+  cyclic.self = cyclic;
+  await assert.rejects(page.internals.invoke('a', cyclic), (e) => typeof e === 'string');
+  await assert.rejects(page.internals.invoke('a', { n: 1n }), (e) => typeof e === 'string');
+  assert.strictEqual(page.calls.length, 1, 'nothing is sent for them');
+});
+
+test('bytes travel as a raw payload, only the viewed bytes', async () => {
+  const page = load();
+  const buffer = new Uint8Array([9, 1, 2, 3, 9]).buffer;
+  await page.internals.invoke('x', new Uint8Array(buffer, 1, 3));
+  await page.internals.invoke('x', buffer);
+  await page.internals.invoke('x', new DataView(buffer, 4, 1));
+  const [view, whole, dataView] = page.calls.map((call) => call.payload);
+  assert.ok(view instanceof Uint8Array);
+  assert.deepStrictEqual(Array.from(view), [1, 2, 3]);
+  assert.deepStrictEqual(Array.from(whole), [9, 1, 2, 3, 9]);
+  assert.deepStrictEqual(Array.from(dataView), [9]);
 });
 
 test('answers resolve or reject with the value as sent', async () => {
   const page = load();
-  page.answerWith(() => json({ ok: true, value: { phase: 'idle' } }));
+  page.answerWith((call) => call.resolve({ phase: 'idle' }));
   assert.deepStrictEqual(await page.internals.invoke('a'), { phase: 'idle' });
-  page.answerWith(() => json({ ok: false, error: 'Command a not allowed by ACL' }));
+  page.answerWith((call) => call.reject('Command a not allowed by ACL'));
   await assert.rejects(page.internals.invoke('a'), (e) => e === 'Command a not allowed by ACL');
 });
 
 test('a dropped call leaves the promise pending', async () => {
   const page = load();
-  page.answerWith(() => Promise.reject(new TypeError('Load failed')));
+  page.answerWith(() => {});
   let settled = false;
   page.internals.invoke('a').then(() => { settled = true; }, () => { settled = true; });
   for (let i = 0; i < 5; i++) await tick();
   assert.strictEqual(settled, false);
 });
 
-test('a page that replaces fetch later does not see the calls', async () => {
+test('builtins replaced by the page later do not change the calls', async () => {
   const page = load();
-  let seen = 0;
-  page.window.fetch = () => { seen++; return json({ ok: true, value: 1 }); };
-  await page.internals.invoke('a');
-  assert.strictEqual(seen, 0);
-  assert.strictEqual(page.requests.length, 1);
+  const realStringify = JSON.stringify;
+  JSON.stringify = () => '"tampered"';
+  try {
+    await page.internals.invoke('a', { b: 1 });
+  } finally {
+    JSON.stringify = realStringify;
+  }
+  assert.strictEqual(page.calls[0].payload, '{"b":1}');
 });
 
 test('listen subscribes, dispatches to the handler and unsubscribes', async () => {
   const page = load();
-  page.answerWith((url) => json({ ok: true, value: url.endsWith('listen') ? 9 : null }));
+  page.answerWith((call) => call.resolve(call.command.endsWith('|listen') ? 9 : null));
   const heard = [];
   const unlisten = await page.internals.events.listen('vostrel-desktop-update',
                                                       (event) => heard.push(event.payload));
-  assert.strictEqual(page.requests[0].url, 'vostrel-ipc://localhost/plugin%3Aevent%7Clisten');
-  const args = JSON.parse(page.requests[0].init.body).args;
+  assert.strictEqual(page.calls[0].command, 'plugin:event|listen');
+  const args = JSON.parse(page.calls[0].payload);
   assert.deepStrictEqual(args, { event: 'vostrel-desktop-update', target: { kind: 'Any' },
                                  handler: args.handler });
   page.internals.dispatchEvent(args.handler, { event: 'vostrel-desktop-update', id: 9,
                                                payload: { phase: 'checking' } });
   assert.deepStrictEqual(heard, [{ phase: 'checking' }]);
   await unlisten();
-  assert.strictEqual(page.requests[1].url, 'vostrel-ipc://localhost/plugin%3Aevent%7Cunlisten');
-  assert.deepStrictEqual(JSON.parse(page.requests[1].init.body).args,
+  assert.strictEqual(page.calls[1].command, 'plugin:event|unlisten');
+  assert.deepStrictEqual(JSON.parse(page.calls[1].payload),
                          { event: 'vostrel-desktop-update', eventId: 9 });
   page.internals.dispatchEvent(args.handler, { payload: 'late' });
   assert.strictEqual(heard.length, 1);
@@ -119,7 +141,7 @@ test('listen subscribes, dispatches to the handler and unsubscribes', async () =
 
 test('a refused listen keeps no handler', async () => {
   const page = load();
-  page.answerWith(() => json({ ok: false, error: 'Command plugin:event|listen not allowed by ACL' }));
+  page.answerWith((call) => call.reject('Command plugin:event|listen not allowed by ACL'));
   let called = false;
   await assert.rejects(page.internals.events.listen('e', () => { called = true; }));
   page.internals.dispatchEvent(1, { payload: null });

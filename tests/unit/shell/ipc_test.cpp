@@ -1,105 +1,60 @@
-// Decoding requests of the IPC scheme and the answers that settle or leave a page's call.
+// Which documents get the internal object, and the JSON texts that travel back to pages.
 #include "shell/ipc.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
+#include "context/command_access_table.h"
+
 namespace vostrel::shell {
 namespace {
 
-IpcRequest good_request() {
-  IpcRequest request;
-  request.webview_label = "main";
-  request.method = "POST";
-  request.uri = "vostrel-ipc://localhost/plugin%3Aevent%7Clisten";
-  request.headers = {{"origin", "https://vostrel.fr"},
-                     {"content-type", "application/json"},
-                     {"vostrel-invoke-key", "k3y"}};
-  request.body = R"({"args":{"event":"e","handler":3}})";
-  return request;
+context::LabelPatterns labels(std::vector<const char*> texts) {
+  auto patterns = std::make_shared<std::vector<web::LabelPattern>>();
+  for (const char* text : texts) patterns->push_back(web::parse_label_pattern(text).value());
+  return patterns;
 }
 
-TEST(DecodeIpcRequest, WellFormedCall) {
-  auto call = decode_ipc_request(good_request());
-  ASSERT_TRUE(call.ok()) << call.error();
-  EXPECT_EQ(call->command, "plugin:event|listen");
-  EXPECT_EQ(call->caller.href(), "https://vostrel.fr/");
-  EXPECT_EQ(call->origin, "https://vostrel.fr");
-  EXPECT_EQ(call->invoke_key, "k3y");
-  EXPECT_EQ(call->webview_label, "main");
-  const auto* args = std::get_if<nlohmann::json>(&call->payload);
-  ASSERT_NE(args, nullptr);
-  EXPECT_EQ(*args, nlohmann::json::parse(R"({"event":"e","handler":3})"));
+context::CommandGrant grant(const char* origin, std::vector<const char*> windows,
+                            std::vector<const char*> webviews = {}) {
+  context::CommandGrant made;
+  made.origin = origin == nullptr
+                    ? context::GrantOrigin::local()
+                    : context::GrantOrigin::remote(web::parse_origin_pattern(origin).value());
+  made.window_patterns = labels(std::move(windows));
+  made.webview_patterns = labels(std::move(webviews));
+  return made;
 }
 
-TEST(DecodeIpcRequest, LocalOriginAndBytesPayload) {
-  IpcRequest request = good_request();
-  request.headers["origin"] = "vostrel-app://localhost";
-  request.headers["content-type"] = "application/octet-stream";
-  request.body = std::string("\0\x01\xff", 3);
-  auto call = decode_ipc_request(request);
-  ASSERT_TRUE(call.ok()) << call.error();
-  EXPECT_EQ(call->caller.scheme(), "vostrel-app");
-  const auto* bytes = std::get_if<context::RawBytes>(&call->payload);
-  ASSERT_NE(bytes, nullptr);
-  EXPECT_EQ(bytes->bytes, std::string("\0\x01\xff", 3));
+TEST(PageAdmission, OriginsOfTheGrantsThatNameTheWindow) {
+  context::CommandAccessTable table;
+  table.allow_table["a"] = {grant(nullptr, {"main"}), grant("https://example.com", {"main"}),
+                            grant("https://*.example.com", {"ma*"})};
+  table.allow_table["b"] = {grant("https://example.com", {"main"}),  // once only
+                            grant(nullptr, {"main"}), grant("http://localhost:3000", {"other"}),
+                            grant("https://by-webview.example", {}, {"main"})};
+
+  PageAdmission main = page_admission(table, "main");
+  EXPECT_EQ(main.local_origins, std::vector<std::string>{"vostrel-app://localhost"});
+  EXPECT_EQ(main.remote_patterns,
+            (std::vector<std::string>{"https://example.com", "https://*.example.com",
+                                      "https://by-webview.example"}));
+
+  PageAdmission other = page_admission(table, "other");
+  EXPECT_TRUE(other.local_origins.empty());
+  EXPECT_EQ(other.remote_patterns, std::vector<std::string>{"http://localhost:3000"});
+
+  // A window that no grant names gets the internal object in no document at all.
+  PageAdmission none = page_admission(table, "popup");
+  EXPECT_TRUE(none.local_origins.empty());
+  EXPECT_TRUE(none.remote_patterns.empty());
 }
 
-TEST(DecodeIpcRequest, MissingKeyStillDecodesForTheGateToDrop) {
-  IpcRequest request = good_request();
-  request.headers.erase("vostrel-invoke-key");
-  auto call = decode_ipc_request(request);
-  ASSERT_TRUE(call.ok());
-  EXPECT_EQ(call->invoke_key, "");
-}
-
-TEST(DecodeIpcRequest, CallsWhoseCallerOrShapeIsUnsureAreRefused) {
-  struct Case {
-    const char* name;
-    std::function<void(IpcRequest&)> change;
-  };
-  const Case cases[] = {
-      {"no Origin", [](IpcRequest& r) { r.headers.erase("origin"); }},
-      {"empty Origin", [](IpcRequest& r) { r.headers["origin"] = ""; }},
-      {"opaque Origin", [](IpcRequest& r) { r.headers["origin"] = "null"; }},
-      {"unparsable Origin", [](IpcRequest& r) { r.headers["origin"] = "not a url"; }},
-      {"unregistered web view", [](IpcRequest& r) { r.webview_label.clear(); }},
-      {"GET", [](IpcRequest& r) { r.method = "GET"; }},
-      {"other scheme", [](IpcRequest& r) { r.uri = "https://localhost/cmd"; }},
-      {"other host", [](IpcRequest& r) { r.uri = "vostrel-ipc://example/cmd"; }},
-      {"with a port", [](IpcRequest& r) { r.uri = "vostrel-ipc://localhost:1/cmd"; }},
-      {"with a query", [](IpcRequest& r) { r.uri = "vostrel-ipc://localhost/cmd?x"; }},
-      {"no command", [](IpcRequest& r) { r.uri = "vostrel-ipc://localhost/"; }},
-      {"nested path", [](IpcRequest& r) { r.uri = "vostrel-ipc://localhost/a/b"; }},
-      {"body not JSON", [](IpcRequest& r) { r.body = "{"; }},
-      {"body without args", [](IpcRequest& r) { r.body = R"({"argz":{}})"; }},
-      {"body not an object", [](IpcRequest& r) { r.body = "[1]"; }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    IpcRequest request = good_request();
-    c.change(request);
-    EXPECT_FALSE(decode_ipc_request(request).ok());
-  }
-}
-
-TEST(IpcAnswer, GrantsTheAcceptedOriginOnly) {
-  IpcResponse resolved = ipc_answer("https://vostrel.fr", true, nlohmann::json{{"a", 1}});
-  EXPECT_EQ(resolved.status, 200);
-  EXPECT_EQ(resolved.headers.at("Access-Control-Allow-Origin"), "https://vostrel.fr");
-  EXPECT_EQ(nlohmann::json::parse(resolved.body),
-            nlohmann::json::parse(R"({"ok":true,"value":{"a":1}})"));
-
-  IpcResponse rejected = ipc_answer("vostrel-app://localhost", false, "Command x not found");
-  EXPECT_EQ(nlohmann::json::parse(rejected.body),
-            nlohmann::json::parse(R"({"ok":false,"error":"Command x not found"})"));
-
-  // Invalid UTF-8 in a value is replaced, not thrown about.
-  IpcResponse odd = ipc_answer("https://vostrel.fr", true, std::string("\xff"));
-  EXPECT_FALSE(odd.body.empty());
-
-  IpcResponse none = ipc_no_answer();
-  EXPECT_EQ(none.headers.count("Access-Control-Allow-Origin"), 0u);
-  EXPECT_TRUE(none.body.empty());
+TEST(JsonText, InvalidUtf8IsReplacedNotThrown) {
+  EXPECT_EQ(to_json_text(nlohmann::json{{"a", 1}}), R"({"a":1})");
+  EXPECT_EQ(to_json_text(std::string("\xff")), "\"\xEF\xBF\xBD\"");
 }
 
 }  // namespace

@@ -22,3 +22,6 @@ if(VOSTREL_NODE)
             "${PROJECT_SOURCE_DIR}/src/shell/ipc.js")
   set_tests_properties(shell_ipc_script PROPERTIES LABELS "unit;shell")
 endif()
+# Whether the tree grants the development origins, which the main window's admission then names.
+target_compile_definitions(shell_app_test PRIVATE
+    VOSTREL_DEV_ORIGINS_GRANTED=$<BOOL:${VOSTREL_DEV_ORIGINS}>)

@@ -1,0 +1,236 @@
+#include "shell/gtk/dialogs.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vostrel::shell::gtk {
+namespace {
+
+// No exception may unwind through a GLib callback.
+template <typename F>
+void guarded(F&& body) {
+  try {
+    body();
+  } catch (...) {
+  }
+}
+
+// The application's file dialogs speak French, whatever the session's language.
+constexpr char kCancelLabel[] = "_Annuler";
+constexpr char kOpenLabel[] = "_Ouvrir";
+constexpr char kSaveLabel[] = "_Enregistrer";
+constexpr char kOpenFileTitle[] = "Ouvrir un fichier";
+constexpr char kOpenFolderTitle[] = "Choisir un dossier";
+constexpr char kSaveTitle[] = "Enregistrer le fichier";
+
+// What a dialog answers through. Its "response" handler owns it, so it is freed with the
+// dialog: a dialog destroyed without a response (its parent window went first, or the
+// application ended) lets the callback go unrun, and whoever waits on it sees it dropped.
+template <typename Callback>
+struct Pending {
+  Callback callback;
+};
+
+template <typename Callback>
+void free_pending(gpointer data, GClosure*) {
+  delete static_cast<Pending<Callback>*>(data);
+}
+
+// Modal to `parent` when there is one, and destroyed with it. The application's end destroys
+// the dialog too: otherwise a dialog with no parent would outlive the event loop, and with it
+// whoever waits for its answer.
+void attach(GtkWidget* dialog, GtkWindow* parent) {
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  if (parent != nullptr) {
+    gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+  }
+  if (GApplication* app = g_application_get_default(); app != nullptr) {
+    g_signal_connect_object(app, "shutdown", G_CALLBACK(+[](gpointer widget, GApplication*) {
+                              gtk_widget_destroy(GTK_WIDGET(widget));
+                            }),
+                            dialog, G_CONNECT_SWAPPED);
+  }
+}
+
+GtkMessageType message_type(MessageBox::Kind kind) {
+  switch (kind) {
+    case MessageBox::Kind::kWarning:
+      return GTK_MESSAGE_WARNING;
+    case MessageBox::Kind::kError:
+      return GTK_MESSAGE_ERROR;
+    case MessageBox::Kind::kInfo:
+      break;
+  }
+  return GTK_MESSAGE_INFO;
+}
+
+// A caller's button text shows as written: underscores are not mnemonics.
+std::string literal_label(const std::string& text) {
+  std::string label;
+  for (char c : text) {
+    if (c == '_') label += '_';
+    label += c;
+  }
+  return label;
+}
+
+void on_message_response(GtkDialog* dialog, gint, gpointer data) {
+  auto* pending = static_cast<Pending<std::function<void()>>*>(data);
+  std::function<void()> closed = std::move(pending->callback);
+  pending->callback = nullptr;
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+  if (closed) guarded([&] { closed(); });
+}
+
+// "*.ext" matching either case of its ASCII letters: "png" gives "*.[pP][nN][gG]". "*" alone
+// matches every file. Wildcard characters stand for themselves.
+std::string extension_pattern(const std::string& extension) {
+  if (extension == "*") return "*";
+  std::string pattern = "*.";
+  for (char c : extension) {
+    const bool lower = c >= 'a' && c <= 'z', upper = c >= 'A' && c <= 'Z';
+    if (lower || upper) {
+      pattern += '[';
+      pattern += lower ? static_cast<char>(c - 'a' + 'A') : c;
+      pattern += lower ? c : static_cast<char>(c - 'A' + 'a');
+      pattern += ']';
+    } else if (c == '*' || c == '?' || c == '[') {
+      pattern += '[';
+      pattern += c;
+      pattern += ']';
+    } else {
+      pattern += c;
+    }
+  }
+  return pattern;
+}
+
+void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {
+  for (const FileFilter& filter : filters) {
+    GtkFileFilter* gtk_filter = gtk_file_filter_new();
+    std::string shown = filter.name;
+    for (const std::string& extension : filter.extensions) {
+      std::string pattern = extension_pattern(extension);
+      gtk_file_filter_add_pattern(gtk_filter, pattern.c_str());
+      if (filter.name.empty()) {
+        if (!shown.empty()) shown += ", ";
+        shown += extension == "*" ? std::string("*") : "*." + extension;
+      }
+    }
+    gtk_file_filter_set_name(gtk_filter, shown.c_str());
+    gtk_file_chooser_add_filter(chooser, gtk_filter);  // takes the floating reference
+  }
+}
+
+bool is_folder(const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_IS_DIR); }
+
+// Where the dialog starts. A folder: in it. An existing file: in its folder, chosen. Otherwise,
+// for saving, the name is proposed in its folder (when that is an absolute, existing folder).
+// Relative folders mean nothing to a program started from the desktop; they are ignored.
+void apply_default_path(GtkFileChooser* chooser, const FileDialogOptions& options) {
+  if (!options.default_path || options.default_path->empty()) return;
+  const std::string& path = *options.default_path;
+  const bool absolute = g_path_is_absolute(path.c_str());
+  if (absolute && is_folder(path)) {
+    gtk_file_chooser_set_current_folder(chooser, path.c_str());
+    return;
+  }
+  if (absolute && !options.directory && g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) {
+    gtk_file_chooser_set_filename(chooser, path.c_str());
+    return;
+  }
+  gchar* folder = g_path_get_dirname(path.c_str());
+  if (absolute && is_folder(folder)) gtk_file_chooser_set_current_folder(chooser, folder);
+  g_free(folder);
+  if (options.mode == FileDialogOptions::Mode::kSave) {
+    gchar* name = g_path_get_basename(path.c_str());
+    if (name[0] != '\0' && std::string_view(name) != "/" && std::string_view(name) != ".") {
+      gtk_file_chooser_set_current_name(chooser, name);
+    }
+    g_free(name);
+  }
+}
+
+// The chosen files' local paths; files with no local path are left out.
+std::vector<std::string> chosen_paths(GtkFileChooser* chooser) {
+  std::vector<std::string> paths;
+  GSList* files = gtk_file_chooser_get_files(chooser);
+  for (GSList* item = files; item != nullptr; item = item->next) {
+    gchar* path = g_file_get_path(G_FILE(item->data));
+    if (path != nullptr) paths.emplace_back(path);
+    g_free(path);
+  }
+  g_slist_free_full(files, g_object_unref);
+  return paths;
+}
+
+void on_file_response(GtkDialog* dialog, gint response, gpointer data) {
+  auto* pending = static_cast<Pending<FileDialogAnswer>*>(data);
+  FileDialogAnswer answer = std::move(pending->callback);
+  pending->callback = nullptr;
+  std::optional<std::vector<std::string>> paths;
+  guarded([&] {
+    if (response != GTK_RESPONSE_ACCEPT) return;
+    std::vector<std::string> chosen = chosen_paths(GTK_FILE_CHOOSER(dialog));
+    if (!chosen.empty()) paths = std::move(chosen);
+  });
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+  if (answer) guarded([&] { answer(std::move(paths)); });
+}
+
+}  // namespace
+
+void show_message_box(GtkWindow* parent, const MessageBox& box, std::function<void()> closed) {
+  const bool own_label = !box.ok_label.empty();
+  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, message_type(box.kind),
+                                             own_label ? GTK_BUTTONS_NONE : GTK_BUTTONS_OK, "%s",
+                                             box.message.c_str());
+  if (own_label) {
+    gtk_dialog_add_button(GTK_DIALOG(dialog), literal_label(box.ok_label).c_str(), GTK_RESPONSE_OK);
+  }
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  const char* app_name = g_get_application_name();
+  const std::string title =
+      !box.title.empty() ? box.title : std::string(app_name != nullptr ? app_name : "");
+  gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+  attach(dialog, parent);
+  g_signal_connect_data(dialog, "response", G_CALLBACK(on_message_response),
+                        new Pending<std::function<void()>>{std::move(closed)},
+                        free_pending<std::function<void()>>, GConnectFlags(0));
+  gtk_widget_show(dialog);
+}
+
+void show_file_dialog(GtkWindow* parent, const FileDialogOptions& options,
+                      FileDialogAnswer answer) {
+  const bool save = options.mode == FileDialogOptions::Mode::kSave;
+  const bool folders = !save && options.directory;
+  GtkFileChooserAction action = save      ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                : folders ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                          : GTK_FILE_CHOOSER_ACTION_OPEN;
+  const char* title = !options.title.empty() ? options.title.c_str()
+                      : save                 ? kSaveTitle
+                      : folders              ? kOpenFolderTitle
+                                             : kOpenFileTitle;
+  GtkWidget* dialog =
+      gtk_file_chooser_dialog_new(title, parent, action, kCancelLabel, GTK_RESPONSE_CANCEL,
+                                  save ? kSaveLabel : kOpenLabel, GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_local_only(chooser, TRUE);
+  gtk_file_chooser_set_select_multiple(chooser, !save && options.multiple);
+  gtk_file_chooser_set_create_folders(chooser, options.can_create_directories);
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, save);
+  if (!folders) add_filters(chooser, options.filters);
+  apply_default_path(chooser, options);
+  attach(dialog, parent);
+  g_signal_connect_data(dialog, "response", G_CALLBACK(on_file_response),
+                        new Pending<FileDialogAnswer>{std::move(answer)},
+                        free_pending<FileDialogAnswer>, GConnectFlags(0));
+  gtk_widget_show(dialog);
+}
+
+}  // namespace vostrel::shell::gtk

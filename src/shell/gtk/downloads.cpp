@@ -1,0 +1,173 @@
+#include "shell/gtk/downloads.h"
+
+#include <memory>
+#include <string>
+
+#include "shell/gtk/compat.h"
+
+namespace vostrel::shell::gtk {
+namespace {
+
+// No exception may unwind through a GLib or WebKit callback.
+template <typename F>
+void guarded(F&& body) {
+  try {
+    body();
+  } catch (...) {
+  }
+}
+
+constexpr char kTitle[] = "Enregistrer le fichier";
+constexpr char kCancelLabel[] = "_Annuler";
+constexpr char kSaveLabel[] = "_Enregistrer";
+constexpr char kPendingKey[] = "vostrel-pending-download";
+
+// A download held until its dialog is answered. The dialog owns it (object data); `settled`
+// turns true once the download has a destination or has been cancelled, so it is decided once.
+struct PendingDownload {
+  explicit PendingDownload(WebKitDownload* d) : download(WEBKIT_DOWNLOAD(g_object_ref(d))) {}
+  ~PendingDownload() { g_object_unref(download); }
+  PendingDownload(const PendingDownload&) = delete;
+  PendingDownload& operator=(const PendingDownload&) = delete;
+
+  WebKitDownload* download;
+  bool settled = false;
+};
+
+void free_pending(gpointer data) { delete static_cast<PendingDownload*>(data); }
+
+PendingDownload* pending_of(gpointer dialog) {
+  return static_cast<PendingDownload*>(g_object_get_data(G_OBJECT(dialog), kPendingKey));
+}
+
+void cancel(PendingDownload& pending) {
+  if (pending.settled) return;
+  pending.settled = true;
+  webkit_download_cancel(pending.download);
+}
+
+// The chosen file as the download's destination (a file URI in the 4.1 API). An existing file
+// may be replaced only because the dialog has just asked the user about it.
+void accept(PendingDownload& pending, const gchar* uri) {
+  if (pending.settled) return;
+  gchar* path = g_filename_from_uri(uri, nullptr, nullptr);
+  if (path == nullptr) {
+    cancel(pending);
+    return;
+  }
+  bool exists = g_file_test(path, G_FILE_TEST_EXISTS);
+  g_free(path);
+  pending.settled = true;
+  webkit_download_set_allow_overwrite(pending.download, exists);
+  webkit_download_set_destination(pending.download, uri);
+}
+
+void on_dialog_response(GtkDialog* dialog, gint response, gpointer) {
+  guarded([&] {
+    PendingDownload* pending = pending_of(dialog);
+    if (pending == nullptr) return;
+    gchar* uri = response == GTK_RESPONSE_ACCEPT
+                     ? gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(dialog))
+                     : nullptr;
+    if (uri != nullptr) {
+      accept(*pending, uri);
+    } else {
+      cancel(*pending);
+    }
+    g_free(uri);
+  });
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+// However the dialog goes (its window closed, the parent window or the web view destroyed), an
+// unanswered download goes with it.
+void on_dialog_destroy(GtkWidget* dialog, gpointer) {
+  guarded([&] {
+    if (PendingDownload* pending = pending_of(dialog)) cancel(*pending);
+  });
+}
+
+// A download that fails while its dialog is open (the connection dropped) needs no answer.
+void on_download_failed(WebKitDownload*, GError*, gpointer dialog) {
+  bool close = false;
+  guarded([&] {
+    PendingDownload* pending = pending_of(dialog);
+    if (pending == nullptr || pending->settled) return;
+    pending->settled = true;
+    close = true;
+  });
+  if (close) gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+std::string download_folder() {
+  const gchar* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (folder == nullptr || !g_file_test(folder, G_FILE_TEST_IS_DIR)) folder = g_get_home_dir();
+  return folder;
+}
+
+// The name the response suggests, reduced to a plain file name inside the chosen folder.
+std::string plain_file_name(const gchar* suggested) {
+  std::string name = suggested != nullptr ? suggested : "";
+  std::string::size_type slash = name.find_last_of('/');
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  if (name == "." || name == "..") name.clear();
+  return name;
+}
+
+// Shows the save dialog for one download; false when there is no window to ask in.
+bool ask(WebKitDownload* download, const gchar* suggested) {
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  if (view == nullptr || gtk_widget_in_destruction(GTK_WIDGET(view))) return false;
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  if (!gtk_widget_is_toplevel(toplevel) || !GTK_IS_WINDOW(toplevel)) return false;
+
+  // Everything that may throw comes before the dialog exists.
+  const std::string folder = download_folder();
+  const std::string name = plain_file_name(suggested);
+  auto pending = std::make_unique<PendingDownload>(download);
+
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(
+      kTitle, GTK_WINDOW(toplevel), GTK_FILE_CHOOSER_ACTION_SAVE, kCancelLabel, GTK_RESPONSE_CANCEL,
+      kSaveLabel, GTK_RESPONSE_ACCEPT, nullptr);
+  GtkWindow* window = GTK_WINDOW(dialog);
+  gtk_window_set_modal(window, TRUE);
+  gtk_window_set_destroy_with_parent(window, TRUE);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_local_only(chooser, TRUE);
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+  if (!name.empty()) gtk_file_chooser_set_current_name(chooser, name.c_str());
+
+  g_object_set_data_full(G_OBJECT(dialog), kPendingKey, pending.release(), free_pending);
+  g_signal_connect(dialog, "response", G_CALLBACK(on_dialog_response), nullptr);
+  g_signal_connect(dialog, "destroy", G_CALLBACK(on_dialog_destroy), nullptr);
+  // Both connections end with the dialog.
+  g_signal_connect_object(view, "destroy", G_CALLBACK(gtk_widget_destroy), dialog,
+                          G_CONNECT_SWAPPED);
+  g_signal_connect_object(download, "failed", G_CALLBACK(on_download_failed), dialog,
+                          static_cast<GConnectFlags>(0));
+  gtk_window_present(window);
+  return true;
+}
+
+// The dialog is shown from here and answered later: since 2.40 a handler that returns TRUE
+// without a destination holds the download until one is set or it is cancelled.
+gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer) {
+  bool asked = false;
+  guarded([&] { asked = ask(download, suggested); });
+  if (!asked) webkit_download_cancel(download);
+  return TRUE;
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
+}
+
+}  // namespace
+
+void ask_before_downloading(WebKitWebContext* context) {
+  g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
+}
+
+}  // namespace vostrel::shell::gtk

@@ -1,0 +1,38 @@
+// The one-hop page channel between the UI process and the shell's web-process extension: the
+// names and GVariant shapes that both sides speak, in one place.
+//
+// The extension gets its settings as the web context's initialization data, an "a{sv}"
+// dictionary with the keys below. In every main-frame document of a listed page whose origin the
+// page's admission names, it defines the internal object before the document's own scripts run,
+// with the document's origin bound at that moment. Each call is one user message to the web
+// view; the view answers it with one reply.
+#pragma once
+
+namespace vostrel::shell::gtk::channel {
+
+// Initialization data (and the body of kViewsMessage).
+inline constexpr char kScriptKey[] = "script";               // s: the internal object script
+inline constexpr char kInvokeKeyKey[] = "invoke-key";        // s
+inline constexpr char kMaxPayloadKey[] = "max-payload";      // t: bytes
+inline constexpr char kTooLargeKey[] = "payload-too-large";  // s: refusal text
+inline constexpr char kViewsKey[] = "views";                 // kViewsType
+// Per registered web view: its page id, the local origins and the remote origin patterns of
+// the documents that get the internal object.
+inline constexpr char kViewsType[] = "a(tasas)";
+
+// UI process to every extension: the registered views changed (body: kViewsType).
+inline constexpr char kViewsMessage[] = "vostrel-views";
+
+// Page to view: one call (origin, invoke key, command, payload is bytes, payload).
+inline constexpr char kCallMessage[] = "vostrel-call";
+inline constexpr char kCallType[] = "(sssbay)";
+// View to page: the call's answer (resolved, JSON text of the value) ...
+inline constexpr char kAnswerMessage[] = "vostrel-answer";
+inline constexpr char kAnswerType[] = "(bs)";
+// ... or no answer: the page's promise stays pending.
+inline constexpr char kDropMessage[] = "vostrel-drop";
+
+// The extension's file name in its directory.
+inline constexpr char kExtensionFile[] = "libvostrel-web-extension.so";
+
+}  // namespace vostrel::shell::gtk::channel

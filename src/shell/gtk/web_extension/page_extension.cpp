@@ -1,0 +1,267 @@
+// The shell's web-process extension. It gives the internal object to the documents that a grant
+// of the access table could admit, and only to them: main-frame documents of the registered web
+// views whose origin the view's admission names, decided here from the document's real origin
+// when its window object is created, before any of its scripts run. Calls travel to the UI
+// process as one user message each, carrying the origin bound at that moment and the invoke
+// key, which never enters the page's reach.
+#include <webkit2/webkit-web-extension.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/gtk/page_channel.h"
+#include "web/origin_pattern.h"
+
+namespace {
+
+namespace channel = vostrel::shell::gtk::channel;
+
+struct Admission {
+  std::vector<std::string> local_origins;
+  std::vector<vostrel::web::OriginPattern> remote_patterns;
+};
+
+struct Extension {
+  WebKitWebExtension* extension = nullptr;
+  std::string script;
+  std::string invoke_key;
+  std::uint64_t max_payload = 0;
+  std::string too_large;
+  std::map<std::uint64_t, Admission> views;
+};
+
+Extension* g_extension = nullptr;
+
+// What one installed internal object calls with: its page, and the origin of its document.
+struct Binding {
+  std::uint64_t page_id;
+  std::string origin;
+};
+
+// One call waiting for its answer.
+struct Pending {
+  JSCValue* resolve;
+  JSCValue* reject;
+  ~Pending() {
+    g_object_unref(resolve);
+    g_object_unref(reject);
+  }
+};
+
+template <typename F>
+void guarded(F&& body) {
+  try {
+    body();
+  } catch (...) {
+  }
+}
+
+std::string take_string(gchar* text) {
+  std::string copy = text != nullptr ? text : "";
+  g_free(text);
+  return copy;
+}
+
+void read_views(GVariant* views, std::map<std::uint64_t, Admission>& into) {
+  if (views == nullptr || !g_variant_is_of_type(views, G_VARIANT_TYPE(channel::kViewsType))) {
+    return;
+  }
+  GVariantIter iter;
+  g_variant_iter_init(&iter, views);
+  guint64 page_id = 0;
+  GVariantIter* locals = nullptr;
+  GVariantIter* remotes = nullptr;
+  while (g_variant_iter_next(&iter, "(tasas)", &page_id, &locals, &remotes)) {
+    Admission admission;
+    const gchar* text = nullptr;
+    while (g_variant_iter_next(locals, "&s", &text)) admission.local_origins.emplace_back(text);
+    while (g_variant_iter_next(remotes, "&s", &text)) {
+      auto pattern = vostrel::web::parse_origin_pattern(text);
+      if (pattern.ok()) admission.remote_patterns.push_back(std::move(pattern).value());
+    }
+    g_variant_iter_free(locals);
+    g_variant_iter_free(remotes);
+    into[page_id] = std::move(admission);
+  }
+}
+
+bool admitted(const Admission& admission, const std::string& origin) {
+  if (origin.empty() || origin == "null") return false;
+  for (const auto& local : admission.local_origins) {
+    if (origin == local) return true;
+  }
+  for (const auto& pattern : admission.remote_patterns) {
+    if (vostrel::web::origin_pattern_matches_text(pattern, origin)) return true;
+  }
+  return false;
+}
+
+void settle(Pending& pending, bool resolved, const char* json) {
+  JSCContext* context = jsc_value_get_context(pending.resolve);
+  JSCValue* value = jsc_value_new_from_json(context, json);
+  if (value == nullptr) {
+    jsc_context_clear_exception(context);
+    value = jsc_value_new_undefined(context);
+  }
+  JSCValue* result = jsc_value_function_call(resolved ? pending.resolve : pending.reject,
+                                             JSC_TYPE_VALUE, value, G_TYPE_NONE);
+  if (result != nullptr) g_object_unref(result);
+  g_object_unref(value);
+}
+
+void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+  guarded([&] {
+    GError* error = nullptr;
+    WebKitUserMessage* reply =
+        webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
+    if (reply == nullptr) {
+      // The view went away or did not take the call: the promise stays pending.
+      g_clear_error(&error);
+      return;
+    }
+    GVariant* answer = webkit_user_message_get_parameters(reply);
+    if (g_strcmp0(webkit_user_message_get_name(reply), channel::kAnswerMessage) == 0 &&
+        answer != nullptr && g_variant_is_of_type(answer, G_VARIANT_TYPE(channel::kAnswerType))) {
+      gboolean resolved = FALSE;
+      const gchar* json = nullptr;
+      g_variant_get(answer, "(b&s)", &resolved, &json);
+      settle(*pending, resolved, json);
+    }
+    g_object_unref(reply);
+  });
+}
+
+void reject_with(JSCValue* reject, const std::string& text) {
+  JSCContext* context = jsc_value_get_context(reject);
+  JSCValue* value = jsc_value_new_string(context, text.c_str());
+  JSCValue* result = jsc_value_function_call(reject, JSC_TYPE_VALUE, value, G_TYPE_NONE);
+  if (result != nullptr) g_object_unref(result);
+  g_object_unref(value);
+}
+
+// send(command, payload, resolve, reject): the native end of the internal object's invoke. The
+// script hands it a string command, a JSON text or a Uint8Array, and the promise's functions.
+void on_send(JSCValue* command, JSCValue* payload, JSCValue* resolve, JSCValue* reject,
+             gpointer data) {
+  guarded([&] {
+    auto* binding = static_cast<Binding*>(data);
+    if (g_extension == nullptr || !jsc_value_is_function(resolve) ||
+        !jsc_value_is_function(reject) || !jsc_value_is_string(command)) {
+      return;
+    }
+    std::string name = take_string(jsc_value_to_string(command));
+    bool bytes = false;
+    std::string text;
+    const void* data_start = nullptr;
+    gsize size = 0;
+    if (jsc_value_is_string(payload)) {
+      text = take_string(jsc_value_to_string(payload));
+      data_start = text.data();
+      size = text.size();
+    } else if (jsc_value_is_typed_array(payload)) {
+      bytes = true;
+      gsize length = 0;
+      data_start = jsc_value_typed_array_get_data(payload, &length);
+      size = jsc_value_typed_array_get_size(payload);
+    } else {
+      return reject_with(reject, "invalid IPC payload");
+    }
+    if (size > g_extension->max_payload) return reject_with(reject, g_extension->too_large);
+
+    WebKitWebPage* page = webkit_web_extension_get_page(g_extension->extension, binding->page_id);
+    if (page == nullptr) return;
+    GVariant* body =
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, size == 0 ? "" : data_start, size, 1);
+    GVariant* parameters =
+        g_variant_new("(sssb@ay)", binding->origin.c_str(), g_extension->invoke_key.c_str(),
+                      name.c_str(), bytes, body);
+    WebKitUserMessage* message = webkit_user_message_new(channel::kCallMessage, parameters);
+    auto* pending = new Pending{JSC_VALUE(g_object_ref(resolve)), JSC_VALUE(g_object_ref(reject))};
+    webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, pending);
+  });
+}
+
+void delete_binding(gpointer data) { delete static_cast<Binding*>(data); }
+
+void install(JSCContext* context, std::uint64_t page_id, std::string origin) {
+  JSCValue* factory = jsc_context_evaluate(context, g_extension->script.c_str(),
+                                           static_cast<gssize>(g_extension->script.size()));
+  if (factory == nullptr || !jsc_value_is_function(factory)) {
+    if (factory != nullptr) g_object_unref(factory);
+    jsc_context_clear_exception(context);
+    return;
+  }
+  JSCValue* send =
+      jsc_value_new_function(context, nullptr, G_CALLBACK(on_send),
+                             new Binding{page_id, std::move(origin)}, delete_binding, G_TYPE_NONE,
+                             4, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
+  JSCValue* result = jsc_value_function_call(factory, JSC_TYPE_VALUE, send, G_TYPE_NONE);
+  if (result != nullptr) g_object_unref(result);
+  jsc_context_clear_exception(context);
+  g_object_unref(send);
+  g_object_unref(factory);
+}
+
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                              gpointer) {
+  guarded([&] {
+    if (g_extension == nullptr || !webkit_frame_is_main_frame(frame)) return;
+    auto view = g_extension->views.find(webkit_web_page_get_id(page));
+    if (view == g_extension->views.end()) return;
+    JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+    if (context == nullptr) return;
+    // No script of the new document has run yet, so its origin is the engine's own.
+    JSCValue* global = jsc_context_get_global_object(context);
+    JSCValue* origin_value = jsc_value_object_get_property(global, "origin");
+    std::string origin =
+        jsc_value_is_string(origin_value) ? take_string(jsc_value_to_string(origin_value)) : "";
+    g_object_unref(origin_value);
+    g_object_unref(global);
+    if (admitted(view->second, origin)) install(context, view->first, std::move(origin));
+    g_object_unref(context);
+  });
+}
+
+gboolean on_extension_message(WebKitWebExtension*, WebKitUserMessage* message, gpointer) {
+  gboolean handled = FALSE;
+  guarded([&] {
+    if (g_strcmp0(webkit_user_message_get_name(message), channel::kViewsMessage) != 0) return;
+    read_views(webkit_user_message_get_parameters(message), g_extension->views);
+    handled = TRUE;
+  });
+  return handled;
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
+    WebKitWebExtension* extension, const GVariant* user_data) {
+  guarded([&] {
+    auto* settings = const_cast<GVariant*>(user_data);
+    if (settings == nullptr || !g_variant_is_of_type(settings, G_VARIANT_TYPE_VARDICT)) return;
+    auto state = std::make_unique<Extension>();
+    state->extension = extension;
+    const gchar* text = nullptr;
+    if (!g_variant_lookup(settings, channel::kScriptKey, "&s", &text)) return;
+    state->script = text;
+    if (!g_variant_lookup(settings, channel::kInvokeKeyKey, "&s", &text)) return;
+    state->invoke_key = text;
+    if (g_variant_lookup(settings, channel::kTooLargeKey, "&s", &text)) state->too_large = text;
+    guint64 max_payload = 0;
+    if (!g_variant_lookup(settings, channel::kMaxPayloadKey, "t", &max_payload)) return;
+    state->max_payload = max_payload;
+    GVariant* views =
+        g_variant_lookup_value(settings, channel::kViewsKey, G_VARIANT_TYPE(channel::kViewsType));
+    read_views(views, state->views);
+    if (views != nullptr) g_variant_unref(views);
+
+    g_extension = state.release();  // lives as long as the web process
+    g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                     G_CALLBACK(on_window_object_cleared), nullptr);
+    g_signal_connect(extension, "user-message-received", G_CALLBACK(on_extension_message), nullptr);
+  });
+}

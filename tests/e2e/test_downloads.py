@@ -1,0 +1,226 @@
+"""Downloads ask before they write: an attachment that a foreign frame loads without any gesture
+opens a save dialog over the main window, in the user's download folder with the suggested name,
+and nothing reaches the disk until the user accepts; an existing file is replaced only after the
+dialog's own confirmation."""
+import os
+import subprocess
+import time
+
+from harness import config
+from harness.case import AppTestCase
+from harness.service import attachment_bytes
+
+DIALOG_TITLE = "Enregistrer le fichier"
+NAMES = ("rapport.txt", "facture-1.txt", "facture-2.txt")
+
+
+class DownloadDialogTest(AppTestCase):
+    def setUp(self):
+        super().setUp()
+        self.home = os.path.join(self.sandbox.root, "home")
+        self.downloads = os.path.join(self.home, "Downloads")
+        os.makedirs(self.downloads, exist_ok=True)
+        for folder in (self.home, self.downloads):
+            for name in NAMES:
+                try:
+                    os.remove(os.path.join(folder, name))
+                except FileNotFoundError:
+                    pass
+        self.use_download_folder(True)
+
+    # -- the session ------------------------------------------------------------------------
+    def use_download_folder(self, enabled):
+        """Names ~/Downloads as the user's download folder (xdg-user-dirs), or no folder."""
+        path = os.path.join(self.sandbox.root, "config", "user-dirs.dirs")
+        if enabled:
+            with open(path, "w") as f:
+                f.write('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
+        elif os.path.exists(path):
+            os.remove(path)
+
+    def written(self):
+        """Every file of the sandbox whose name begins with an attachment's name (partial files
+        included), relative to the sandbox."""
+        found = []
+        for folder, _, files in os.walk(self.sandbox.root):
+            for name in files:
+                if name.startswith(NAMES):
+                    found.append(os.path.relpath(os.path.join(folder, name), self.sandbox.root))
+        return sorted(found)
+
+    def read(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def wait_content(self, path, expected, timeout=15.0):
+        deadline = time.monotonic() + timeout
+        while True:
+            content = self.read(path) if os.path.exists(path) else None
+            if content == expected or time.monotonic() > deadline:
+                return content
+            time.sleep(0.1)
+
+    # -- the X display ---------------------------------------------------------------------
+    def xrun(self, *argv):
+        done = subprocess.run(argv, env=self.x11.env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=10)
+        self.assertEqual(done.returncode, 0, "%s failed: %s" % (argv[0], done.stderr.decode()))
+        return done.stdout.decode()
+
+    def press(self, window, key):
+        """Gives the window the keyboard focus and presses the key for real (XTEST)."""
+        self.xrun("xdotool", "windowfocus", "--sync", str(window))
+        self.xrun("xdotool", "key", "--clearmodifiers", key)
+
+    def app_windows(self, app, name=None):
+        """Visible top-level windows of the application, named or not, or of exactly that name.
+        (--all: without it xdotool takes either the process or the name as a match.)"""
+        argv = ["xdotool", "search", "--all", "--onlyvisible", "--maxdepth", "1", "--pid",
+                str(app.pid)]
+        if name is not None:
+            argv += ["--name", "^%s$" % name]
+        done = subprocess.run(argv, env=self.x11.env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10)
+        return [int(v) for v in done.stdout.split()] if done.returncode == 0 else []
+
+    def dialogs(self, app):
+        return self.app_windows(app, DIALOG_TITLE)
+
+    def wait_dialogs(self, app, count, timeout=20.0):
+        """The save dialogs once there are exactly count of them."""
+        deadline = time.monotonic() + timeout
+        while True:
+            found = self.dialogs(app)
+            if len(found) == count:
+                time.sleep(0.5)  # let the dialog settle into its folder and name before keys
+                return found
+            if time.monotonic() > deadline:
+                self.fail("expected %d save dialog(s), found %d" % (count, len(found)))
+            time.sleep(0.1)
+
+    def wait_other_windows(self, app, known, count, timeout=10.0):
+        """The application's windows besides the known ones, once there are count of them."""
+        deadline = time.monotonic() + timeout
+        while True:
+            found = [w for w in self.app_windows(app) if w not in known]
+            if len(found) == count:
+                time.sleep(0.3)
+                return found
+            if time.monotonic() > deadline:
+                self.fail("expected %d other window(s), found %d" % (count, len(found)))
+            time.sleep(0.1)
+
+    def stop_programs(self):
+        for program in self.programs:
+            program.stop()
+
+    def start(self, scenario="downloads_one", names=("rapport.txt",)):
+        """Starts the application on a home page whose foreign frame loads the attachments;
+        answers the application, its main window and the save dialogs."""
+        app = self.launch(scenario)
+        self.wait_home(app)
+        main = self.main_window(app)
+        frame = self.service.wait_report("frame")
+        self.assertEqual(frame["origin"], config.foreign_origin())
+        for name in names:
+            request = self.service.wait_request("/download/" + name)
+            self.assertEqual(request["port"], config.PORT + 1, "the foreign origin served it")
+        return app, main, self.wait_dialogs(app, len(names))
+
+    # -- the cases -------------------------------------------------------------------------
+    def test_the_dialog_asks_over_the_main_window_and_refusing_writes_nothing(self):
+        refusals = [
+            ("Escape", lambda dialog: self.press(dialog, "Escape")),
+            ("closed as by its close button", self.x11.close),
+        ]
+        for name, refuse in refusals:
+            with self.subTest(name):
+                try:
+                    app, main, (dialog,) = self.start()
+                    transient = self.xrun("xprop", "-id", str(dialog), "WM_TRANSIENT_FOR")
+                    self.assertIn("window id # %#x" % main, transient,
+                                  "transient for the main window")
+                    state = self.xrun("xprop", "-id", str(dialog), "_NET_WM_STATE")
+                    self.assertIn("_NET_WM_STATE_MODAL", state)
+
+                    refuse(dialog)
+                    self.wait_dialogs(app, 0)
+                    time.sleep(1.5)  # what the engine would write, it would have written by now
+                    self.assertEqual(self.written(), [], "nothing written anywhere")
+                    self.assertEqual(os.listdir(self.downloads), [])
+                    self.assertTrue(app.running(), "the application keeps running")
+                finally:
+                    self.stop_programs()
+
+    def test_accepting_saves_the_suggested_name_in_the_download_folder(self):
+        # The user's download folder when the session names one, else the home folder.
+        folders = [("download folder", True, "Downloads"), ("no download folder", False, "")]
+        for name, named, folder in folders:
+            with self.subTest(name):
+                target = os.path.join(self.home, folder, "rapport.txt")
+                try:
+                    self.use_download_folder(named)
+                    app, _, (dialog,) = self.start()
+                    self.press(dialog, "Return")
+                    self.wait_dialogs(app, 0)
+                    self.assertEqual(self.wait_content(target, attachment_bytes("rapport.txt")),
+                                     attachment_bytes("rapport.txt"))
+                    self.assertEqual(self.written(),
+                                     [os.path.relpath(target, self.sandbox.root)])
+                finally:
+                    self.stop_programs()
+                    if os.path.exists(target):
+                        os.remove(target)
+
+    def test_an_existing_file_is_replaced_only_after_confirmation(self):
+        target = os.path.join(self.downloads, "rapport.txt")
+        own = b"the user's own file\n"
+        # Return in the chooser finds the name taken and asks. The confirmation's default button
+        # replaces the file; Escape goes back to the chooser, which is then cancelled.
+        answers = [
+            ("declined", "Escape", own),
+            ("confirmed", "Return", attachment_bytes("rapport.txt")),
+        ]
+        for name, answer, expected in answers:
+            with self.subTest(name):
+                try:
+                    with open(target, "wb") as f:
+                        f.write(own)
+                    app, main, (dialog,) = self.start()
+                    self.press(dialog, "Return")
+                    (confirmation,) = self.wait_other_windows(app, {main, dialog}, 1)
+                    self.assertEqual(self.dialogs(app), [dialog], "the chooser waits for it")
+                    self.assertEqual(self.read(target), own)
+
+                    self.press(confirmation, answer)
+                    self.wait_other_windows(app, {main, dialog}, 0)
+                    if answer == "Escape":
+                        self.assertEqual(self.dialogs(app), [dialog], "back in the chooser")
+                        self.press(dialog, "Escape")
+                    self.wait_dialogs(app, 0)
+                    self.assertEqual(self.wait_content(target, expected), expected)
+                    time.sleep(1.0)
+                    self.assertEqual(self.read(target), expected)
+                    self.assertEqual(self.written(), ["home/Downloads/rapport.txt"])
+                finally:
+                    self.stop_programs()
+
+    def test_downloads_at_once_each_get_their_own_dialog(self):
+        names = ("facture-1.txt", "facture-2.txt")
+        app, _, dialogs = self.start("downloads_two", names)
+        self.assertEqual(len(set(dialogs)), 2)
+        self.press(dialogs[0], "Return")
+        (left,) = self.wait_dialogs(app, 1)
+        # One download has its destination; the other still waits for its own dialog.
+        self.service.wait_for(lambda: any(
+            os.path.exists(os.path.join(self.downloads, n)) for n in names), 15, "a first file")
+        time.sleep(1.0)
+        self.assertEqual(len(self.written()), 1, self.written())
+        self.press(left, "Return")
+        self.wait_dialogs(app, 0)
+        for name in names:
+            with self.subTest(name):
+                path = os.path.join(self.downloads, name)
+                self.assertEqual(self.wait_content(path, attachment_bytes(name)),
+                                 attachment_bytes(name))
+        self.assertEqual(self.written(), ["home/Downloads/" + n for n in names])
