@@ -53,3 +53,19 @@ bool should_open_in_system_browser(const web::Url& url) {
 }
 
 }  // namespace vostrel::lib
+
+namespace vostrel::lib {
+
+Result<void> open_oauth_browser(std::string_view url_text,
+                                const std::function<void(std::string_view)>& open) {
+  auto url = web::Url::parse(url_text);
+  if (!url.ok()) return err(url.error());
+  if (url->scheme() != "https" || !url->has_host() || !is_service_host(url->host()) ||
+      !contains(ascii_lower(url->path()), "oauth-browser")) {
+    return err(std::string(kInvalidOauthUrl));
+  }
+  open(url->href());  // the normalised form; whether the browser could be started is not used
+  return {};
+}
+
+}  // namespace vostrel::lib

@@ -2,8 +2,10 @@
 // the user's default browser.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
+#include "web/result.h"
 #include "web/url.h"
 
 namespace vostrel::lib {
@@ -19,5 +21,13 @@ bool is_service_host(std::string_view host);
 // sign-in or sign-up page on a service host whose query holds "safari_oauth=1" or
 // "system_oauth=1". Scheme, port, user information and fragment play no part.
 bool should_open_in_system_browser(const web::Url& url);
+
+inline constexpr std::string_view kInvalidOauthUrl = "invalid_oauth_url";
+
+// The command's body: `url_text` must parse (else the parser's text), be https on a service
+// host with "oauth-browser" in its lower-cased path (else "invalid_oauth_url"); its serialised
+// form then goes to `open`, whose outcome is not used.
+Result<void> open_oauth_browser(std::string_view url_text,
+                                const std::function<void(std::string_view)>& open);
 
 }  // namespace vostrel::lib

@@ -1,12 +1,24 @@
 #include "lib/setup.h"
 
+#include "lib/deep_links.h"
 #include "lib/main_window.h"
+#include "plugins/deep_link.h"
 
 namespace vostrel::lib {
 
 Result<void> setup_app(const shell::AppHandle& app) {
   // 1. The main window.
   if (auto created = create_main_window(app); !created.ok()) return created;
+  // 2.-4. The web-data reset, the tray and the update check take their places here.
+  // 5. Deep links that arrive from now on. Delivered on the main thread, where this hook runs
+  //    without interruption, so none falls between this and the next step.
+  plugins::on_deep_links(app, [app](const shell::Event& event) { on_deep_link_event(app, event); });
+  // 6. The deep links the application was started with.
+  if (auto started = plugins::current_deep_links(app); started.ok() && started.value()) {
+    if (auto urls = deep_link_payload_urls(nlohmann::json(*started.value()))) {
+      handle_deep_link_urls(app, *urls);
+    }
+  }
   return {};
 }
 

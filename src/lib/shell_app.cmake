@@ -8,6 +8,10 @@ vostrel_library(vostrel_lib_oauth_browser
 
 vostrel_library(vostrel_lib_main_window
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/commands.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/deep_links.cpp
     ${CMAKE_CURRENT_LIST_DIR}/main_window.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/permission_settings.cpp
     ${CMAKE_CURRENT_LIST_DIR}/setup.cpp
-  PUBLIC_DEPS vostrel::vostrel_lib_oauth_browser vostrel::vostrel_shell)
+  PUBLIC_DEPS vostrel::vostrel_lib_oauth_browser vostrel::vostrel_shell
+              vostrel::vostrel_plugin_deep_link)

@@ -1,0 +1,81 @@
+"""Deep links as the desktop delivers them: the links the application was started with are the
+deep-link plug-in's current list; a later launch with a link hands it to the running instance,
+which emits it once as "deep-link://new-url", and ends with status 0; the installed desktop
+entry makes the application the handler of vostrel:// links."""
+import os
+import shutil
+import subprocess
+import time
+
+from harness import config
+from harness.app import Program
+from harness.case import AppTestCase
+
+LINK = "vostrel://localhost/fr/sso-callback/desktop?code=x"
+IDENTIFIER = "fr.vostrel.desktop"
+
+
+class DeepLinkTest(AppTestCase):
+    def listening(self, app):
+        self.wait_home(app)
+        return self.service.wait_report("listening")
+
+    def second_launch(self, argv, name):
+        program = Program(self.sandbox, argv, name, self.artifacts)
+        self.programs.append(program)
+        return program.start()
+
+    def assert_delivered_once(self, urls):
+        delivered = self.service.wait_report("deep-link")
+        self.assertEqual(delivered["urls"], urls)
+        time.sleep(1.0)
+        self.assertEqual(len(self.service.reports("deep-link")), 1, "delivered exactly once")
+
+    def test_the_links_it_was_started_with_are_its_current_list(self):
+        app = self.launch("deeplink_listen", args=[LINK, "vostrel://localhost/other"])
+        listening = self.listening(app)
+        self.assertEqual(listening["current"],
+                         {"settled": True, "ok": True,
+                          "value": [LINK, "vostrel://localhost/other"]})
+
+    def test_without_links_the_current_list_is_null(self):
+        app = self.launch("deeplink_listen")
+        self.assertEqual(self.listening(app)["current"],
+                         {"settled": True, "ok": True, "value": None})
+
+    def test_a_second_launch_hands_its_link_to_the_running_instance(self):
+        app = self.launch("deeplink_listen")
+        self.listening(app)
+        second = self.second_launch([config.APP, LINK], "second_launch")
+        self.assertEqual(second.wait(30), 0, second.stderr())
+        self.assert_delivered_once([LINK])
+        self.assertTrue(app.running())
+
+    def test_a_launch_with_other_arguments_delivers_nothing(self):
+        app = self.launch("deeplink_listen")
+        self.listening(app)
+        second = self.second_launch([config.APP, "https://localhost/not-ours"], "not_ours")
+        self.assertEqual(second.wait(30), 0, second.stderr())
+        time.sleep(1.0)
+        self.assertEqual(self.service.reports("deep-link"), [])
+
+    def test_gio_open_reaches_the_running_instance_through_the_installed_entry(self):
+        build_tree = os.path.dirname(os.path.dirname(config.APP))  # <tree>/src/vostrel-desktop
+        prefix = os.path.join(self.sandbox.root, "prefix")
+        subprocess.run([shutil.which("cmake"), "--install", build_tree, "--prefix", prefix],
+                       check=True, stdout=subprocess.DEVNULL)
+        entry = os.path.join(prefix, "share", "applications", IDENTIFIER + ".desktop")
+        with open(entry) as f:
+            text = f.read()
+        self.assertIn("MimeType=x-scheme-handler/vostrel;", text)
+        self.assertIn("Exec=%s/bin/vostrel-desktop %%u" % prefix, text)
+        with open(os.path.join(self.sandbox.root, "config", "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\nx-scheme-handler/vostrel=%s.desktop\n" % IDENTIFIER)
+
+        app = self.launch("deeplink_listen")
+        self.listening(app)
+        env = self.sandbox.environment()
+        env["XDG_DATA_DIRS"] = os.path.join(prefix, "share") + ":/usr/local/share:/usr/share"
+        opened = subprocess.run(["gio", "open", LINK], env=env, capture_output=True, timeout=30)
+        self.assertEqual(opened.returncode, 0, opened.stderr)
+        self.assert_delivered_once([LINK])
