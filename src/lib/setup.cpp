@@ -1,5 +1,6 @@
 #include "lib/setup.h"
 
+#include "lib/cache_reset.h"
 #include "lib/deep_links.h"
 #include "lib/main_window.h"
 #include "plugins/deep_link.h"
@@ -9,7 +10,9 @@ namespace vostrel::lib {
 Result<void> setup_app(const shell::AppHandle& app) {
   // 1. The main window.
   if (auto created = create_main_window(app); !created.ok()) return created;
-  // 2.-4. The web-data reset, the tray and the update check take their places here.
+  // 2. The one-time web-data reset of the sign-in pages.
+  maybe_clear_webview_cache_for_auth_ui(app);
+  // 3.-4. The tray and the update check take their places here.
   // 5. Deep links that arrive from now on. Delivered on the main thread, where this hook runs
   //    without interruption, so none falls between this and the next step.
   plugins::on_deep_links(app, [app](const shell::Event& event) { on_deep_link_event(app, event); });

@@ -8,6 +8,7 @@ vostrel_library(vostrel_lib_oauth_browser
 
 vostrel_library(vostrel_lib_main_window
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/cache_reset.cpp
     ${CMAKE_CURRENT_LIST_DIR}/commands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/deep_links.cpp
     ${CMAKE_CURRENT_LIST_DIR}/main_window.cpp
