@@ -1,7 +1,8 @@
 """Deep links as the desktop delivers them: the links the application was started with are the
-deep-link plug-in's current list; a later launch with a link hands it to the running instance,
-which emits it once as "deep-link://new-url", and ends with status 0; the installed desktop
-entry makes the application the handler of vostrel:// links."""
+deep-link plug-in's current list and load their page once; a later launch with a link hands it
+to the running instance, which emits it once as "deep-link://new-url" and loads its page of the
+service origin in place of the current one, and ends with status 0; the installed desktop entry
+makes the application the handler of vostrel:// links."""
 import os
 import shutil
 import subprocess
@@ -11,7 +12,10 @@ from harness import config
 from harness.app import Program
 from harness.case import AppTestCase
 
-LINK = "vostrel://localhost/fr/sso-callback/desktop?code=x"
+# "sso-callback" in the address: the main window loads it in place of its current page.
+LINK = "vostrel://localhost/run/deeplink_landing?code=x&sso-callback=desktop#frag"
+LANDING = "/run/deeplink_landing?code=x&sso-callback=desktop"
+START_LINK = "vostrel://localhost/fr/rooms?from=link"
 IDENTIFIER = "fr.vostrel.desktop"
 
 
@@ -31,12 +35,24 @@ class DeepLinkTest(AppTestCase):
         time.sleep(1.0)
         self.assertEqual(len(self.service.reports("deep-link")), 1, "delivered exactly once")
 
-    def test_the_links_it_was_started_with_are_its_current_list(self):
-        app = self.launch("deeplink_listen", args=[LINK, "vostrel://localhost/other"])
-        listening = self.listening(app)
-        self.assertEqual(listening["current"],
-                         {"settled": True, "ok": True,
-                          "value": [LINK, "vostrel://localhost/other"]})
+    def assert_landed(self, listening):
+        landing = self.service.wait_report("landing")
+        self.assertEqual(landing["href"], config.service_origin() + LANDING)
+        self.assertEqual(landing["historyLength"], listening["historyLength"],
+                         "the link's page replaced the current one")
+
+    def test_a_start_up_link_is_the_current_list_and_is_handled_once(self):
+        app = self.launch("deeplink_listen", args=[START_LINK])
+        self.assertTrue(app.running())
+        listening = self.service.wait_for(
+            lambda: [r for r in self.service.reports("listening") if "from=link" in r["href"]],
+            30, "the page loaded by the start-up link")[0]
+        self.assertEqual(listening["current"], {"settled": True, "ok": True, "value": [START_LINK]})
+        self.assertEqual(listening["href"], config.service_origin() + "/fr/rooms?from=link")
+        time.sleep(1.5)
+        loads = [r for r in self.service.requests("/fr/rooms") if r["query"] == "from=link"]
+        self.assertEqual(len(loads), 1, "handled exactly once")
+        self.assertEqual(self.service.reports("deep-link"), [], "nothing emitted for it")
 
     def test_without_links_the_current_list_is_null(self):
         app = self.launch("deeplink_listen")
@@ -45,10 +61,11 @@ class DeepLinkTest(AppTestCase):
 
     def test_a_second_launch_hands_its_link_to_the_running_instance(self):
         app = self.launch("deeplink_listen")
-        self.listening(app)
+        listening = self.listening(app)
         second = self.second_launch([config.APP, LINK], "second_launch")
         self.assertEqual(second.wait(30), 0, second.stderr())
         self.assert_delivered_once([LINK])
+        self.assert_landed(listening)
         self.assertTrue(app.running())
 
     def test_a_launch_with_other_arguments_delivers_nothing(self):
@@ -73,9 +90,10 @@ class DeepLinkTest(AppTestCase):
             f.write("[Default Applications]\nx-scheme-handler/vostrel=%s.desktop\n" % IDENTIFIER)
 
         app = self.launch("deeplink_listen")
-        self.listening(app)
+        listening = self.listening(app)
         env = self.sandbox.environment()
         env["XDG_DATA_DIRS"] = os.path.join(prefix, "share") + ":/usr/local/share:/usr/share"
         opened = subprocess.run(["gio", "open", LINK], env=env, capture_output=True, timeout=30)
         self.assertEqual(opened.returncode, 0, opened.stderr)
         self.assert_delivered_once([LINK])
+        self.assert_landed(listening)
