@@ -15,4 +15,7 @@ vostrel_library(vostrel_lib
     vostrel::vostrel_lib_main_window
     vostrel::vostrel_shell_gtk
     vostrel::vostrel_plugin_opener
+    vostrel::vostrel_plugin_notification
+    vostrel::vostrel_plugin_deep_link
+    vostrel::vostrel_plugin_updater
     Threads::Threads)

@@ -7,9 +7,13 @@
 #include "context/application_context.h"
 #include "context/asset_table.h"
 #include "context/embedded_data.h"
+#include "lib/commands.h"
 #include "lib/setup.h"
 #include "lib/startup_context.h"
+#include "plugins/deep_link.h"
+#include "plugins/notification.h"
 #include "plugins/opener.h"
+#include "plugins/updater.h"
 #include "shell/app.h"
 #include "shell/gtk/backend.h"
 
@@ -30,6 +34,11 @@ int run() {
   // state and the setup hook.
   shell::Builder builder;
   builder.plugin(plugins::opener_plugin());
+  builder.plugin(plugins::notification_plugin());
+  builder.plugin(plugins::deep_link_plugin());
+  builder.plugin(plugins::updater_plugin());
+  builder.invoke_handler(dispatch_command);
+  // The update store takes its place in the managed state here, with the update manager.
   builder.setup(setup_app);
 
   context::ApplicationContext app_context = build_context_on_startup_thread(embedded_asset_table());

@@ -1,0 +1,212 @@
+/* A recording desktop notification service for the end-to-end suite:
+ *   e2e-notify-server RECORD-FILE
+ * owns org.freedesktop.Notifications on the session bus (the sandbox's private one), prints
+ * "ready" on standard output once it does, and appends every Notify call to RECORD-FILE as one
+ * JSON object a line: app_name, replaces_id, app_icon, summary, body, actions, hints (string
+ * values as JSON strings, any other value in GVariant text form) and expire_timeout. It answers
+ * GetCapabilities and GetServerInformation like a minimal server and shows nothing. */
+#include <gio/gio.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static const char kIntrospection[] =
+    "<node>"
+    " <interface name='org.freedesktop.Notifications'>"
+    "  <method name='Notify'>"
+    "   <arg type='s' name='app_name' direction='in'/>"
+    "   <arg type='u' name='replaces_id' direction='in'/>"
+    "   <arg type='s' name='app_icon' direction='in'/>"
+    "   <arg type='s' name='summary' direction='in'/>"
+    "   <arg type='s' name='body' direction='in'/>"
+    "   <arg type='as' name='actions' direction='in'/>"
+    "   <arg type='a{sv}' name='hints' direction='in'/>"
+    "   <arg type='i' name='expire_timeout' direction='in'/>"
+    "   <arg type='u' name='id' direction='out'/>"
+    "  </method>"
+    "  <method name='CloseNotification'>"
+    "   <arg type='u' name='id' direction='in'/>"
+    "  </method>"
+    "  <method name='GetCapabilities'>"
+    "   <arg type='as' name='capabilities' direction='out'/>"
+    "  </method>"
+    "  <method name='GetServerInformation'>"
+    "   <arg type='s' name='name' direction='out'/>"
+    "   <arg type='s' name='vendor' direction='out'/>"
+    "   <arg type='s' name='version' direction='out'/>"
+    "   <arg type='s' name='spec_version' direction='out'/>"
+    "  </method>"
+    "  <signal name='NotificationClosed'>"
+    "   <arg type='u' name='id'/>"
+    "   <arg type='u' name='reason'/>"
+    "  </signal>"
+    " </interface>"
+    "</node>";
+
+static const char* record_path = NULL;
+static guint32 last_id = 0;
+
+/* D-Bus strings are UTF-8 already; only quotes, backslashes and control bytes need escapes. */
+static void append_json_string(GString* out, const char* text) {
+  g_string_append_c(out, '"');
+  for (const unsigned char* p = (const unsigned char*)text; *p != '\0'; ++p) {
+    switch (*p) {
+      case '"':
+        g_string_append(out, "\\\"");
+        break;
+      case '\\':
+        g_string_append(out, "\\\\");
+        break;
+      case '\n':
+        g_string_append(out, "\\n");
+        break;
+      default:
+        if (*p < 0x20) {
+          g_string_append_printf(out, "\\u%04x", *p);
+        } else {
+          g_string_append_c(out, (char)*p);
+        }
+    }
+  }
+  g_string_append_c(out, '"');
+}
+
+static void append_hint(GString* out, GVariant* value) {
+  if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) {
+    append_json_string(out, g_variant_get_string(value, NULL));
+    return;
+  }
+  gchar* text = g_variant_print(value, TRUE);
+  append_json_string(out, text);
+  g_free(text);
+}
+
+static gboolean record_notify(GVariant* parameters, GError** error) {
+  const char *app_name, *app_icon, *summary, *body;
+  guint32 replaces_id;
+  gint32 expire_timeout;
+  GVariantIter* actions;
+  GVariantIter* hints;
+  g_variant_get(parameters, "(&su&s&s&sasa{sv}i)", &app_name, &replaces_id, &app_icon, &summary,
+                &body, &actions, &hints, &expire_timeout);
+
+  GString* line = g_string_new("{\"app_name\":");
+  append_json_string(line, app_name);
+  g_string_append_printf(line, ",\"replaces_id\":%u,\"app_icon\":", replaces_id);
+  append_json_string(line, app_icon);
+  g_string_append(line, ",\"summary\":");
+  append_json_string(line, summary);
+  g_string_append(line, ",\"body\":");
+  append_json_string(line, body);
+  g_string_append(line, ",\"actions\":[");
+  const char* action;
+  gboolean first = TRUE;
+  while (g_variant_iter_next(actions, "&s", &action)) {
+    if (!first) g_string_append_c(line, ',');
+    first = FALSE;
+    append_json_string(line, action);
+  }
+  g_string_append(line, "],\"hints\":{");
+  const char* key;
+  GVariant* value;
+  first = TRUE;
+  while (g_variant_iter_next(hints, "{&sv}", &key, &value)) {
+    if (!first) g_string_append_c(line, ',');
+    first = FALSE;
+    append_json_string(line, key);
+    g_string_append_c(line, ':');
+    append_hint(line, value);
+    g_variant_unref(value);
+  }
+  g_string_append_printf(line, "},\"expire_timeout\":%d}\n", expire_timeout);
+  g_variant_iter_free(actions);
+  g_variant_iter_free(hints);
+
+  /* One write per record, so a reader never sees half a line. */
+  FILE* file = fopen(record_path, "a");
+  gboolean written = file != NULL && fwrite(line->str, 1, line->len, file) == line->len;
+  if (file != NULL && fclose(file) != 0) written = FALSE;
+  g_string_free(line, TRUE);
+  if (!written) {
+    g_set_error(error, G_IO_ERROR, G_IO_ERROR_FAILED, "cannot write %s", record_path);
+  }
+  return written;
+}
+
+static void on_method_call(GDBusConnection* connection, const gchar* sender,
+                           const gchar* object_path, const gchar* interface_name,
+                           const gchar* method_name, GVariant* parameters,
+                           GDBusMethodInvocation* invocation, gpointer user_data) {
+  (void)connection;
+  (void)sender;
+  (void)object_path;
+  (void)interface_name;
+  (void)user_data;
+  if (strcmp(method_name, "Notify") == 0) {
+    GError* error = NULL;
+    if (!record_notify(parameters, &error)) {
+      g_dbus_method_invocation_take_error(invocation, error);
+      return;
+    }
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", ++last_id));
+  } else if (strcmp(method_name, "CloseNotification") == 0) {
+    g_dbus_method_invocation_return_value(invocation, NULL);
+  } else if (strcmp(method_name, "GetCapabilities") == 0) {
+    const gchar* const capabilities[] = {"body", NULL};
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", capabilities));
+  } else if (strcmp(method_name, "GetServerInformation") == 0) {
+    g_dbus_method_invocation_return_value(
+        invocation, g_variant_new("(ssss)", "e2e-notify-server", "Vostrel tests", "1.0", "1.2"));
+  } else {
+    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
+                                          "no method %s", method_name);
+  }
+}
+
+static const GDBusInterfaceVTable kVTable = {on_method_call, NULL, NULL, {0}};
+
+static void on_bus_acquired(GDBusConnection* connection, const gchar* name, gpointer user_data) {
+  (void)name;
+  GDBusNodeInfo* node = user_data;
+  GError* error = NULL;
+  if (g_dbus_connection_register_object(connection, "/org/freedesktop/Notifications",
+                                        node->interfaces[0], &kVTable, NULL, NULL, &error) == 0) {
+    g_printerr("cannot register the service object: %s\n", error->message);
+    exit(1);
+  }
+}
+
+static void on_name_acquired(GDBusConnection* connection, const gchar* name, gpointer user_data) {
+  (void)connection;
+  (void)name;
+  (void)user_data;
+  printf("ready\n");
+  fflush(stdout);
+}
+
+static void on_name_lost(GDBusConnection* connection, const gchar* name, gpointer user_data) {
+  (void)connection;
+  (void)user_data;
+  g_printerr("cannot own %s on the session bus\n", name);
+  exit(1);
+}
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    g_printerr("usage: %s RECORD-FILE\n", argv[0]);
+    return 2;
+  }
+  record_path = argv[1];
+  GError* error = NULL;
+  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, &error);
+  if (node == NULL) {
+    g_printerr("%s\n", error->message);
+    return 1;
+  }
+  g_bus_own_name(G_BUS_TYPE_SESSION, "org.freedesktop.Notifications",
+                 G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, on_bus_acquired, on_name_acquired,
+                 on_name_lost, node, NULL);
+  GMainLoop* loop = g_main_loop_new(NULL, FALSE);
+  g_main_loop_run(loop);
+  return 0;
+}
