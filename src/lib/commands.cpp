@@ -7,7 +7,9 @@
 #include "lib/deep_links.h"
 #include "lib/oauth_browser.h"
 #include "lib/permission_settings.h"
+#include "plugins/notification.h"
 #include "shell/opener.h"
+#include "web/whitespace.h"
 
 namespace vostrel::lib {
 namespace {
@@ -23,6 +25,19 @@ void answer(context::AnswerPath& path, const Result<void>& done) {
 }
 
 void open_in_system(std::string_view url) { (void)shell::open_with_system(url); }
+
+constexpr std::string_view kFallbackTitle = "Vostrel";
+
+// Both texts trimmed of White_Space; nothing shown when both are empty; the product's name
+// stands in for an empty title.
+Result<void> show_native_notification(const shell::AppHandle& app, std::string_view title,
+                                      std::string_view body) {
+  std::string_view shown_title = web::trim_white_space(title);
+  std::string_view shown_body = web::trim_white_space(body);
+  if (shown_title.empty() && shown_body.empty()) return {};
+  if (shown_title.empty()) shown_title = kFallbackTitle;
+  return plugins::show_notification(app, std::string(shown_title), std::string(shown_body));
+}
 
 // Runs the body of `name` and answers the call; arguments are read in their declared order.
 void run_body(std::string_view name, context::InvokedCommand& call, const shell::AppHandle& app) {
@@ -49,6 +64,7 @@ void run_body(std::string_view name, context::InvokedCommand& call, const shell:
     if (!title.ok()) return path->reject(title.error());
     auto body = context::read_text_argument(call.arguments, command, "body");
     if (!body.ok()) return path->reject(body.error());
+    return answer(path, show_native_notification(app, *title, *body));
   }
   path->reject(not_built_text(name));
 }
@@ -69,9 +85,8 @@ bool dispatch_command(context::InvokedCommand& call, const shell::CallSite& site
   }
   // The task takes the whole call with it; nothing keeps a handle on it.
   auto started = std::make_shared<context::InvokedCommand>(std::move(call));
-  site.app.runtime().spawn([app = site.app, started, name = entry->name] {
-    run_body(name, *started, app);
-  });
+  site.app.runtime().spawn(
+      [app = site.app, started, name = entry->name] { run_body(name, *started, app); });
   return true;
 }
 

@@ -16,12 +16,14 @@ constexpr std::string_view kGnomeSettings = "gnome-control-center";
 
 Result<SettingsPane> permission_settings_pane(std::string_view kind, Platform platform) {
   const bool notifications = kind == "notifications";
-  if (!notifications && kind != "microphone") return err(std::string(kInvalidPermissionSettingsKind));
+  if (!notifications && kind != "microphone")
+    return err(std::string(kInvalidPermissionSettingsKind));
   if (platform == Platform::kMacOS) {
     return SettingsPane{std::string(kMacOpener),
                         {std::string(notifications ? kNotificationsPane : kMicrophonePane)}};
   }
-  return SettingsPane{std::string(kGnomeSettings), {notifications ? "notifications" : "microphone"}};
+  return SettingsPane{std::string(kGnomeSettings),
+                      {notifications ? "notifications" : "microphone"}};
 }
 
 Result<void> open_desktop_permission_settings(std::string_view kind) {

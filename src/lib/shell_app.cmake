@@ -14,5 +14,6 @@ vostrel_library(vostrel_lib_main_window
     ${CMAKE_CURRENT_LIST_DIR}/main_window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/permission_settings.cpp
     ${CMAKE_CURRENT_LIST_DIR}/setup.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tray.cpp
   PUBLIC_DEPS vostrel::vostrel_lib_oauth_browser vostrel::vostrel_shell
-              vostrel::vostrel_plugin_deep_link)
+              vostrel::vostrel_plugin_deep_link vostrel::vostrel_plugin_notification)

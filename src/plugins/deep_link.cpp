@@ -18,9 +18,7 @@ struct DeepLinks {
   std::optional<std::vector<std::string>> current;
 };
 
-std::shared_ptr<DeepLinks> links_of(const shell::AppHandle& app) {
-  return app.state<DeepLinks>();
-}
+std::shared_ptr<DeepLinks> links_of(const shell::AppHandle& app) { return app.state<DeepLinks>(); }
 
 void deliver(const shell::AppHandle& app, const std::vector<std::string>& opened) {
   auto urls = deep_link_urls(opened, deep_link_schemes(app.config()));
@@ -59,7 +57,7 @@ std::vector<std::string> deep_link_schemes(const context::AppConfiguration& conf
 }
 
 std::optional<std::vector<std::string>> deep_link_urls(const std::vector<std::string>& urls,
-                                                        const std::vector<std::string>& schemes) {
+                                                       const std::vector<std::string>& schemes) {
   std::vector<std::string> links;
   for (const auto& text : urls) {
     auto url = web::Url::parse(text);

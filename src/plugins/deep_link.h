@@ -25,7 +25,7 @@ std::vector<std::string> deep_link_schemes(const context::AppConfiguration& conf
 // parser's serialised form. Answers nothing when one of them is not: a list with a bad element
 // is dropped whole.
 std::optional<std::vector<std::string>> deep_link_urls(const std::vector<std::string>& urls,
-                                                        const std::vector<std::string>& schemes);
+                                                       const std::vector<std::string>& schemes);
 
 // The current list: the deep links delivered so far, the last delivery's; nothing before any.
 Result<std::optional<std::vector<std::string>>> current_deep_links(const shell::AppHandle& app);

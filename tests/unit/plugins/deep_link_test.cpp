@@ -31,7 +31,8 @@ TEST(DeepLinkUrls, OnlyValidUrlsOfTheSchemes) {
     std::optional<std::vector<std::string>> expected;
   };
   const std::vector<Case> cases = {
-      {"one link", {"vostrel://localhost/fr/sso-callback?code=x"},
+      {"one link",
+       {"vostrel://localhost/fr/sso-callback?code=x"},
        std::vector<std::string>{"vostrel://localhost/fr/sso-callback?code=x"}},
       {"serialised form", {"VOSTREL://Host/a/../b"}, std::vector<std::string>{"vostrel://Host/b"}},
       {"other schemes are not deep links",
@@ -89,8 +90,10 @@ TEST(DeepLinkPlugin, CurrentListAndLaterLinks) {
   };
   ASSERT_TRUE(builder.run(make_context(), forward_to(fake)).ok());
 
-  EXPECT_EQ(at_start, std::vector<std::string>{"vostrel://localhost/fr/sso-callback/desktop?code=x"});
-  EXPECT_EQ(heard, std::vector<nlohmann::json>{nlohmann::json::array({"vostrel://localhost/later"})});
+  EXPECT_EQ(at_start,
+            std::vector<std::string>{"vostrel://localhost/fr/sso-callback/desktop?code=x"});
+  EXPECT_EQ(heard,
+            std::vector<nlohmann::json>{nlohmann::json::array({"vostrel://localhost/later"})});
   EXPECT_EQ(after, std::vector<std::string>{"vostrel://localhost/later"});
   ASSERT_TRUE(current.has_value());
   EXPECT_EQ(body(*current),

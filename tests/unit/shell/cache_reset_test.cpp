@@ -68,7 +68,10 @@ TEST_F(CacheResetTest, MarkersThatAskForAClear) {
       {"current", "11", false},
       {"with a line end", "11\n", false},
       {"blanks and tabs", " \t11 \t", false},
-      {"no-break spaces", "\xC2\xA0" "11\xE3\x80\x80", false},
+      {"no-break spaces",
+       "\xC2\xA0"
+       "11\xE3\x80\x80",
+       false},
       {"leading zero", "011", true},
       {"decimal", "11.0", true},
       {"other version", "12", true},

@@ -104,7 +104,8 @@ TEST(Dispatcher, ArgumentTexts) {
       {"object", from_service(cmd, R"({"kind":{}})"),
        invalid("invalid type: map, expected a string")},
       {"bytes payload", bytes,
-       invalid("command " + cmd + " expected a value for key kind but the IPC call used a bytes "
+       invalid("command " + cmd +
+               " expected a value for key kind but the IPC call used a bytes "
                "payload")},
       {"near miss: letter case", from_service(cmd, R"({"kind":"Notifications"})"),
        rejected("invalid_permission_settings_kind")},
@@ -139,6 +140,53 @@ TEST(Dispatcher, ArgumentTexts) {
     SCOPED_TRACE(cases[i].name);
     EXPECT_EQ(body(answers[i]), cases[i].expected);
   }
+}
+
+TEST(Dispatcher, NativeNotificationTrimsAndFallsBack) {
+  struct Case {
+    const char* name;
+    std::string title, body;
+    std::optional<std::pair<std::string, std::string>> shown;  // nothing: none shown
+  };
+  const std::string nbsp = "\xC2\xA0", ideographic = "\xE3\x80\x80", zwsp = "\xE2\x80\x8B";
+  const std::vector<Case> cases = {
+      {"both empty", "", "", std::nullopt},
+      {"blanks and line breaks", " \t ", "\n\n", std::nullopt},
+      {"empty title", "", "b", std::make_pair("Vostrel", "b")},
+      {"blank body", "t", "   ", std::make_pair("t", "")},
+      {"no-break and ideographic spaces", nbsp + "t" + ideographic, nbsp, std::make_pair("t", "")},
+      {"only no-break spaces: the fallback", nbsp + nbsp, "b", std::make_pair("Vostrel", "b")},
+      {"a zero-width space is not white space", zwsp, "", std::make_pair(zwsp, "")},
+      {"inner spaces kept", " a  b ", " c  d ", std::make_pair("a  b", "c  d")},
+  };
+  std::vector<PageCallText> calls;
+  for (const auto& c : cases) {
+    calls.push_back(from_service("show_native_notification",
+                                 nlohmann::json{{"title", c.title}, {"body", c.body}}.dump()));
+  }
+  FakeBackend fake;
+  const std::vector<Answer> answers = call_all(fake, calls);
+  std::vector<std::pair<std::string, std::string>> expected;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(body(answers[i]), resolved(nullptr));
+    if (cases[i].shown) expected.push_back(*cases[i].shown);
+  }
+  std::vector<std::pair<std::string, std::string>> shown;
+  for (const auto& n : fake.notifications_so_far()) {
+    shown.emplace_back(n.title, n.body);
+    EXPECT_EQ(n.app_name, "Vostrel");
+    EXPECT_EQ(n.app_id, "fr.vostrel.desktop");
+  }
+  std::sort(shown.begin(), shown.end());  // the bodies run side by side
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(shown, expected);
+
+  FakeBackend failing;
+  failing.notify_failure = "no session bus";
+  const std::vector<Answer> failed =
+      call_all(failing, {from_service("show_native_notification", R"({"title":"t","body":"b"})")});
+  EXPECT_EQ(body(failed[0]), rejected("no session bus"));
 }
 
 TEST(PermissionSettings, PanesPerPlatform) {
@@ -189,12 +237,10 @@ TEST(OpenOauthBrowser, CommandCases) {
        "invalid_oauth_url"},
       {"plain http", "http://" + bare + "/fr/oauth-browser", std::nullopt, "invalid_oauth_url"},
       {"other host", "https://evil.example/fr/oauth-browser", std::nullopt, "invalid_oauth_url"},
-      {"sub-domain", "https://x." + bare + "/fr/oauth-browser", std::nullopt,
-       "invalid_oauth_url"},
+      {"sub-domain", "https://x." + bare + "/fr/oauth-browser", std::nullopt, "invalid_oauth_url"},
       {"no scheme", "fr/oauth-browser", std::nullopt, "relative URL without a base"},
       {"empty", "", std::nullopt, "relative URL without a base"},
-      {"bad port", "https://" + bare + ":99999/oauth-browser", std::nullopt,
-       "invalid port number"},
+      {"bad port", "https://" + bare + ":99999/oauth-browser", std::nullopt, "invalid port number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -219,7 +265,8 @@ TEST(DeepLinks, TargetAddress) {
   };
   const std::vector<Case> cases = {
       {"vostrel://localhost", origin + "/"},
-      {"vostrel://host/fr/sso-callback/desktop?code=x#frag", origin + "/fr/sso-callback/desktop?code=x"},
+      {"vostrel://host/fr/sso-callback/desktop?code=x#frag",
+       origin + "/fr/sso-callback/desktop?code=x"},
       {"VOSTREL://user:pw@evil.example:99/a?", origin + "/a?"},
       {"vostrel:fr/rooms", origin + "/fr/rooms"},
       {"vostrel:%2F%2Fevil.example/x", origin + "/%2F%2Fevil.example/x"},
@@ -276,15 +323,16 @@ TEST(DeepLinks, DeliveredToTheMainWindow) {
   };
   ASSERT_TRUE(builder.run(make_context(), forward_to(fake)).ok());
   const std::string origin = service_origin();
-  EXPECT_EQ(at_start, (std::vector<std::string>{"show main", "navigate main " + origin + "/fr/start",
-                                                "focus main"}));
+  EXPECT_EQ(at_start, (std::vector<std::string>{
+                          "show main", "navigate main " + origin + "/fr/start", "focus main"}));
   EXPECT_TRUE(home.ok());
-  EXPECT_EQ(fake.actions,
-            (std::vector<std::string>{
-                "show main",
-                "eval main window.location.replace(\"" + origin + "/fr/sso-callback/desktop?code=x\")",
-                "focus main", "show main", "navigate main " + origin + "/", "focus main",
-                "eval main window.location.href = \"" + origin + "/fr/rooms\"", "focus main"}));
+  EXPECT_EQ(
+      fake.actions,
+      (std::vector<std::string>{
+          "show main",
+          "eval main window.location.replace(\"" + origin + "/fr/sso-callback/desktop?code=x\")",
+          "focus main", "show main", "navigate main " + origin + "/", "focus main",
+          "eval main window.location.href = \"" + origin + "/fr/rooms\"", "focus main"}));
 }
 
 TEST(DeepLinks, RefusedLoadsAreNotFocusedAndHomeAnswersTheShellsText) {
