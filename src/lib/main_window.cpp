@@ -4,6 +4,7 @@
 
 #include "context/app_configuration.h"
 #include "context/window_settings.h"
+#include "lib/bridge_script.h"
 #include "lib/oauth_browser.h"
 #include "shell/opener.h"
 #include "shell/window.h"
@@ -45,6 +46,7 @@ Result<void> create_main_window(const shell::AppHandle& app) {
   auto builder = shell::WebviewWindowBuilder::from_config(app, *entry);
   if (!builder.ok()) return err(builder.error());
   builder->user_agent(std::string(kMainUserAgent));
+  builder->initialization_script(std::string(kBridgeScript));
   builder->on_navigation(
       [](const web::Url& url) { return handle_main_navigation(url, open_in_system); });
   builder->on_new_window([](const web::Url& url, const shell::WindowFeatures& features) {

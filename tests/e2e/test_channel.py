@@ -40,7 +40,9 @@ class ChannelTest(AppTestCase):
         probe = self.probe(config.service_origin())
         self.assertTrue(probe["hasInternals"])
         self.assertEqual(probe["internalsKeys"], INTERNALS_KEYS)
-        self.assertEqual(probe["shellGlobals"], ["__VOSTREL_INTERNALS__"])
+        self.assertEqual(sorted(probe["shellGlobals"]),
+                         ["__VOSTREL_DESKTOP__", "__VOSTREL_INTERNALS__",
+                          "__VOSTREL_OAUTH_DESKTOP_CALLBACK_SUFFIX"])
         self.assertEqual(probe["version"], VERSION)
         self.assertEqual(probe["planted"], [])
         # The channel has no address of its own that a page could fetch.

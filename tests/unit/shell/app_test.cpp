@@ -18,6 +18,7 @@
 #include "context/application_context.h"
 #include "context/asset_table.h"
 #include "context/embedded_data.h"
+#include "lib/bridge_script.h"
 #include "lib/main_window.h"
 #include "lib/oauth_browser.h"
 #include "lib/setup.h"
@@ -121,8 +122,9 @@ TEST_F(AppTest, MainWindowFromTheConfigurationEntry) {
 
   // The plug-ins' scripts in their order; the internal object and this launch's key go to the
   // engine alone, never into a script that every document runs.
-  EXPECT_EQ(options.scripts, (std::vector<std::string>{"/* opener page script */",
-                                                       "/* notification page script */"}));
+  EXPECT_EQ(options.scripts,
+            (std::vector<std::string>{"/* opener page script */", "/* notification page script */",
+                                      std::string(lib::kBridgeScript)}));
   EXPECT_EQ(key.size(), 20u);
   EXPECT_EQ(fake_.settings.invoke_key, key);
   EXPECT_EQ(fake_.settings.internal_object_script.rfind("// The shell's internal object", 0), 0u);
