@@ -48,6 +48,15 @@ class ChannelTest(AppTestCase):
         # The channel has no address of its own that a page could fetch.
         self.assertFalse(probe["direct"]["settled"] and probe["direct"]["ok"], probe["direct"])
 
+    def test_cross_origin_isolated_service_page_still_calls(self):
+        # Such a page moves to a process of its own, under a new page id.
+        app = self.launch("channel_isolated_hop")
+        self.wait_home(app)
+        probe = self.service.wait_report(
+            "probe", where=lambda r: r["href"].endswith("/run/channel_probe?isolated"))
+        self.assertTrue(probe["hasInternals"], probe)
+        self.assertEqual(probe["version"], VERSION)
+
     def test_foreign_page_in_the_main_window_gets_no_internal_object(self):
         app = self.launch("channel_foreign_top")
         self.wait_home(app)

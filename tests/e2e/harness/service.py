@@ -113,7 +113,12 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             scenario = '<script src="%s/e2e/%s.js"></script>' % (config.service_origin(), script)
         page = _PAGE % {"title": "Vostrel test page", "origin": config.service_origin(),
                         "scenario": scenario, "path": html.escape(url.path)}
-        return self._send(200, page.encode(), _TYPES[".html"])
+        extra = []
+        if "isolated" in urllib.parse.parse_qs(url.query, keep_blank_values=True):
+            # Cross-origin isolated: the engine moves such a page to a process of its own.
+            extra = [("Cross-Origin-Opener-Policy", "same-origin"),
+                     ("Cross-Origin-Embedder-Policy", "require-corp")]
+        return self._send(200, page.encode(), _TYPES[".html"], extra)
 
     do_HEAD = do_GET
 

@@ -31,6 +31,8 @@ struct Extension {
   std::uint64_t max_payload = 0;
   std::string too_large;
   std::map<std::uint64_t, Admission> views;
+  // Whether a page of a registered view was created in this process.
+  bool has_registered_page = false;
 };
 
 Extension* g_extension = nullptr;
@@ -226,6 +228,25 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   });
 }
 
+// A response that asks for a process of its own (Cross-Origin-Opener-Policy, say) moves a page
+// to a new process under a new id, which the UI process learns only once the new document has
+// committed. A process whose first page is not a registered one, while one view alone is
+// registered, was started for that view: the page is taken as it. Related windows come later and
+// share their opener's process, so they are never taken; a call from a page taken wrongly would
+// find no registered view in the UI process and be dropped.
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  guarded([&] {
+    if (g_extension == nullptr) return;
+    auto& views = g_extension->views;
+    const std::uint64_t id = webkit_web_page_get_id(page);
+    if (views.count(id) == 0 && !g_extension->has_registered_page && views.size() == 1) {
+      Admission admission = views.begin()->second;
+      views.emplace(id, std::move(admission));
+    }
+    if (views.count(id) != 0) g_extension->has_registered_page = true;
+  });
+}
+
 gboolean on_extension_message(WebKitWebExtension*, WebKitUserMessage* message, gpointer) {
   gboolean handled = FALSE;
   guarded([&] {
@@ -263,5 +284,6 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                      G_CALLBACK(on_window_object_cleared), nullptr);
     g_signal_connect(extension, "user-message-received", G_CALLBACK(on_extension_message), nullptr);
+    g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
   });
 }
