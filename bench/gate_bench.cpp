@@ -1,10 +1,12 @@
 // Cost of the command gate per call: the lookup alone (matching grants under the authority
-// lock) and the whole gate (caller origin, invoke key, lookup, check, routing), for an admitted
-// and a refused call. Allocations are counted per call.
+// lock) and the whole gate (caller origin, invoke key, lookup, check, and the hand-over of the
+// admitted call or the answer of the refused one), for an admitted and a refused call.
+// Allocations are counted per call.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "alloc_counter.h"
@@ -42,19 +44,15 @@ class NullAnswer : public CallAnswer {
   void reject(nlohmann::json) override {}
 };
 
-class NullDispatcher : public CommandDispatcher {
- public:
-  bool dispatch(InvokedCommand& call) override {
-    benchmark::DoNotOptimize(call.matching_grants.data());
-    return true;
+// What the shell does with the gate's decision, minus the command: a refusal is answered with its
+// text, an admitted call reaches a handler that knows it.
+void settle(GateDecision decision) {
+  if (auto* refused = std::get_if<Refused>(&decision)) {
+    answer_with_text(refused->answer, std::move(refused->text));
+  } else if (auto* admitted = std::get_if<Admitted>(&decision)) {
+    benchmark::DoNotOptimize(admitted->call.matching_grants.data());
   }
-};
-
-class NoPlugins : public PluginRegistry {
- public:
-  std::size_t plugin_count() const override { return 0; }
-  CommandPlugin& plugin_at(std::size_t) override { std::abort(); }
-};
+}
 
 void lookup(benchmark::State& state, std::string_view key, std::string_view caller_text) {
   const web::Url caller = parse(caller_text);
@@ -87,10 +85,8 @@ void BM_LookupMissingKey(benchmark::State& state) {
 // (its texts, URL and answer path) is the IPC channel's work, not the gate's.
 void gate(benchmark::State& state, std::string_view key, std::string_view caller_text) {
   const web::Url caller = parse(caller_text);
-  const CallerRules rules{parse(kLocalOrigin), std::nullopt, nullptr};
-  NullDispatcher dispatcher;
-  NoPlugins plugins;
-  const CommandGate g{authority(), rules, kInvokeKey, dispatcher, plugins};
+  const CallerRules rules{parse(kLocalOrigin), std::nullopt, {}};
+  const CommandGate g{authority(), rules, kInvokeKey};
   constexpr std::size_t kBatch = 2048;
   std::vector<CommandCall> calls(kBatch);
   std::size_t next = kBatch, allocations = 0;
@@ -113,7 +109,7 @@ void gate(benchmark::State& state, std::string_view key, std::string_view caller
       state.ResumeTiming();
     }
     const auto before = vostrel::bench::allocation_count();
-    handle_command_call(g, std::move(calls[next++]));
+    settle(pass_command_gate(g, std::move(calls[next++])));
     allocations += vostrel::bench::allocation_count() - before;
   }
   state.counters["allocs/call"] =

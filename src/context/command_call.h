@@ -28,6 +28,9 @@ class CallAnswer {
   virtual ~CallAnswer() = default;
   virtual void resolve(nlohmann::json value) = 0;
   virtual void reject(nlohmann::json error) = 0;
+  // Resolved with a JSON text the command wrote itself, for records whose keys keep their own
+  // order (a JSON value orders its keys). The text must be valid JSON.
+  virtual void resolve_json_text(std::string text) { resolve(nlohmann::json::parse(text)); }
 };
 using AnswerPath = std::unique_ptr<CallAnswer>;
 

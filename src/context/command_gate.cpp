@@ -1,18 +1,11 @@
 #include "context/command_gate.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <utility>
 
 namespace vostrel::context {
 namespace {
-
-constexpr std::string_view kPluginPrefix = "plugin:";
-
-void answer_text(AnswerPath& answer, std::string text) {
-  if (answer) answer->reject(nlohmann::json(std::move(text)));
-}
 
 // One allocation at most: the text is sized before it is written.
 std::string concat(std::string_view a, std::string_view b, std::string_view c) {
@@ -40,6 +33,10 @@ std::string command_not_found_text(std::string_view command) {
   return concat("Command ", command, " not found");
 }
 
+void answer_with_text(AnswerPath& answer, std::string&& text) {
+  if (answer) answer->reject(nlohmann::json(std::move(text)));
+}
+
 bool invoke_key_matches(std::string_view sent, std::string_view expected) noexcept {
   if (sent.size() != expected.size()) return false;
   unsigned char difference = 0;
@@ -60,77 +57,52 @@ CallerOrigin caller_origin(const web::Url& caller_url, const CallerRules& rules)
     return CallerOrigin::local();
   }
   // (c) a custom scheme that the shell serves to its web views.
-  if (rules.schemes != nullptr && rules.schemes->serves_scheme(caller_url.scheme())) {
-    return CallerOrigin::local();
+  for (const std::string& served : rules.custom_schemes) {
+    if (served == caller_url.scheme()) return CallerOrigin::local();
   }
   return CallerOrigin::remote(caller_url);
 }
 
-void handle_command_call(const CommandGate& gate, CommandCall call) {
+InvokedCommand invoked_command(std::string&& key, const CommandKey& parts,
+                               CommandArguments&& arguments, AnswerPath&& answer,
+                               std::vector<CommandGrant>&& grants) {
+  if (!parts.is_plugin) {
+    return InvokedCommand::application(std::move(key), std::move(arguments), std::move(answer),
+                                       std::move(grants));
+  }
+  return InvokedCommand::plugin(std::move(key), parts.plugin_begin, parts.plugin_size,
+                                parts.name_begin, parts.name_size, std::move(arguments),
+                                std::move(answer), std::move(grants));
+}
+
+GateDecision pass_command_gate(const CommandGate& gate, CommandCall call) {
   // 1. Caller origin.
   const CallerOrigin caller = caller_origin(call.caller_url, gate.callers);
 
   // 2. Invoke key: a wrong one drops the call unanswered.
   if (!invoke_key_matches(call.invoke_key, gate.invoke_key)) {
     std::fwrite(kWrongInvokeKeyLine.data(), 1, kWrongInvokeKeyLine.size(), stderr);
-    return;
+    return Dropped{};
   }
 
   // 3. Lookup, under the authority lock.
-  std::vector<CommandGrant> grants;
-  bool app_acl_present = false;
-  {
-    std::lock_guard<std::mutex> guard(gate.authority.lock());
-    grants = gate.authority.matching_grants(call.command_key, call.window_label, call.webview_label,
-                                            caller);
-    app_acl_present = gate.authority.table().app_acl_present;
-  }
+  std::unique_lock<std::mutex> guard(gate.authority.lock());
+  std::vector<CommandGrant> grants = gate.authority.matching_grants(
+      call.command_key, call.window_label, call.webview_label, caller);
+  const bool app_acl_present = gate.authority.table().app_acl_present;
+  guard.unlock();
 
   // 4. Kind of command.
-  const std::string_view key = call.command_key;
-  const bool is_plugin = key.size() >= kPluginPrefix.size() && key.starts_with(kPluginPrefix);
-  std::size_t plugin_size = 0, name_begin = key.size(), name_size = 0;
-  if (is_plugin) {
-    const std::string_view rest = key.substr(kPluginPrefix.size());
-    const std::size_t bar = rest.find('|');
-    plugin_size = bar == std::string_view::npos ? rest.size() : bar;
-    if (bar != std::string_view::npos) {
-      name_begin = kPluginPrefix.size() + bar + 1;
-      const std::string_view after = key.substr(name_begin);
-      name_size = std::min(after.find('|'), after.size());
-    }
-  }
+  const CommandKey parts = CommandKey::parse(call.command_key);
 
   // 5. Check.
-  const bool check_applies = is_plugin || app_acl_present || !caller.is_local();
-  if (check_applies && grants.empty() && key != kChannelFetchCommand) {
-    answer_text(call.answer, not_allowed_text(key));
-    return;
+  const bool check_applies = parts.is_plugin || app_acl_present || !caller.is_local();
+  if (check_applies && grants.empty() && call.command_key != kChannelFetchCommand) {
+    return GateDecision(std::in_place_type<Refused>, not_allowed_text(call.command_key),
+                        std::move(call.answer));
   }
-
-  // 6. Routing.
-  if (!is_plugin) {
-    InvokedCommand invoked =
-        InvokedCommand::application(std::move(call.command_key), std::move(call.arguments),
-                                    std::move(call.answer), std::move(grants));
-    if (!gate.dispatcher.dispatch(invoked)) {
-      answer_text(invoked.answer, command_not_found_text(invoked.key()));
-    }
-    return;
-  }
-  const std::string_view plugin_name = key.substr(kPluginPrefix.size(), plugin_size);
-  for (std::size_t i = 0; i < gate.plugins.plugin_count(); ++i) {
-    CommandPlugin& plugin = gate.plugins.plugin_at(i);
-    if (plugin.name() != plugin_name) continue;
-    InvokedCommand invoked = InvokedCommand::plugin(
-        std::move(call.command_key), kPluginPrefix.size(), plugin_size, name_begin, name_size,
-        std::move(call.arguments), std::move(call.answer), std::move(grants));
-    if (!plugin.handle(invoked)) {
-      answer_text(invoked.answer, command_not_found_text(invoked.name()));
-    }
-    return;
-  }
-  answer_text(call.answer, plugin_not_found_text(plugin_name));
+  return GateDecision(std::in_place_type<Admitted>, std::move(call.command_key), parts,
+                      std::move(call.arguments), std::move(call.answer), std::move(grants));
 }
 
 }  // namespace vostrel::context

@@ -1,14 +1,17 @@
 // The gate every page command passes before anything runs: the invoke key, the lookup in the
-// command access table, the check, and the routing to the command dispatcher or a plug-in.
+// command access table and the check. It decides; the window shell routes what it admits.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "context/command_authority.h"
 #include "context/command_call.h"
-#include "context/command_routing.h"
 #include "web/url.h"
 
 namespace vostrel::context {
@@ -22,32 +25,95 @@ inline constexpr std::string_view kWrongInvokeKeyLine =
     "Vostrel Desktop: dropped a command call that carried a wrong invoke key\n";
 
 // How callers are told apart: the local origin, the base URL (the configuration's frontendDist
-// when that is a URL; the local origin otherwise) and the shell's custom schemes.
+// when that is a URL; the local origin otherwise) and the custom URL schemes that the shell
+// serves to all of its web views. Fixed when the shell is built.
 struct CallerRules {
   web::Url local_origin;
   std::optional<web::Url> base_url;
-  const SchemeRegistry* schemes = nullptr;
+  std::vector<std::string> custom_schemes;
 };
 
 // Local when the URL's scheme and domain equal the local origin's (the port is not compared);
 // or when it has the base URL's scheme, host and port and the base can serve as a base; or when
-// its scheme is a custom scheme the shell serves. Remote otherwise.
+// its scheme is one of the custom schemes. Remote otherwise.
 CallerOrigin caller_origin(const web::Url& caller_url, const CallerRules& rules);
+
+// A command key split once. A plug-in command's key is at least 7 bytes long and begins with
+// "plugin:"; the rest splits at "|" into the plug-in name (the whole rest when there is no "|")
+// and the command name (empty when there is none; a further "|" ends it). Any other key names
+// an application command by the whole key. The parts are offsets into the key.
+struct CommandKey {
+  bool is_plugin = false;
+  std::size_t plugin_begin = 0, plugin_size = 0;
+  std::size_t name_begin = 0, name_size = 0;
+
+  static constexpr CommandKey parse(std::string_view key) noexcept {
+    constexpr std::string_view kPrefix = "plugin:";
+    CommandKey parts;
+    if (key.size() < kPrefix.size() || !key.starts_with(kPrefix)) {
+      parts.name_size = key.size();
+      return parts;
+    }
+    parts.is_plugin = true;
+    parts.plugin_begin = kPrefix.size();
+    parts.name_begin = key.size();
+    const std::size_t bar = key.find('|', kPrefix.size());
+    if (bar == std::string_view::npos) {
+      parts.plugin_size = key.size() - kPrefix.size();
+      return parts;
+    }
+    parts.plugin_size = bar - kPrefix.size();
+    parts.name_begin = bar + 1;
+    const std::size_t end = key.find('|', parts.name_begin);
+    parts.name_size = (end == std::string_view::npos ? key.size() : end) - parts.name_begin;
+    return parts;
+  }
+};
+
+// The admitted call for `key`, whose parts `parts` gives.
+InvokedCommand invoked_command(std::string&& key, const CommandKey& parts,
+                               CommandArguments&& arguments, AnswerPath&& answer,
+                               std::vector<CommandGrant>&& grants);
 
 // Everything the gate works with besides the call.
 struct CommandGate {
   CommandAuthority& authority;
   const CallerRules& callers;
   std::string_view invoke_key;  // the shell's invoke key
-  CommandDispatcher& dispatcher;
-  PluginRegistry& plugins;
 };
 
-// Handles one call: drops it (wrong invoke key: no answer, one line on standard error),
-// answers it with a refusal or routing text, or hands it to its command.
-void handle_command_call(const CommandGate& gate, CommandCall call);
+// The gate's decision on one call: dropped, refused or admitted.
 
-// The gate's texts.
+// A wrong invoke key: the line is on standard error; the call went with its answer path,
+// unanswered.
+struct Dropped {};
+// No fitting grant where the check applies: answer `answer` with `text` ("Command {} not
+// allowed by ACL"); nothing else runs.
+struct Refused {
+  std::string text;
+  AnswerPath answer;
+};
+// On its way to its command, with whatever grants fit (none for the exempt fetch command).
+struct Admitted {
+  // Built where it stays, so that the call is not moved on its way out of the gate.
+  Admitted(std::string&& key, const CommandKey& parts, CommandArguments&& arguments,
+           AnswerPath&& answer, std::vector<CommandGrant>&& grants)
+      : call(invoked_command(std::move(key), parts, std::move(arguments), std::move(answer),
+                             std::move(grants))) {}
+
+  InvokedCommand call;
+};
+using GateDecision = std::variant<Dropped, Refused, Admitted>;
+
+// Passes one call through the gate: caller origin, invoke key, lookup under the authority lock,
+// kind of command and check, in that order.
+GateDecision pass_command_gate(const CommandGate& gate, CommandCall call);
+
+// Rejects the call with `text` as a JSON string, as every text of the gate and of routing is
+// answered. Nothing happens when the answer path is already gone.
+void answer_with_text(AnswerPath& answer, std::string&& text);
+
+// The gate's texts and the routing texts.
 std::string not_allowed_text(std::string_view command_key);    // "Command {} not allowed by ACL"
 std::string plugin_not_found_text(std::string_view plugin);    // "plugin {} not found"
 std::string command_not_found_text(std::string_view command);  // "Command {} not found"

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "app_updater/check.h"
+#include "app_updater/download.h"
+#include "app_updater/emit.h"
+#include "app_updater/install.h"
 #include "context/command_arguments.h"
+#include "lib/ad_image.h"
 #include "lib/deep_links.h"
 #include "lib/oauth_browser.h"
 #include "lib/permission_settings.h"
@@ -15,6 +20,8 @@ namespace vostrel::lib {
 namespace {
 
 constexpr std::string_view kGranted = "granted";
+constexpr std::string_view kStoreNotManaged =
+    "state not managed for field `store` on command `updater_get_status`";
 
 void answer(context::AnswerPath& path, const Result<void>& done) {
   if (done.ok()) {
@@ -59,12 +66,37 @@ void run_body(std::string_view name, context::InvokedCommand& call, const shell:
     return path->resolve(std::string(kGranted));
   }
   if (name == "open_vostrel_home") return answer(path, open_vostrel_home(app));
+  if (name == "pick_ad_image") return pick_ad_image(app, std::move(path));
   if (name == "show_native_notification") {
     auto title = context::read_text_argument(call.arguments, command, "title");
     if (!title.ok()) return path->reject(title.error());
     auto body = context::read_text_argument(call.arguments, command, "body");
     if (!body.ok()) return path->reject(body.error());
     return answer(path, show_native_notification(app, *title, *body));
+  }
+  if (name == "updater_get_status") {
+    // Injected: the application, then the store from the managed state.
+    auto store = app_updater::updater_store(app);
+    if (!store) return path->reject(std::string(kStoreNotManaged));
+    return path->resolve(app_updater::status_json(app_updater::updater_get_status(app, *store)));
+  }
+  if (name == "updater_check") {
+    auto checked = app_updater::updater_check(app);
+    if (!checked.ok()) return path->reject(checked.error());
+    return path->resolve(app_updater::status_json(checked.value()));
+  }
+  if (name == "updater_download") return answer(path, app_updater::updater_download(app));
+  if (name == "updater_install_relaunch") {
+    // Injected: the application, then the store from the managed state.
+    auto store = app_updater::updater_store(app);
+    if (!store) {
+      return path->reject(
+          std::string("state not managed for field `store` on command `updater_install_relaunch`"));
+    }
+    auto installed = app_updater::updater_install_relaunch(app, *store);
+    if (!installed.ok()) return path->reject(installed.error());
+    // The application is restarting: the page's call stays unanswered as the process ends.
+    return;
   }
   path->reject(not_built_text(name));
 }

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <utility>
 
+#include "app_updater/store.h"
 #include "context/application_context.h"
 #include "context/asset_table.h"
 #include "context/embedded_data.h"
@@ -11,6 +13,7 @@
 #include "lib/setup.h"
 #include "lib/startup_context.h"
 #include "plugins/deep_link.h"
+#include "plugins/dialog.h"
 #include "plugins/notification.h"
 #include "plugins/opener.h"
 #include "plugins/updater.h"
@@ -37,8 +40,10 @@ int run() {
   builder.plugin(plugins::notification_plugin());
   builder.plugin(plugins::deep_link_plugin());
   builder.plugin(plugins::updater_plugin());
+  builder.plugin(plugins::dialog_plugin());
   builder.invoke_handler(dispatch_command);
-  // The update store takes its place in the managed state here, with the update manager.
+  // The update store: phase idle, the running version, for the application's life.
+  builder.manage(std::make_shared<app_updater::UpdaterStore>());
   builder.setup(setup_app);
 
   context::ApplicationContext app_context = build_context_on_startup_thread(embedded_asset_table());

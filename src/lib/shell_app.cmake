@@ -8,6 +8,7 @@ vostrel_library(vostrel_lib_oauth_browser
 
 vostrel_library(vostrel_lib_main_window
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/ad_image.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cache_reset.cpp
     ${CMAKE_CURRENT_LIST_DIR}/commands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/deep_links.cpp
@@ -16,4 +17,5 @@ vostrel_library(vostrel_lib_main_window
     ${CMAKE_CURRENT_LIST_DIR}/setup.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tray.cpp
   PUBLIC_DEPS vostrel::vostrel_lib_oauth_browser vostrel::vostrel_shell
-              vostrel::vostrel_plugin_deep_link vostrel::vostrel_plugin_notification)
+              vostrel::vostrel_plugin_deep_link vostrel::vostrel_plugin_notification
+              vostrel::vostrel_plugin_dialog vostrel::vostrel_app_updater)

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "context/resolve_asset.h"
 #include "shell/app_commands.h"
 #include "shell/app_core.h"
+#include "shell/command_route.h"
 #include "shell/dirs.h"
 #include "shell/ipc.h"
 #include "shell/ipc_script.h"
@@ -35,61 +37,18 @@ class PageAnswer final : public context::CallAnswer {
   ~PageAnswer() override {
     if (respond_) respond_(std::nullopt);
   }
-  void resolve(nlohmann::json value) override { settle(true, value); }
-  void reject(nlohmann::json error) override { settle(false, error); }
+  void resolve(nlohmann::json value) override { settle(true, to_json_text(value)); }
+  void reject(nlohmann::json error) override { settle(false, to_json_text(error)); }
+  void resolve_json_text(std::string text) override { settle(true, std::move(text)); }
 
  private:
-  void settle(bool resolved, const nlohmann::json& value) {
+  void settle(bool resolved, std::string json) {
     if (!respond_) return;
     PageResponder respond = std::move(respond_);
     respond_ = nullptr;
-    respond(PageReply{resolved, to_json_text(value)});
+    respond(PageReply{resolved, std::move(json)});
   }
   PageResponder respond_;
-};
-
-class ShellSchemes final : public context::SchemeRegistry {
- public:
-  bool serves_scheme(std::string_view scheme) const override { return scheme == kAssetScheme; }
-};
-
-class HandlerDispatcher final : public context::CommandDispatcher {
- public:
-  HandlerDispatcher(const CommandHandler& handler, const CallSite& site)
-      : handler_(handler), site_(site) {}
-  bool dispatch(context::InvokedCommand& call) override {
-    return handler_ ? handler_(call, site_) : false;
-  }
-
- private:
-  const CommandHandler& handler_;
-  const CallSite& site_;
-};
-
-class PluginAdapter final : public context::CommandPlugin {
- public:
-  PluginAdapter(const Plugin& plugin, const CallSite& site) : plugin_(plugin), site_(site) {}
-  std::string_view name() const override { return plugin_.name; }
-  bool handle(context::InvokedCommand& call) override {
-    return plugin_.on_command ? plugin_.on_command(call, site_) : false;
-  }
-
- private:
-  const Plugin& plugin_;
-  const CallSite& site_;
-};
-
-class PluginList final : public context::PluginRegistry {
- public:
-  PluginList(const std::vector<Plugin>& plugins, const CallSite& site) {
-    adapters_.reserve(plugins.size());
-    for (const auto& plugin : plugins) adapters_.emplace_back(plugin, site);
-  }
-  std::size_t plugin_count() const override { return adapters_.size(); }
-  context::CommandPlugin& plugin_at(std::size_t index) override { return adapters_.at(index); }
-
- private:
-  std::vector<PluginAdapter> adapters_;
 };
 
 // The program's own arguments, for a restart.
@@ -123,6 +82,24 @@ web::Url local_origin_url() {
 
 }  // namespace
 
+void route_command(context::InvokedCommand&& call, const CommandHandler& handler,
+                   const std::vector<Plugin>& plugins, const CallSite& site) {
+  if (!call.is_plugin_command()) {
+    if (!handler || !handler(call, site)) {
+      context::answer_with_text(call.answer, context::command_not_found_text(call.key()));
+    }
+    return;
+  }
+  const std::string_view plugin_name = call.plugin_name();
+  auto plugin = std::find_if(plugins.begin(), plugins.end(),
+                             [&](const Plugin& p) { return p.name == plugin_name; });
+  if (plugin == plugins.end()) {
+    context::answer_with_text(call.answer, context::plugin_not_found_text(plugin_name));
+  } else if (!plugin->on_command || !plugin->on_command(call, site)) {
+    context::answer_with_text(call.answer, context::command_not_found_text(call.name()));
+  }
+}
+
 // --- AppCore -------------------------------------------------------------------------------
 
 AppCore::AppCore(context::ApplicationContext context, std::vector<Plugin> plugins,
@@ -134,9 +111,7 @@ AppCore::AppCore(context::ApplicationContext context, std::vector<Plugin> plugin
       state_(std::move(state)),
       setup_(std::move(setup)),
       invoke_key_(std::move(invoke_key)),
-      caller_rules_{local_origin_url(), std::nullopt, nullptr},
-      schemes_(std::make_unique<ShellSchemes>()) {
-  caller_rules_.schemes = schemes_.get();
+      caller_rules_{local_origin_url(), std::nullopt, {std::string(kAssetScheme)}} {
   const auto& dist = context_.configuration.build.frontend_dist;
   if (dist && std::holds_alternative<web::Url>(*dist)) {
     caller_rules_.base_url = std::get<web::Url>(*dist);
@@ -326,10 +301,13 @@ void AppCore::on_page_call(const PageCall& call, PageResponder respond) {
       site.window_label,
       site.webview_label,
   };
-  HandlerDispatcher dispatcher(handler_, site);
-  PluginList plugins(plugins_, site);
-  context::CommandGate gate{context_.authority, caller_rules_, invoke_key_, dispatcher, plugins};
-  context::handle_command_call(gate, std::move(command));
+  const context::CommandGate gate{context_.authority, caller_rules_, invoke_key_};
+  context::GateDecision decision = context::pass_command_gate(gate, std::move(command));
+  if (auto* refused = std::get_if<context::Refused>(&decision)) {
+    context::answer_with_text(refused->answer, std::move(refused->text));
+  } else if (auto* admitted = std::get_if<context::Admitted>(&decision)) {
+    route_command(std::move(admitted->call), handler_, plugins_, site);
+  }
 }
 
 void AppCore::on_document_committed(std::string_view label) { events_.forget_webview(label); }
@@ -386,16 +364,20 @@ bool AppCore::plugins_allow_navigation(const web::Url& url) const {
   return true;
 }
 
-void AppCore::deliver_to_pages(const std::vector<PageDelivery>& deliveries, const Event& event) {
+void AppCore::deliver_to_pages(const std::vector<PageDelivery>& deliveries, const Event& event,
+                               const std::string* payload_text) {
   if (deliveries.empty()) return;
-  nlohmann::json record = {{"event", event.name}, {"payload", event.payload}};
+  // The record's payload is the JSON text as given when there is one, so its keys keep their
+  // order.
+  const std::string payload = payload_text != nullptr ? *payload_text : to_json_text(event.payload);
+  const std::string name = to_json_text(event.name);
   std::vector<std::pair<std::string, std::string>> scripts;
   for (const auto& delivery : deliveries) {
-    record["id"] = delivery.id;
     scripts.emplace_back(
         delivery.webview_label,
         "window.__VOSTREL_INTERNALS__&&window.__VOSTREL_INTERNALS__.dispatchEvent(" +
-            std::to_string(delivery.handler) + "," + to_json_text(record) + ");");
+            std::to_string(delivery.handler) + ",{\"event\":" + name +
+            ",\"id\":" + std::to_string(delivery.id) + ",\"payload\":" + payload + "});");
   }
   post_to_main([self = weak_from_this(), scripts = std::move(scripts)] {
     auto core = self.lock();
@@ -527,12 +509,30 @@ Result<std::string> AppHandle::url(std::string_view label) const {
   return core_->backend()->url(label);
 }
 
+Result<void> AppHandle::create_tray(TrayOptions options, TrayMenuHandler on_item) const {
+  if (!core_->on_main_thread()) return err("the tray is created on the main thread");
+  if (core_->backend() == nullptr) return err("the application is not running");
+  return core_->backend()->create_tray(std::move(options), std::move(on_item));
+}
+
 Result<void> AppHandle::emit(const std::string& event, const nlohmann::json& payload) const {
   if (!is_valid_event_name(event)) {
     return err("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
   }
   auto deliveries = core_->events().emit(event, payload);
   core_->deliver_to_pages(deliveries, Event{event, 0, payload});
+  return {};
+}
+
+Result<void> AppHandle::emit_json_text(const std::string& event,
+                                       const std::string& payload_text) const {
+  if (!is_valid_event_name(event)) {
+    return err("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+  }
+  nlohmann::json payload = nlohmann::json::parse(payload_text, nullptr, false);
+  if (payload.is_discarded()) return err("the event payload is not valid JSON");
+  auto deliveries = core_->events().emit(event, payload);
+  core_->deliver_to_pages(deliveries, Event{event, 0, std::move(payload)}, &payload_text);
   return {};
 }
 

@@ -56,11 +56,16 @@ class AppHandle {
   Result<void> focus(std::string_view label) const;
   Result<void> clear_all_browsing_data(std::string_view label) const;
   Result<std::string> url(std::string_view label) const;
+  // A tray entry for the application's life. Main thread.
+  Result<void> create_tray(TrayOptions options, TrayMenuHandler on_item) const;
 
   // Application events: to every listener, pages and the application's own.
   Result<void> emit(const std::string& event, const nlohmann::json& payload) const;
   Result<void> emit_to(const std::string& webview_label, const std::string& event,
                        const nlohmann::json& payload) const;
+  // The same as emit, with the payload as JSON text: pages receive it as written, its keys in
+  // their order; the application's own listeners get its value.
+  Result<void> emit_json_text(const std::string& event, const std::string& payload_text) const;
   EventId listen_any(std::string event, EventHandler handler) const;
   void unlisten(EventId id) const;
 

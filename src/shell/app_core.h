@@ -55,7 +55,8 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   std::vector<std::string> shell_scripts() const;
   // Asks the plug-ins' navigation hooks in registration order; false at the first cancel.
   bool plugins_allow_navigation(const web::Url& url) const;
-  void deliver_to_pages(const std::vector<PageDelivery>& deliveries, const Event& event);
+  void deliver_to_pages(const std::vector<PageDelivery>& deliveries, const Event& event,
+                        const std::string* payload_text = nullptr);
 
   const context::ApplicationContext& context() const { return context_; }
   const ManagedState& state() const { return state_; }
@@ -80,7 +81,6 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   SetupHook setup_;
   std::string invoke_key_;
   context::CallerRules caller_rules_;
-  std::unique_ptr<context::SchemeRegistry> schemes_;
 
   Backend* backend_ = nullptr;
   std::unique_ptr<Runtime> runtime_;

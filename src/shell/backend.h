@@ -119,6 +119,20 @@ struct WindowState {
   std::optional<MonitorInfo> monitor;  // the monitor the window is on
 };
 
+// A tray entry with its menu.
+struct TrayItem {
+  std::string id;
+  std::string text;
+  bool enabled = true;
+};
+struct TrayOptions {
+  std::string id;
+  std::string tooltip;
+  std::vector<TrayItem> items;  // in menu order; no separators, no submenus
+};
+// Called on the main thread with the id of the chosen item.
+using TrayMenuHandler = std::function<void(std::string_view item_id)>;
+
 // What the backend is built with.
 struct BackendSettings {
   std::string application_id;          // also the name of the single-instance bus name
@@ -199,6 +213,9 @@ class Backend {
   // A file dialog modal to the window `parent_label` (none when empty or unknown). Main thread.
   virtual void choose_files(std::string_view parent_label, FileDialogOptions options,
                             FileDialogAnswer answer) = 0;
+  // Registers a tray entry for the application's life, showing the application's icon. Fails,
+  // leaving no entry, when the desktop's tray facility cannot build it. Main thread.
+  virtual Result<void> create_tray(TrayOptions options, TrayMenuHandler on_item) = 0;
 };
 
 using BackendFactory = std::function<std::unique_ptr<Backend>(const BackendSettings&)>;

@@ -1,7 +1,7 @@
 # Builds the application for the end-to-end tests, with the service origin and its hosts pointed
 # at the local test service on loopback:
 #   cmake -DSOURCE_DIR=... -DBINARY_DIR=... -DPORT=... [-DNO_MAIN_PROGRAM=path]
-#         [-DNO_DEV_ORIGINS_PROGRAM=path] [-DEXTRA_ARGS=a;b]
+#         [-DNO_DEV_ORIGINS_PROGRAM=path] [-DUPDATER_PROGRAM=path] [-DEXTRA_ARGS=a;b]
 #         [-DSKIP_DIR=<a build tree inside SOURCE_DIR>] -P build_app.cmake
 # Only the build settings change; the program is the one that ships. It grants the development
 # origins; with NO_DEV_ORIGINS_PROGRAM the same tree also yields, copied to that path, the
@@ -112,8 +112,28 @@ function(copy_program destination)
   endforeach()
 endfunction()
 
+# The configuration of every program of the tree: the source's, with its update endpoint moved
+# from the service origin (plain http here, which the update plug-in refuses at start) to the
+# tests' update server on loopback, https://localhost at port PORT + 4. With the source's empty
+# public key, updates stay off and that server is never asked.
+math(EXPR update_port "${PORT} + 4")
+file(READ "${SOURCE_DIR}/${config_file}" source_configuration)
+string(REGEX REPLACE "\"endpoints\"[ \t]*:[ \t]*\\[[^\n]*\\]"
+       "\"endpoints\": [\"https://localhost:${update_port}/desktop/{{target}}/{{arch}}/{{current_version}}\"]"
+       configuration "${source_configuration}")
+if(configuration STREQUAL source_configuration)
+  message(FATAL_ERROR "${config_file} has no updater endpoints")
+endif()
+
+# Makes `text` the mirror's configuration; an unchanged one keeps its time stamp.
+function(use_configuration text)
+  file(WRITE "${mirror}/${config_file}.next" "${text}")
+  file(COPY_FILE "${mirror}/${config_file}.next" "${mirror}/${config_file}" ONLY_IF_DIFFERENT)
+  file(REMOVE "${mirror}/${config_file}.next")
+endfunction()
+
 # The configuration as it is, for the builds before the one whose configuration is switched.
-file(COPY_FILE "${SOURCE_DIR}/${config_file}" "${mirror}/${config_file}" ONLY_IF_DIFFERENT)
+use_configuration("${configuration}")
 if(DEFINED NO_DEV_ORIGINS_PROGRAM)
   configure_tree(-DVOSTREL_DEV_ORIGINS=OFF)
   build_program()
@@ -121,18 +141,32 @@ if(DEFINED NO_DEV_ORIGINS_PROGRAM)
 endif()
 configure_tree()
 
-file(READ "${SOURCE_DIR}/${config_file}" configuration)
 if(DEFINED NO_MAIN_PROGRAM)
   string(REGEX REPLACE "\"label\"[ \t]*:[ \t]*\"main\"" "\"label\": \"Main\"" no_main
          "${configuration}")
   if(no_main STREQUAL configuration)
     message(FATAL_ERROR "${config_file} has no window entry labelled \"main\"")
   endif()
-  file(WRITE "${mirror}/${config_file}.next" "${no_main}")
-  file(COPY_FILE "${mirror}/${config_file}.next" "${mirror}/${config_file}" ONLY_IF_DIFFERENT)
+  use_configuration("${no_main}")
   build_program()
   copy_program("${NO_MAIN_PROGRAM}")
 endif()
-file(COPY_FILE "${SOURCE_DIR}/${config_file}" "${mirror}/${config_file}" ONLY_IF_DIFFERENT)
-file(REMOVE "${mirror}/${config_file}.next")
+# With UPDATER_PROGRAM, the same tree also yields, copied to that path, the program built with
+# updates configured: a public key (UPDATER_PUBKEY, or a text of the tests) for the endpoint on
+# the update server, whose certificate is made for the run (hence dangerousAcceptInvalidCerts).
+if(DEFINED UPDATER_PROGRAM)
+  if(NOT DEFINED UPDATER_PUBKEY)
+    set(UPDATER_PUBKEY "ZTJlLXRlc3Qta2V5")
+  endif()
+  string(REGEX REPLACE "\"pubkey\"[ \t]*:[ \t]*\"\""
+         "\"pubkey\": \"${UPDATER_PUBKEY}\", \"dangerousAcceptInvalidCerts\": true" updater
+         "${configuration}")
+  if(updater STREQUAL configuration)
+    message(FATAL_ERROR "${config_file} has no updater entry with an empty public key")
+  endif()
+  use_configuration("${updater}")
+  build_program()
+  copy_program("${UPDATER_PROGRAM}")
+endif()
+use_configuration("${configuration}")
 build_program()

@@ -49,7 +49,7 @@ METHOD_OUTCOMES = [
     ("openDesktopPermissionSettings", [],
      [missing_key("open_desktop_permission_settings", "kind")]),
     ("updaterGetStatus", [], [not_built("updater_get_status"), resolved(UPDATE_STATUS_DISABLED)]),
-    ("updaterCheck", [], [not_built("updater_check")]),
+    ("updaterCheck", [], [not_built("updater_check"), resolved(UPDATE_STATUS_DISABLED)]),
     ("updaterDownload", [], [not_built("updater_download"), rejected("updater_disabled")]),
     ("updaterInstallRelaunch", [], [not_built("updater_install_relaunch")]),
 ]

@@ -12,6 +12,7 @@
 #include "shell/gtk/downloads.h"
 #include "shell/gtk/notifications.h"
 #include "shell/gtk/page_channel.h"
+#include "shell/gtk/tray.h"
 #include "shell/gtk/window_state.h"
 #include "shell/ipc.h"
 
@@ -219,6 +220,9 @@ class GtkBackend final : public Backend {
     g_signal_connect(view, "create", G_CALLBACK(on_create), raw);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), raw);
     g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), raw);
+    // A response that asks for another process (Cross-Origin-Opener-Policy, say) moves the page
+    // there under a new id: the extensions learn the new one before the document commits.
+    g_signal_connect(view, "notify::page-id", G_CALLBACK(on_page_id_changed), raw);
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), raw);
     views_.emplace(options.label, std::move(entry));
     announce_views(context);
@@ -315,6 +319,10 @@ class GtkBackend final : public Backend {
   void choose_files(std::string_view parent_label, FileDialogOptions options,
                     FileDialogAnswer answer) override {
     show_file_dialog(parent_window(parent_label), options, std::move(answer));
+  }
+
+  Result<void> create_tray(TrayOptions options, TrayMenuHandler on_item) override {
+    return create_tray_entry(options, settings_.default_icon, std::move(on_item));
   }
 
  private:
@@ -564,6 +572,13 @@ class GtkBackend final : public Backend {
       }
     });
     finish_scheme_request(request, answer);
+  }
+
+  static void on_page_id_changed(WebKitWebView* view, GParamSpec*, gpointer entry_data) {
+    guarded([&] {
+      static_cast<WebViewEntry*>(entry_data)->backend->announce_views(
+          webkit_web_view_get_context(view));
+    });
   }
 
   // One call through the internal object of a document of a registered view.

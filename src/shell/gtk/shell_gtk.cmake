@@ -5,6 +5,7 @@ vostrel_library(vostrel_shell_gtk
           ${CMAKE_CURRENT_LIST_DIR}/dialogs.cpp
           ${CMAKE_CURRENT_LIST_DIR}/downloads.cpp
           ${CMAKE_CURRENT_LIST_DIR}/notifications.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tray.cpp
           ${CMAKE_CURRENT_LIST_DIR}/window_state.cpp
   PUBLIC_DEPS vostrel::vostrel_shell_ipc
-  PRIVATE_DEPS PkgConfig::GTK3 PkgConfig::WEBKIT)
+  PRIVATE_DEPS PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::APPINDICATOR)

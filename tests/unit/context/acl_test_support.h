@@ -1,5 +1,5 @@
-// Fakes and helpers for the permission-model tests: the built-in authority, a recording page
-// answer, a dispatcher and plug-ins that record what reaches them.
+// Helpers for the permission-model tests: the built-in authority, a recording page answer, calls
+// as the IPC channel hands them over, and a stand-in for the commands that read arguments.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,7 +16,6 @@
 #include "context/command_authority.h"
 #include "context/command_call.h"
 #include "context/command_gate.h"
-#include "context/command_routing.h"
 #include "context/local_origin.h"
 #include "web/url.h"
 
@@ -94,121 +93,22 @@ class RecordingAnswer : public CallAnswer {
   std::shared_ptr<PageSide> page_;
 };
 
-// What reached a command.
-struct Delivery {
-  std::string handler;  // "dispatcher" or the plug-in name (with its registration index)
-  std::string name;
-  std::string key;
-  std::string plugin_name;
-  std::vector<CommandGrant> grants;
-};
-
-// The desktop shell's command names; two of them read arguments the way the real commands do.
-class FakeDispatcher : public CommandDispatcher {
- public:
-  explicit FakeDispatcher(std::vector<std::string> known = default_names())
-      : known_(std::move(known)) {}
-
-  static std::vector<std::string> default_names() {
-    return {"pick_ad_image",
-            "open_oauth_browser",
-            "show_native_notification",
-            "get_native_notification_permission",
-            "request_native_notification_permission",
-            "open_desktop_permission_settings",
-            "open_vostrel_home",
-            "updater_get_status",
-            "updater_check",
-            "updater_download",
-            "updater_install_relaunch"};
-  }
-
-  bool dispatch(InvokedCommand& call) override {
-    bool known = false;
-    for (const std::string& name : known_) known = known || name == call.name();
-    if (!known) return false;
-    deliveries.push_back({"dispatcher", std::string(call.name()), std::string(call.key()),
-                          std::string(call.plugin_name()), call.matching_grants});
-    run(call);
-    return true;
-  }
-
-  std::vector<Delivery> deliveries;
-
- private:
-  // Reads the arguments in the order the command declares them; answers null on success.
-  static void run(InvokedCommand& call) {
-    std::vector<std::string_view> keys;
-    if (call.name() == "open_oauth_browser") keys = {"url"};
-    if (call.name() == "show_native_notification") keys = {"title", "body"};
-    for (std::string_view key : keys) {
-      auto value = read_text_argument(call.arguments, call.name(), key);
-      if (!value) {
-        call.answer->reject(nlohmann::json(value.error()));
-        return;
-      }
+// The application commands that read arguments, reading them the way the real commands do
+// (in the order they declare them); answers null when every argument reads, the first
+// argument error otherwise.
+inline void run_application_command(InvokedCommand& call) {
+  std::vector<std::string_view> keys;
+  if (call.name() == "open_oauth_browser") keys = {"url"};
+  if (call.name() == "show_native_notification") keys = {"title", "body"};
+  for (std::string_view key : keys) {
+    auto value = read_text_argument(call.arguments, call.name(), key);
+    if (!value) {
+      call.answer->reject(nlohmann::json(value.error()));
+      return;
     }
-    call.answer->resolve(nullptr);
   }
-
-  std::vector<std::string> known_;
-};
-
-class FakePlugin : public CommandPlugin {
- public:
-  FakePlugin(std::string name, std::vector<std::string> commands, std::vector<Delivery>* log,
-             std::string tag)
-      : name_(std::move(name)), commands_(std::move(commands)), log_(log), tag_(std::move(tag)) {}
-  std::string_view name() const override { return name_; }
-  bool handle(InvokedCommand& call) override {
-    asked = true;
-    bool known = false;
-    for (const std::string& command : commands_) known = known || command == call.name();
-    if (!known) return false;
-    log_->push_back({tag_, std::string(call.name()), std::string(call.key()),
-                     std::string(call.plugin_name()), call.matching_grants});
-    call.answer->resolve(nullptr);
-    return true;
-  }
-  bool asked = false;
-
- private:
-  std::string name_;
-  std::vector<std::string> commands_;
-  std::vector<Delivery>* log_;
-  std::string tag_;
-};
-
-class FakePlugins : public PluginRegistry {
- public:
-  FakePlugin& add(std::string name, std::vector<std::string> commands) {
-    std::string tag = name + "#" + std::to_string(plugins_.size());
-    plugins_.push_back(
-        std::make_unique<FakePlugin>(std::move(name), std::move(commands), &deliveries, tag));
-    return *plugins_.back();
-  }
-  std::size_t plugin_count() const override { return plugins_.size(); }
-  CommandPlugin& plugin_at(std::size_t index) override { return *plugins_[index]; }
-
-  std::vector<Delivery> deliveries;
-
- private:
-  std::vector<std::unique_ptr<FakePlugin>> plugins_;
-};
-
-class FakeSchemes : public SchemeRegistry {
- public:
-  explicit FakeSchemes(std::vector<std::string> schemes) : schemes_(std::move(schemes)) {}
-  bool serves_scheme(std::string_view scheme) const override {
-    for (const std::string& served : schemes_) {
-      if (served == scheme) return true;
-    }
-    return false;
-  }
-
- private:
-  std::vector<std::string> schemes_;
-};
+  call.answer->resolve(nullptr);
+}
 
 // A call as the IPC channel would hand it over; the page side is returned through `page`.
 inline CommandCall make_call(std::string key, std::string_view caller, std::string invoke_key,

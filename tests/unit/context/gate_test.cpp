@@ -1,8 +1,10 @@
-// The gate: who may call which command, the texts a refused or misrouted call gets, the invoke
-// key, deny grants and the argument texts commands give after routing.
+// The gate: who may call which command, the refusal text, the invoke key, deny grants, how an
+// admitted call names its command, and the argument texts commands give after routing.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "acl_test_support.h"
@@ -24,75 +26,85 @@ struct CallerCase {
   std::vector<std::string> admitted_with;  // empty: refused with "not allowed by ACL"
 };
 
+// One call's way through the gate: the decision, and what the page saw of the call.
+struct Passed {
+  std::shared_ptr<PageSide> page = std::make_shared<PageSide>();
+  GateDecision decision;
+
+  bool dropped() const { return std::holds_alternative<Dropped>(decision); }
+  InvokedCommand* admitted() {
+    auto* admitted = std::get_if<Admitted>(&decision);
+    return admitted != nullptr ? &admitted->call : nullptr;
+  }
+  // The refusal answered as the shell answers it, through the call's own answer path; what the
+  // page then holds. Null when the call was not refused.
+  nlohmann::json refusal() {
+    auto* refused = std::get_if<Refused>(&decision);
+    if (refused == nullptr) return nullptr;
+    answer_with_text(refused->answer, std::string(refused->text));
+    return page->value;
+  }
+};
+
 class GateTest : public ::testing::Test {
  protected:
-  GateTest() {
-    // The shell's families and plug-ins in registration order, each knowing the commands pages
-    // can reach and a few more.
-    plugins_.add("opener", {"open_url", "reveal_item_in_dir", "open_path"});
-    plugins_.add("notification", {"notify", "is_permission_granted"});
-    plugins_.add("deep-link", {"get_current", "register"});
-    plugins_.add("updater", {"check"});
-    plugins_.add("dialog", {"open", "save"});  // "message" unknown to it
-    plugins_.add("event", {"listen", "emit"});
-    plugins_.add("window", {"title", "set_title", "internal_toggle_maximize"});
-    plugins_.add("webview", {"clear_all_browsing_data"});
-    plugins_.add("app", {"version", "shell_version"});
-  }
-
-  // Runs one call through the gate; returns what the page saw.
-  PageSide call(std::string key, std::string_view caller, CommandArguments arguments = {},
-                std::string window = "main", std::string webview = "main",
-                std::string_view invoke_key = kInvokeKey) {
-    auto page = std::make_shared<PageSide>();
+  // Runs one call through the gate.
+  Passed pass(std::string key, std::string_view caller, CommandArguments arguments = {},
+              std::string window = "main", std::string webview = "main",
+              std::string_view invoke_key = kInvokeKey) {
+    Passed passed;
     if (std::holds_alternative<nlohmann::json>(arguments) &&
         std::get<nlohmann::json>(arguments).is_null()) {
       arguments = nlohmann::json::object();
     }
-    handle_command_call(gate(),
-                        make_call(std::move(key), caller, std::string(invoke_key), page,
-                                  std::move(arguments), std::move(window), std::move(webview)));
-    return *page;
+    passed.decision = pass_command_gate(
+        gate(), make_call(std::move(key), caller, std::string(invoke_key), passed.page,
+                          std::move(arguments), std::move(window), std::move(webview)));
+    return passed;
+  }
+  bool admitted(std::string key, std::string_view caller, std::string window = "main",
+                std::string webview = "main") {
+    return pass(std::move(key), caller, {}, std::move(window), std::move(webview)).admitted() !=
+           nullptr;
   }
 
-  CommandGate gate() { return CommandGate{authority_, rules_, kInvokeKey, dispatcher_, plugins_}; }
+  nlohmann::json refusal(std::string key, std::string_view caller) {
+    return pass(std::move(key), caller).refusal();
+  }
 
-  // The origins (pattern text, or "local") of the grants that reached the command last.
-  std::vector<std::string> delivered_origins() {
-    std::vector<std::string> origins;
-    const auto& log = !plugins_.deliveries.empty() ? plugins_.deliveries : dispatcher_.deliveries;
-    if (log.empty()) return origins;
-    for (const CommandGrant& grant : log.back().grants) {
-      origins.push_back(grant.origin.is_local() ? "local" : grant.origin.pattern()->pattern_text);
+  CommandGate gate() { return CommandGate{authority_, rules_, kInvokeKey}; }
+
+  // The origins (pattern text, or "local") of the grants an admitted call carries.
+  static std::vector<std::string> origins(const std::vector<CommandGrant>& grants) {
+    std::vector<std::string> texts;
+    for (const CommandGrant& grant : grants) {
+      texts.push_back(grant.origin.is_local() ? "local" : grant.origin.pattern()->pattern_text);
     }
-    return origins;
+    return texts;
   }
-  std::size_t deliveries() { return dispatcher_.deliveries.size() + plugins_.deliveries.size(); }
 
-  // Runs each case in its window and checks the answer and the grants that reached the command.
+  // Runs each case in its window and checks the refusal, or the grants the admitted call
+  // carries on to its command.
   void expect_decisions(const std::vector<CallerCase>& cases) {
     for (const CallerCase& c : cases) {
       SCOPED_TRACE(c.name);
-      plugins_.deliveries.clear();
-      dispatcher_.deliveries.clear();
-      const PageSide page = call(c.key, c.caller, {}, c.window);
-      ASSERT_TRUE(page.answered);
-      EXPECT_EQ(page.answers, 1);
+      Passed passed = pass(c.key, c.caller, {}, c.window);
       if (c.admitted_with.empty()) {
-        EXPECT_FALSE(page.resolved);
-        EXPECT_EQ(page.value, nlohmann::json("Command " + c.key + " not allowed by ACL"));
-        EXPECT_EQ(deliveries(), 0u);
+        EXPECT_EQ(passed.admitted(), nullptr);
+        EXPECT_EQ(passed.refusal(), nlohmann::json("Command " + c.key + " not allowed by ACL"));
+        EXPECT_EQ(passed.page->answers, 1);
+        EXPECT_FALSE(passed.page->resolved);
       } else {
-        EXPECT_TRUE(page.resolved) << page.value;
-        EXPECT_EQ(delivered_origins(), c.admitted_with);
+        InvokedCommand* call = passed.admitted();
+        ASSERT_NE(call, nullptr);
+        EXPECT_EQ(origins(call->matching_grants), c.admitted_with);
+        EXPECT_FALSE(passed.page->answered);  // the command answers, not the gate
       }
     }
   }
 
   CommandAuthority authority_ = built_in_authority();
-  CallerRules rules_{url(kLocalOrigin), std::nullopt, nullptr};
-  FakeDispatcher dispatcher_;
-  FakePlugins plugins_;
+  CallerRules rules_{url(kLocalOrigin), std::nullopt, {}};
 };
 
 std::string service() { return str(kServiceOrigin); }
@@ -254,61 +266,67 @@ TEST_F(GateTest, EveryKeyFitsTheCapabilityCallersInWindowMainOnly) {
   }
 }
 
-TEST_F(GateTest, RefusedPluginCommandNeverReachesThePlugin) {
-  const PageSide page = call("plugin:opener|open_path", service() + "/");
-  EXPECT_EQ(page.value, "Command plugin:opener|open_path not allowed by ACL");
-  EXPECT_EQ(plugins_.deliveries.size(), 0u);
+TEST_F(GateTest, RefusedPluginCommandGoesNoFurther) {
+  Passed passed = pass("plugin:opener|open_path", service() + "/");
+  EXPECT_EQ(passed.admitted(), nullptr);
+  EXPECT_EQ(passed.refusal(), "Command plugin:opener|open_path not allowed by ACL");
 }
 
 TEST_F(GateTest, AdmittedCallsCarryNamesForTheirCommand) {
-  call("plugin:opener|open_url", service() + "/");
-  ASSERT_EQ(plugins_.deliveries.size(), 1u);
-  EXPECT_EQ(plugins_.deliveries[0].handler, "opener#0");
-  EXPECT_EQ(plugins_.deliveries[0].name, "open_url");
-  EXPECT_EQ(plugins_.deliveries[0].plugin_name, "opener");
-  EXPECT_EQ(plugins_.deliveries[0].key, "plugin:opener|open_url");
+  Passed plugin = pass("plugin:opener|open_url", service() + "/");
+  ASSERT_NE(plugin.admitted(), nullptr);
+  EXPECT_TRUE(plugin.admitted()->is_plugin_command());
+  EXPECT_EQ(plugin.admitted()->name(), "open_url");
+  EXPECT_EQ(plugin.admitted()->plugin_name(), "opener");
+  EXPECT_EQ(plugin.admitted()->key(), "plugin:opener|open_url");
 
-  call("pick_ad_image", service() + "/");
-  ASSERT_EQ(dispatcher_.deliveries.size(), 1u);
-  EXPECT_EQ(dispatcher_.deliveries[0].name, "pick_ad_image");
-  EXPECT_EQ(dispatcher_.deliveries[0].plugin_name, kAppPluginName);
+  Passed application = pass("pick_ad_image", service() + "/");
+  ASSERT_NE(application.admitted(), nullptr);
+  EXPECT_FALSE(application.admitted()->is_plugin_command());
+  EXPECT_EQ(application.admitted()->name(), "pick_ad_image");
+  EXPECT_EQ(application.admitted()->key(), "pick_ad_image");
+  EXPECT_EQ(application.admitted()->plugin_name(), kAppPluginName);
 }
 
-// Routing failures come after the check, each with its own text.
-TEST_F(GateTest, RoutingTexts) {
-  FakePlugins few;
-  few.add("opener", {"reveal_item_in_dir"});
-  few.add("opener", {"open_url"});  // a second plug-in of the same name is never asked
-  FakeDispatcher knows_nothing{std::vector<std::string>{}};
-  CommandGate gate{authority_, rules_, kInvokeKey, knows_nothing, few};
+// How a key splits into the plug-in name and the command name that routing uses.
+TEST(CommandKeyTest, SplitsPluginKeysAtTheFirstBars) {
   struct Case {
     std::string key;
-    std::string text;
+    bool plugin;
+    std::string plugin_name;  // "__app-acl__" for an application command
+    std::string name;
   };
   const Case cases[] = {
-      {"plugin:dialog|open", "plugin dialog not found"},
-      {"plugin:opener|open_url", "Command open_url not found"},
-      {"pick_ad_image", "Command pick_ad_image not found"},
-      {"plugin:__channel__|fetch", "plugin __channel__ not found"},
+      {"plugin:opener|open_url", true, "opener", "open_url"},
+      {"plugin:opener", true, "opener", ""},
+      {"plugin:opener|", true, "opener", ""},
+      {"plugin:a|b|c", true, "a", "b"},
+      {"plugin:|x", true, "", "x"},
+      {"plugin:", true, "", ""},
+      {"plugin:core:window|title", true, "core:window", "title"},
+      {"plugin", false, str(kAppPluginName), "plugin"},
+      {"Plugin:opener|open_url", false, str(kAppPluginName), "Plugin:opener|open_url"},
+      {"core:window|title", false, str(kAppPluginName), "core:window|title"},
+      {"pick_ad_image", false, str(kAppPluginName), "pick_ad_image"},
+      {"", false, str(kAppPluginName), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    auto page = std::make_shared<PageSide>();
-    handle_command_call(gate, make_call(c.key, service() + "/", str(kInvokeKey), page));
-    ASSERT_TRUE(page->answered);
-    EXPECT_FALSE(page->resolved);
-    EXPECT_EQ(page->value, nlohmann::json(c.text));
+    const InvokedCommand call = invoked_command(std::string(c.key), CommandKey::parse(c.key),
+                                                nlohmann::json::object(), nullptr, {});
+    EXPECT_EQ(call.is_plugin_command(), c.plugin);
+    EXPECT_EQ(call.plugin_name(), c.plugin_name);
+    EXPECT_EQ(call.name(), c.name);
+    EXPECT_EQ(call.key(), c.key);
   }
-  EXPECT_TRUE(few.deliveries.empty());
 }
 
 TEST_F(GateTest, ChannelFetchPassesWithoutGrants) {
-  plugins_.add("__channel__", {"fetch"});
-  const PageSide page = call(str(kChannelFetchCommand), "https://elsewhere.example/");
-  EXPECT_TRUE(page.resolved);
-  ASSERT_EQ(plugins_.deliveries.size(), 1u);
-  EXPECT_EQ(plugins_.deliveries[0].name, "fetch");
-  EXPECT_TRUE(plugins_.deliveries[0].grants.empty());
+  Passed passed = pass(str(kChannelFetchCommand), "https://elsewhere.example/");
+  ASSERT_NE(passed.admitted(), nullptr);
+  EXPECT_EQ(passed.admitted()->plugin_name(), "__channel__");
+  EXPECT_EQ(passed.admitted()->name(), "fetch");
+  EXPECT_TRUE(passed.admitted()->matching_grants.empty());
 }
 
 TEST_F(GateTest, WrongInvokeKeyDropsTheCallWithOneLine) {
@@ -316,10 +334,10 @@ TEST_F(GateTest, WrongInvokeKeyDropsTheCallWithOneLine) {
   for (const std::string& sent : {wrong_last, std::string(), str(kInvokeKey) + "x"}) {
     SCOPED_TRACE(sent);
     ::testing::internal::CaptureStderr();
-    const PageSide page = call("pick_ad_image", service() + "/", {}, "main", "main", sent);
+    const Passed passed = pass("pick_ad_image", service() + "/", {}, "main", "main", sent);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(page.answered);
-    EXPECT_EQ(deliveries(), 0u);
+    EXPECT_TRUE(passed.dropped());
+    EXPECT_FALSE(passed.page->answered);
     EXPECT_EQ(err, kWrongInvokeKeyLine);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
     EXPECT_EQ(err.find(kInvokeKey), std::string::npos);
@@ -329,8 +347,8 @@ TEST_F(GateTest, WrongInvokeKeyDropsTheCallWithOneLine) {
   }
 }
 
-// A wrong invoke key comes before every other outcome: calls that would be refused, misrouted
-// or fail on their arguments are dropped unanswered all the same.
+// A wrong invoke key comes before every other outcome: calls that would be refused, or admitted
+// to a command that then fails, are dropped unanswered all the same.
 TEST_F(GateTest, WrongInvokeKeyComesBeforeEveryOtherOutcome) {
   struct Case {
     std::string name;
@@ -338,7 +356,7 @@ TEST_F(GateTest, WrongInvokeKeyComesBeforeEveryOtherOutcome) {
     std::string caller;
     std::string window;
     nlohmann::json arguments;
-    std::string text;  // the answer with the right invoke key
+    std::string refusal;  // with the right invoke key; empty: admitted
   };
   const Case cases[] = {
       {"not granted", "open_vostrel_home", str(kLocalOrigin) + "/index.html", "main",
@@ -346,25 +364,26 @@ TEST_F(GateTest, WrongInvokeKeyComesBeforeEveryOtherOutcome) {
       {"wrong window", "pick_ad_image", service() + "/", "other", nlohmann::json::object(),
        "Command pick_ad_image not allowed by ACL"},
       {"no such plug-in", "plugin:path|join", service() + "/", "main", nlohmann::json::object(),
-       "plugin path not found"},
+       ""},
       {"unknown to the plug-in", "plugin:dialog|message", service() + "/", "main",
-       nlohmann::json::object(), "Command message not found"},
+       nlohmann::json::object(), ""},
       {"argument error", "open_oauth_browser", service() + "/", "main", nlohmann::json::object(),
-       "invalid args `url` for command `open_oauth_browser`: command open_oauth_browser missing "
-       "required key url"},
+       ""},
   };
   const std::string wrong = str(kInvokeKey.substr(0, 19)) + "E";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const PageSide right = call(c.key, c.caller, c.arguments, c.window);
-    EXPECT_EQ(right.value, nlohmann::json(c.text));
-    plugins_.deliveries.clear();
-    dispatcher_.deliveries.clear();
+    Passed right = pass(c.key, c.caller, c.arguments, c.window);
+    if (c.refusal.empty()) {
+      EXPECT_NE(right.admitted(), nullptr);
+    } else {
+      EXPECT_EQ(right.refusal(), nlohmann::json(c.refusal));
+    }
     ::testing::internal::CaptureStderr();
-    const PageSide dropped = call(c.key, c.caller, c.arguments, c.window, c.window, wrong);
+    const Passed dropped = pass(c.key, c.caller, c.arguments, c.window, c.window, wrong);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), kWrongInvokeKeyLine);
-    EXPECT_FALSE(dropped.answered);
-    EXPECT_EQ(deliveries(), 0u);
+    EXPECT_TRUE(dropped.dropped());
+    EXPECT_FALSE(dropped.page->answered);
   }
 }
 
@@ -377,18 +396,18 @@ TEST(InvokeKeyTest, ComparesBytesExactly) {
 }
 
 TEST_F(GateTest, CustomSchemesServedToWebViewsAreLocal) {
-  const FakeSchemes schemes({"vostrel-app", "vostrel-ipc"});
-  rules_.schemes = &schemes;
-  EXPECT_TRUE(call("updater_check", "vostrel-ipc://localhost/").resolved);
-  EXPECT_EQ(delivered_origins(), std::vector<std::string>{"local"});
-  EXPECT_TRUE(call("updater_check", "vostrel-app://other-host/").resolved);
-  EXPECT_EQ(call("updater_check", "other-scheme://localhost/").value,
+  rules_.custom_schemes = {"vostrel-app", "vostrel-ipc"};
+  Passed ipc = pass("updater_check", "vostrel-ipc://localhost/");
+  ASSERT_NE(ipc.admitted(), nullptr);
+  EXPECT_EQ(origins(ipc.admitted()->matching_grants), std::vector<std::string>{"local"});
+  EXPECT_TRUE(admitted("updater_check", "vostrel-app://other-host/"));
+  EXPECT_EQ(pass("updater_check", "other-scheme://localhost/").refusal(),
             "Command updater_check not allowed by ACL");
 }
 
 TEST(CallerOriginTest, LocalWhenSchemeAndDomainOrBaseMatch) {
-  const CallerRules plain{url(kLocalOrigin), std::nullopt, nullptr};
-  const CallerRules with_base{url(kLocalOrigin), url("http://127.0.0.1:1430/app/"), nullptr};
+  const CallerRules plain{url(kLocalOrigin), std::nullopt, {}};
+  const CallerRules with_base{url(kLocalOrigin), url("http://127.0.0.1:1430/app/"), {}};
   struct Case {
     std::string caller;
     const CallerRules* rules;
@@ -444,43 +463,41 @@ TEST_F(BuiltTableGateTest, DenyGrantRefusesOnlyTheOriginsItFits) {
              GrantLiteral{true, "", kOther, {}, kNoScopeNumber}},
             {KeyLiteral{"pick_ad_image", 0, 3}, KeyLiteral{"updater_check", 0, 3}}, {0, 1, 2},
             {KeyLiteral{"pick_ad_image", 0, 1}, KeyLiteral{"updater_check", 1, 1}}, {3, 4}, true);
-  EXPECT_EQ(call("pick_ad_image", service() + "/").value,
-            "Command pick_ad_image not allowed by ACL");
-  EXPECT_TRUE(call("pick_ad_image", www() + "/").resolved);
-  EXPECT_TRUE(call("updater_check", service() + "/").resolved);
-  EXPECT_EQ(call("updater_check", str(kLocalOrigin) + "/").value,
+  EXPECT_EQ(refusal("pick_ad_image", service() + "/"), "Command pick_ad_image not allowed by ACL");
+  EXPECT_TRUE(admitted("pick_ad_image", www() + "/"));
+  EXPECT_TRUE(admitted("updater_check", service() + "/"));
+  EXPECT_EQ(refusal("updater_check", str(kLocalOrigin) + "/"),
             "Command updater_check not allowed by ACL");
 }
 
 TEST_F(BuiltTableGateTest, WithoutApplicationManifestLocalPagesPassUnchecked) {
   use_table({GrantLiteral{false, str(kServiceOrigin), kMain, {}, kNoScopeNumber}},
             {KeyLiteral{"plugin:window|title", 0, 1}}, {0}, {}, {}, false);
-  EXPECT_TRUE(call("pick_ad_image", str(kLocalOrigin) + "/").resolved);
-  ASSERT_EQ(dispatcher_.deliveries.size(), 1u);
-  EXPECT_TRUE(dispatcher_.deliveries[0].grants.empty());
-  EXPECT_EQ(call("pick_ad_image", service() + "/").value,
-            "Command pick_ad_image not allowed by ACL");
-  EXPECT_EQ(call("plugin:window|title", str(kLocalOrigin) + "/").value,
+  Passed local = pass("pick_ad_image", str(kLocalOrigin) + "/");
+  ASSERT_NE(local.admitted(), nullptr);
+  EXPECT_TRUE(local.admitted()->matching_grants.empty());
+  EXPECT_EQ(refusal("pick_ad_image", service() + "/"), "Command pick_ad_image not allowed by ACL");
+  EXPECT_EQ(refusal("plugin:window|title", str(kLocalOrigin) + "/"),
             "Command plugin:window|title not allowed by ACL");
-  // Not in the table and unknown to the dispatcher: the routing text, not the refusal.
-  EXPECT_EQ(call("no_such_command", str(kLocalOrigin) + "/").value,
-            "Command no_such_command not found");
+  // Not in the table: admitted all the same, so routing answers it, not the refusal.
+  Passed unknown = pass("no_such_command", str(kLocalOrigin) + "/");
+  ASSERT_NE(unknown.admitted(), nullptr);
+  EXPECT_EQ(unknown.admitted()->name(), "no_such_command");
 }
 
 TEST_F(BuiltTableGateTest, GrantWithoutLabelPatternsFitsNoCaller) {
   use_table({GrantLiteral{false, str(kServiceOrigin), {}, {}, kNoScopeNumber}},
             {KeyLiteral{"pick_ad_image", 0, 1}}, {0}, {}, {}, true);
-  EXPECT_EQ(call("pick_ad_image", service() + "/").value,
-            "Command pick_ad_image not allowed by ACL");
+  EXPECT_EQ(refusal("pick_ad_image", service() + "/"), "Command pick_ad_image not allowed by ACL");
 }
 
 TEST_F(BuiltTableGateTest, WebViewPatternsAreTriedBeforeWindowPatterns) {
   static constexpr std::array<std::string_view, 1> kPanel{{"panel-*"}};
   use_table({GrantLiteral{false, str(kServiceOrigin), kOther, kPanel, kNoScopeNumber}},
             {KeyLiteral{"pick_ad_image", 0, 1}}, {0}, {}, {}, true);
-  EXPECT_TRUE(call("pick_ad_image", service() + "/", {}, "main", "panel-1").resolved);
-  EXPECT_TRUE(call("pick_ad_image", service() + "/", {}, "other", "main").resolved);
-  EXPECT_FALSE(call("pick_ad_image", service() + "/", {}, "main", "main").resolved);
+  EXPECT_TRUE(admitted("pick_ad_image", service() + "/", "main", "panel-1"));
+  EXPECT_TRUE(admitted("pick_ad_image", service() + "/", "other", "main"));
+  EXPECT_FALSE(admitted("pick_ad_image", service() + "/", "main", "main"));
 }
 
 // An origin text with a path admits only that path; "/" admits every path, like no path.
@@ -501,11 +518,11 @@ TEST_F(BuiltTableGateTest, OriginPathsInGrants) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caller);
-    EXPECT_EQ(call("pick_ad_image", c.caller).resolved, c.admitted);
+    EXPECT_EQ(admitted("pick_ad_image", c.caller), c.admitted);
   }
 }
 
-// Argument texts, as the dispatcher produces them after routing.
+// Argument texts, as the application's commands produce them once the gate admitted the call.
 TEST_F(GateTest, ArgumentErrorsNameTheFirstUnreadableArgument) {
   struct Case {
     std::string name;
@@ -534,12 +551,17 @@ TEST_F(GateTest, ArgumentErrorsNameTheFirstUnreadableArgument) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const PageSide page = call(c.key, service() + "/", c.arguments);
-    ASSERT_TRUE(page.answered);
-    EXPECT_FALSE(page.resolved);
-    EXPECT_EQ(page.value, nlohmann::json(c.text));
+    Passed passed = pass(c.key, service() + "/", c.arguments);
+    ASSERT_NE(passed.admitted(), nullptr);
+    run_application_command(*passed.admitted());
+    ASSERT_TRUE(passed.page->answered);
+    EXPECT_FALSE(passed.page->resolved);
+    EXPECT_EQ(passed.page->value, nlohmann::json(c.text));
   }
-  EXPECT_TRUE(call("open_oauth_browser", service() + "/", nlohmann::json({{"url", "x"}})).resolved);
+  Passed with_url = pass("open_oauth_browser", service() + "/", nlohmann::json({{"url", "x"}}));
+  ASSERT_NE(with_url.admitted(), nullptr);
+  run_application_command(*with_url.admitted());
+  EXPECT_TRUE(with_url.page->resolved);
 }
 
 TEST_F(GateTest, MatchingGrantsReadsTablesOnly) {

@@ -129,8 +129,10 @@ TEST(Dispatcher, ArgumentTexts) {
        rejected("Command Open_oauth_browser not allowed by ACL")},
       {"sign-in: not a URL", from_service("open_oauth_browser", R"({"url":""})"),
        rejected("relative URL without a base")},
-      {"a body not built yet", from_service("updater_check", "{}"),
-       rejected(lib::not_built_text("updater_check"))},
+      {"the update check without the update store", from_service("updater_check", "{}"),
+       rejected("the update store is not in the managed state")},
+      {"the update status without the update store", from_service("updater_get_status", "{}"),
+       rejected("state not managed for field `store` on command `updater_get_status`")},
   };
   std::vector<PageCallText> calls;
   for (const auto& c : cases) calls.push_back(c.call);

@@ -51,6 +51,13 @@ class FakeBackend final : public Backend {
     FileDialogAnswer answer;
   };
   std::vector<ShownMessage> messages;
+  // Tray entries, with their handlers; a set failure makes create_tray fail.
+  struct Tray {
+    TrayOptions options;
+    TrayMenuHandler on_item;
+  };
+  std::vector<Tray> trays;
+  std::optional<std::string> tray_failure;
   std::vector<ShownFileDialog> file_dialogs;
 
   Result<int> run(BackendHost& host) override {
@@ -133,7 +140,11 @@ class FakeBackend final : public Backend {
     actions.push_back("focus " + std::string(label));
     return {};
   }
-  Result<void> clear_all_browsing_data(std::string_view label) override { return known(label); }
+  Result<void> clear_all_browsing_data(std::string_view label) override {
+    if (!has_window(label)) return err("window not found");
+    actions.push_back("clear " + std::string(label));
+    return {};
+  }
   Result<std::string> url(std::string_view label) const override {
     auto it = windows.find(label);
     if (it == windows.end()) return err("window not found");
@@ -177,6 +188,11 @@ class FakeBackend final : public Backend {
   void choose_files(std::string_view parent, FileDialogOptions options,
                     FileDialogAnswer answer) override {
     file_dialogs.push_back({std::string(parent), std::move(options), std::move(answer)});
+  }
+  Result<void> create_tray(TrayOptions options, TrayMenuHandler on_item) override {
+    if (tray_failure) return err(*tray_failure);
+    trays.push_back({std::move(options), std::move(on_item)});
+    return {};
   }
   std::vector<NotificationRequest> notifications_so_far() {
     std::lock_guard lock(mutex_);
@@ -234,6 +250,9 @@ class ForwardingBackend final : public Backend {
   }
   void choose_files(std::string_view p, FileDialogOptions o, FileDialogAnswer a) override {
     fake_.choose_files(p, std::move(o), std::move(a));
+  }
+  Result<void> create_tray(TrayOptions o, TrayMenuHandler h) override {
+    return fake_.create_tray(std::move(o), std::move(h));
   }
 
  private:

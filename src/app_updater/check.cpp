@@ -1,0 +1,81 @@
+#include "app_updater/check.h"
+
+#include <memory>
+#include <utility>
+
+#include "app_updater/emit.h"
+#include "app_updater/gate.h"
+#include "app_updater/store.h"
+#include "plugins/updater.h"
+
+namespace vostrel::app_updater {
+namespace {
+
+constexpr std::string_view kNoStoreText = "the update store is not in the managed state";
+
+}  // namespace
+
+Result<UpdateStatusPayload> run_check(const shell::AppHandle& app) {
+  // 1.-2. The store, and the gate: off means nothing written and nothing emitted.
+  const std::shared_ptr<UpdaterStore> store = updater_store(app);
+  if (!store) return err(std::string(kNoStoreText));
+  if (!updater_enabled(app)) return store->snapshot(false);
+
+  // 3.-4. Checking, announced.
+  store->with_lock([](UpdaterInner& inner) {
+    inner.phase = UpdatePhase::kChecking;
+    inner.error.reset();
+  });
+  emit_status(app);
+
+  // 5. An updater for this check.
+  auto updater = plugins::build_updater(app);
+  if (!updater.ok()) {
+    store->set_error(updater.error());
+    emit_status(app);
+    return err(updater.error());
+  }
+
+  // 6.-7. The query, with the store unlocked, then its outcome.
+  auto outcome = plugins::check_for_update(updater.value());
+  if (!outcome.ok()) {
+    store->set_error(outcome.error());
+  } else if (!outcome->has_value()) {
+    store->with_lock([](UpdaterInner& inner) {
+      inner.phase = UpdatePhase::kIdle;
+      inner.new_version.reset();
+      inner.notes.reset();
+      inner.pending_update.reset();
+      inner.downloaded_bytes.reset();
+      inner.progress_percent.reset();
+    });
+  } else {
+    plugins::UpdateRecord& record = **outcome;
+    std::string version = record.version;
+    std::optional<std::string> notes = record.notes;
+    store->with_lock([&](UpdaterInner& inner) {
+      inner.phase = UpdatePhase::kAvailable;
+      inner.new_version = std::move(version);
+      inner.notes = std::move(notes);
+      inner.pending_update = std::move(record);
+      inner.downloaded_bytes.reset();
+      inner.progress_percent.reset();
+    });
+  }
+
+  // 8.-10. The answer, then the event, each from a snapshot of its own.
+  UpdateStatusPayload answer = store->snapshot(true);
+  emit_status(app);
+  return answer;
+}
+
+Result<UpdateStatusPayload> updater_check(const shell::AppHandle& app) { return run_check(app); }
+
+void spawn_startup_check(const shell::AppHandle& app, std::chrono::milliseconds delay) {
+  if (!updater_enabled(app)) return;
+  // The wait starts when the task first runs; nothing keeps, awaits or cancels it.
+  app.runtime().spawn(
+      [app, delay] { app.runtime().spawn_after(delay, [app] { (void)run_check(app); }); });
+}
+
+}  // namespace vostrel::app_updater

@@ -1,0 +1,283 @@
+#include "plugins/updater_download.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "plugins/updater.h"
+#include "plugins/updater_http.h"
+#include "plugins/updater_signature.h"
+#include "web/json_read.h"
+
+namespace vostrel::plugins {
+namespace {
+
+constexpr std::string_view kOctetStream = "application/octet-stream";
+constexpr std::string_view kUnknownStatus = "<unknown status code>";
+// An archive is large and the link may be slow; a transfer that takes longer than this is
+// given up rather than left to hold the download open for ever.
+constexpr std::chrono::milliseconds kDownloadTimeout{std::chrono::minutes(30)};
+
+struct Phrase {
+  long status;
+  std::string_view text;
+};
+// The registered reason phrases (RFC 9110 and the other HTTP status code registrations).
+constexpr Phrase kPhrases[] = {
+    {100, "Continue"},
+    {101, "Switching Protocols"},
+    {102, "Processing"},
+    {103, "Early Hints"},
+    {200, "OK"},
+    {201, "Created"},
+    {202, "Accepted"},
+    {203, "Non-Authoritative Information"},
+    {204, "No Content"},
+    {205, "Reset Content"},
+    {206, "Partial Content"},
+    {207, "Multi-Status"},
+    {208, "Already Reported"},
+    {226, "IM Used"},
+    {300, "Multiple Choices"},
+    {301, "Moved Permanently"},
+    {302, "Found"},
+    {303, "See Other"},
+    {304, "Not Modified"},
+    {305, "Use Proxy"},
+    {307, "Temporary Redirect"},
+    {308, "Permanent Redirect"},
+    {400, "Bad Request"},
+    {401, "Unauthorized"},
+    {402, "Payment Required"},
+    {403, "Forbidden"},
+    {404, "Not Found"},
+    {405, "Method Not Allowed"},
+    {406, "Not Acceptable"},
+    {407, "Proxy Authentication Required"},
+    {408, "Request Timeout"},
+    {409, "Conflict"},
+    {410, "Gone"},
+    {411, "Length Required"},
+    {412, "Precondition Failed"},
+    {413, "Content Too Large"},
+    {414, "URI Too Long"},
+    {415, "Unsupported Media Type"},
+    {416, "Range Not Satisfiable"},
+    {417, "Expectation Failed"},
+    {421, "Misdirected Request"},
+    {422, "Unprocessable Content"},
+    {423, "Locked"},
+    {424, "Failed Dependency"},
+    {425, "Too Early"},
+    {426, "Upgrade Required"},
+    {428, "Precondition Required"},
+    {429, "Too Many Requests"},
+    {431, "Request Header Fields Too Large"},
+    {451, "Unavailable For Legal Reasons"},
+    {500, "Internal Server Error"},
+    {501, "Not Implemented"},
+    {502, "Bad Gateway"},
+    {503, "Service Unavailable"},
+    {504, "Gateway Timeout"},
+    {505, "HTTP Version Not Supported"},
+    {506, "Variant Also Negotiates"},
+    {507, "Insufficient Storage"},
+    {508, "Loop Detected"},
+    {510, "Not Extended"},
+    {511, "Network Authentication Required"},
+};
+
+bool same_name(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return lower(x) == lower(y);
+  });
+}
+
+HttpHeaders with_accept(HttpHeaders headers) {
+  const bool has_accept = std::any_of(headers.begin(), headers.end(),
+                                      [](const auto& h) { return same_name(h.first, "accept"); });
+  if (!has_accept) headers.emplace_back("Accept", std::string(kOctetStream));
+  return headers;
+}
+
+// --- The page commands ---------------------------------------------------------------------
+
+// Archives that the page command `download` verified, by the id of their release, until
+// `install` takes them.
+class DownloadedUpdates {
+ public:
+  void put(std::uint32_t id, std::vector<std::uint8_t> bytes) {
+    std::lock_guard lock(mutex_);
+    bytes_[id] = std::move(bytes);
+  }
+  std::optional<std::vector<std::uint8_t>> take(std::uint32_t id) {
+    std::lock_guard lock(mutex_);
+    auto found = bytes_.find(id);
+    if (found == bytes_.end()) return std::nullopt;
+    auto bytes = std::move(found->second);
+    bytes_.erase(found);
+    return bytes;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::uint32_t, std::vector<std::uint8_t>> bytes_;
+};
+
+Result<std::uint32_t> read_rid(const context::CommandArguments& arguments,
+                               std::string_view command) {
+  if (std::holds_alternative<context::RawBytes>(arguments)) {
+    return web::bytes_payload_argument_error(command, "rid");
+  }
+  const auto& json = std::get<nlohmann::json>(arguments);
+  const auto found = json.is_object() ? json.find("rid") : json.end();
+  if (!json.is_object() || found == json.end()) {
+    return err(web::invalid_args_text("rid", command, web::missing_key_reason(command, "rid")));
+  }
+  if (!found->is_number_unsigned() || found->get<std::uint64_t>() > UINT32_MAX) {
+    return err(web::invalid_args_text("rid", command, web::invalid_type_text(*found, "u32")));
+  }
+  return found->get<std::uint32_t>();
+}
+
+// The release the page's check found, or the text of a call that names none.
+Result<UpdateRecord> checked_record(const shell::AppHandle& app, std::uint32_t rid) {
+  auto checked = app.state<CheckedUpdates>();
+  auto record = checked ? checked->find(rid) : std::nullopt;
+  if (!record) return err("no update was found under the id " + std::to_string(rid));
+  return std::move(record).value();
+}
+
+void answer(context::AnswerPath& path, const Result<void>& done) {
+  if (done.ok()) {
+    path->resolve(nullptr);
+  } else {
+    path->reject(done.error());
+  }
+}
+
+Result<void> run_page_command(const shell::AppHandle& app, DownloadedUpdates& downloaded,
+                              std::string_view name, const context::CommandArguments& arguments) {
+  auto rid = read_rid(arguments, name);
+  if (!rid.ok()) return err(rid.error());
+  auto record = checked_record(app, *rid);
+  if (!record.ok()) return err(record.error());
+  std::vector<std::uint8_t> bytes;
+  if (name == kUpdaterInstallCommand) {
+    auto held = downloaded.take(*rid);
+    if (!held) return err("the update under the id " + std::to_string(*rid) + " is not downloaded");
+    bytes = std::move(held).value();
+  } else {
+    auto fetched = download_update(*record, {}, {});
+    if (!fetched.ok()) return err(fetched.error());
+    bytes = std::move(fetched).value();
+    if (name == kUpdaterDownloadCommand) {
+      downloaded.put(*rid, std::move(bytes));
+      return {};
+    }
+  }
+  auto installed = install_update(bytes, install_settings_for(*record));
+  if (!installed.ok()) return installed;
+  if (auto checked = app.state<CheckedUpdates>()) checked->remove(*rid);
+  return {};
+}
+
+}  // namespace
+
+std::string_view reason_phrase(long status) {
+  for (const auto& phrase : kPhrases) {
+    if (phrase.status == status) return phrase.text;
+  }
+  return kUnknownStatus;
+}
+
+std::string download_status_text(long status) {
+  return "`Download request failed with status: " + std::to_string(status) + " " +
+         std::string(reason_phrase(status)) + "`";
+}
+
+std::optional<std::uint64_t> content_length(const HttpHeaders& headers) {
+  const auto found = std::find_if(headers.begin(), headers.end(), [](const auto& h) {
+    return same_name(h.first, "content-length");
+  });
+  if (found == headers.end()) return std::nullopt;
+  std::string_view text = found->second;
+  const bool readable = std::all_of(text.begin(), text.end(),
+                                    [](char c) { return c == '\t' || (c >= 0x21 && c <= 0x7E); });
+  if (text.empty() || !readable) return std::nullopt;
+  if (text.front() == '+') text.remove_prefix(1);
+  if (text.empty() ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+Result<std::vector<std::uint8_t>> download_update(const UpdateRecord& record,
+                                                  const DownloadChunk& on_chunk,
+                                                  const DownloadEnd& on_end) {
+  std::vector<std::uint8_t> body;
+  std::optional<std::uint64_t> length;
+  HttpGet get;
+  get.url = record.download_url.href();
+  get.headers = with_accept(record.headers);
+  get.user_agent = updater_user_agent();
+  get.proxy = record.proxy;
+  get.no_proxy = record.no_proxy;
+  get.ca_file = record.transport.ca_file;
+  get.connect_timeout = record.transport.connect_timeout;
+  get.total_timeout = kDownloadTimeout;
+  get.on_head = [&](long status, const HttpHeaders& headers) {
+    length = content_length(headers);
+    return status >= 200 && status <= 299;
+  };
+  get.on_body = [&](std::string_view chunk) {
+    if (on_chunk) on_chunk(chunk.size(), length);
+    body.insert(body.end(), chunk.begin(), chunk.end());
+    return true;
+  };
+  auto outcome = http_get(get);
+  if (!outcome.ok()) return err(outcome.error());
+  if (outcome->status < 200 || outcome->status > 299) {
+    return err(download_status_text(outcome->status));
+  }
+  if (!outcome->body_read) return err(std::string(kDecodingBodyText));
+  if (on_end) on_end();
+  auto verified = verify_minisign(body, record.config.pubkey, record.signature);
+  if (!verified.ok()) return err(verified.error());
+  return body;
+}
+
+InstallSettings install_settings_for(const UpdateRecord& record) {
+  InstallSettings settings;
+  settings.bundle = record.bundle_path;
+  return settings;
+}
+
+shell::CommandHandler updater_page_commands() {
+  auto downloaded = std::make_shared<DownloadedUpdates>();
+  return [downloaded](context::InvokedCommand& call, const shell::CallSite& site) {
+    const std::string_view name = call.name();
+    if (name != kUpdaterDownloadCommand && name != kUpdaterInstallCommand &&
+        name != kUpdaterDownloadAndInstallCommand) {
+      return false;
+    }
+    auto started = std::make_shared<context::InvokedCommand>(std::move(call));
+    site.app.runtime().spawn([app = site.app, downloaded, started] {
+      context::AnswerPath path = std::move(started->answer);
+      answer(path, run_page_command(app, *downloaded, started->name(), started->arguments));
+    });
+    return true;
+  };
+}
+
+}  // namespace vostrel::plugins

@@ -1,0 +1,65 @@
+// The update plug-in's download: the GET of a release's archive with a callback per received
+// chunk, the whole body held in memory, then the minisign check against the configured key. And
+// the plug-in's page commands that download and install a release found by its own check,
+// answering the page directly, without the update store or the status event.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plugins/updater_check.h"
+#include "plugins/updater_install.h"
+#include "shell/app.h"
+#include "web/result.h"
+
+namespace vostrel::plugins {
+
+inline constexpr std::string_view kDecodingBodyText = "error decoding response body";
+inline constexpr const char* kUpdaterDownloadCommand = "download";
+inline constexpr const char* kUpdaterInstallCommand = "install";
+inline constexpr const char* kUpdaterDownloadAndInstallCommand = "download_and_install";
+
+// The standard reason phrase of an HTTP status code, "<unknown status code>" for one without.
+std::string_view reason_phrase(long status);
+
+// The stored text of a final status outside 200 to 299: the message
+// "Download request failed with status: 404 Not Found" between two backticks.
+std::string download_status_text(long status);
+
+// The Content-Length header (its name matched without regard to case) as a decimal unsigned
+// 64-bit count: digits only, one leading "+" allowed. Nothing when the header is absent or
+// empty, holds a byte other than visible ASCII or tab, or does not parse.
+std::optional<std::uint64_t> content_length(const HttpHeaders& headers);
+
+// Called with the length of each data chunk just received, and the content length, before the
+// chunk joins the body.
+using DownloadChunk =
+    std::function<void(std::size_t chunk_length, std::optional<std::uint64_t> content_length)>;
+// Called once after the last chunk, before the signature check.
+using DownloadEnd = std::function<void()>;
+
+// GET of the record's download URL (its own headers, Accept "application/octet-stream" unless
+// they hold one, the plug-in's user agent, verification on), the body read in the chunks the
+// HTTP client delivers, then verified against the record's signature with the configured public
+// key. Answers the verified bytes or the failure's text. Blocks for the network.
+[[nodiscard]] Result<std::vector<std::uint8_t>> download_update(const UpdateRecord& record,
+                                                                const DownloadChunk& on_chunk,
+                                                                const DownloadEnd& on_end);
+
+// The install settings for a record: its bundle path, the shipped pkexec.
+InstallSettings install_settings_for(const UpdateRecord& record);
+
+// The plug-in's page commands beyond `check`, for UpdaterPluginOptions::more_commands, each run
+// on the async runtime with the argument `rid` (the id the page's `check` answered):
+//   download: downloads and verifies the release; answers null; the bytes wait for `install`;
+//   install: installs the bytes `download` got; answers null; the application is not restarted;
+//   download_and_install: both; answers null.
+// Answers false for any other name.
+shell::CommandHandler updater_page_commands();
+
+}  // namespace vostrel::plugins

@@ -1,0 +1,74 @@
+// The install of a downloaded update: the archive (gzip, then tar) is unpacked into a private
+// temporary folder beside the running application (on its file system), then swapped with the
+// installed application folder in one step, and the previous folder goes with the temporary
+// folders. Every step before the swap leaves the installed folder untouched; every failure
+// after the installed folder has left its place puts it back.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "web/result.h"
+
+namespace vostrel::plugins {
+
+inline constexpr std::string_view kPrivilegedMoveFailed = "Failed to move the new app into place";
+
+// The fixed prefixes of the two temporary folders; six random letters or digits follow.
+inline constexpr std::string_view kBackupDirPrefix = "vostrel-previous-app-";
+inline constexpr std::string_view kExtractDirPrefix = "vostrel-new-app-";
+// The name the previous folder takes inside the backup folder.
+inline constexpr std::string_view kPreviousAppName = "current_app";
+
+struct InstallSettings {
+  // The installed application folder that the update replaces: the program's own folder.
+  std::filesystem::path bundle;
+  // The system's temporary folder; empty: the one the environment names (TMPDIR, else /tmp).
+  std::filesystem::path system_temp;
+  // The program that runs the folder swap as an administrator when the user may not make it.
+  std::filesystem::path pkexec = "/usr/bin/pkexec";
+  // Swap the two folders in one step where the file system offers it; off, the two renames.
+  bool exchange = true;
+  // Called once the installed folder has left its place in the two renames, before the new one
+  // takes it (tests make the next step fail here).
+  std::function<void()> moved_aside;
+};
+
+// Where the two temporary folders go: the system's temporary folder when it is on the same file
+// system as the bundle (a rename cannot cross file systems), otherwise the bundle's parent.
+std::filesystem::path temporary_parent(const std::filesystem::path& bundle,
+                                       const std::filesystem::path& system_temp);
+
+// Unpacks `archive` (a gzip stream holding a tar archive) into the existing folder `into`,
+// dropping each entry's first path component. Nothing is written outside `into`: an entry with
+// an absolute path or a ".." component, a symbolic link whose target leads out (also through
+// other links), a hard link to a path outside, and a write through links that lead out all fail.
+// Permission bits are kept without set-user-id, set-group-id and sticky; folders get theirs once
+// everything is unpacked. `into` takes the top-level entry's mode, or `default_mode` when the
+// archive has none.
+[[nodiscard]] Result<void> unpack_update_archive(std::span<const std::uint8_t> archive,
+                                                 const std::filesystem::path& into,
+                                                 mode_t default_mode);
+
+// The command the privileged swap runs as `/bin/sh -c <script> <name> bundle new previous`: the
+// three paths arrive as separate arguments and are never part of the script's text. It moves the
+// installed folder to `previous`, the new one into its place, and removes `previous`; when the
+// second move fails it puts the installed folder back and fails.
+extern const std::string_view kPrivilegedSwapScript;
+
+// Puts the archive's contents in place of `settings.bundle`, in these stages: the backup folder,
+// then the extraction folder; unpacking; the swap (renameat2 with RENAME_EXCHANGE, or, where the
+// file system refuses the exchange, the move of the installed folder into the backup folder as
+// "current_app" and the rename of the new one into place); the privileged swap through pkexec
+// when a move is refused for lack of permission; `touch` on the bundle; the removal of both
+// temporary folders. The installed folder is where it was after every failure.
+[[nodiscard]] Result<void> install_update(std::span<const std::uint8_t> archive,
+                                          const InstallSettings& settings);
+
+}  // namespace vostrel::plugins

@@ -1,0 +1,190 @@
+// The tray entry: an application indicator (a StatusNotifierItem when the desktop's panel runs
+// a watcher, the toolkit's status icon otherwise) whose menu libayatana-appindicator exports on
+// the session bus. The application's icon is written once as a PNG file into a private folder
+// of the user's runtime directory, because the panel reads indicator icons by name from a
+// folder, not as pixels.
+#include "shell/gtk/tray.h"
+
+#include <glib/gstdio.h>
+#include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vostrel::shell::gtk {
+namespace {
+
+// One entry with what its menu's signals point to. Entries are never destroyed: the panel may
+// ask for the menu at any time until the process ends.
+struct Entry {
+  TrayMenuHandler on_item;
+  std::vector<std::unique_ptr<std::string>> item_ids;  // the "activate" handlers' data
+  AppIndicator* indicator = nullptr;
+  GtkWidget* menu = nullptr;
+};
+
+struct ItemData {
+  Entry* entry;
+  const std::string* id;
+};
+
+// Reachable until exit, so the entries are neither freed nor counted as leaks.
+std::vector<std::unique_ptr<Entry>>& entries() {
+  static auto* kept = new std::vector<std::unique_ptr<Entry>>();
+  return *kept;
+}
+
+// The application's identifier, which names the icon and its folder; the program's name when
+// the application has none.
+std::string application_name() {
+  if (GApplication* app = g_application_get_default(); app != nullptr) {
+    if (const char* id = g_application_get_application_id(app); id != nullptr && *id != '\0') {
+      return id;
+    }
+  }
+  const char* program = g_get_prgname();
+  std::string name = program != nullptr && *program != '\0' ? program : "vostrel-desktop";
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  return name;
+}
+
+struct IconFile {
+  std::string folder;
+  std::string name;  // the file's name without ".png", as the panel looks it up
+};
+
+std::string gerror_text(GError* error, const char* fallback) {
+  std::string text = error != nullptr ? error->message : fallback;
+  g_clear_error(&error);
+  return text;
+}
+
+// Writes the icon as <runtime dir>/<application>/<application>.png, once per process. The
+// folder is the user's alone; the file is replaced whole, so a panel never reads half of it.
+Result<IconFile> write_icon(const IconPixels& icon) {
+  static std::optional<IconFile> written;
+  if (written) return *written;
+  if (icon.width <= 0 || icon.height <= 0 ||
+      icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) {
+    return err("the tray icon's pixels do not match its size");
+  }
+  const std::string name = application_name();
+  gchar* folder = g_build_filename(g_get_user_runtime_dir(), name.c_str(), nullptr);
+  IconFile file{folder, name};
+  g_free(folder);
+  if (g_mkdir_with_parents(file.folder.c_str(), 0700) != 0 ||
+      g_chmod(file.folder.c_str(), 0700) != 0) {
+    return err("cannot create the tray icon's folder " + file.folder + ": " + g_strerror(errno));
+  }
+
+  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                                icon.height, icon.width * 4);
+  g_bytes_unref(bytes);
+  const std::string path = file.folder + "/" + name + ".png";
+  const std::string partial = path + "." + std::to_string(getpid()) + ".part";
+  GError* error = nullptr;
+  const gboolean saved = gdk_pixbuf_save(pixbuf, partial.c_str(), "png", &error, nullptr);
+  g_object_unref(pixbuf);
+  if (!saved) {
+    (void)g_remove(partial.c_str());
+    return err("cannot write the tray icon: " + gerror_text(error, "unknown error"));
+  }
+  if (g_rename(partial.c_str(), path.c_str()) != 0) {
+    const int failure = errno;
+    (void)g_remove(partial.c_str());
+    return err("cannot write the tray icon " + path + ": " + g_strerror(failure));
+  }
+  written = file;
+  return file;
+}
+
+void on_activate(GtkMenuItem*, gpointer data) {
+  // No exception may unwind through GLib.
+  try {
+    const auto* item = static_cast<const ItemData*>(data);
+    if (item->entry->on_item) item->entry->on_item(*item->id);
+  } catch (...) {
+  }
+}
+
+bool is_utf8(const std::string& text) {
+  return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
+}
+
+Result<void> check(const TrayOptions& options) {
+  if (options.id.empty() || !is_utf8(options.id)) return err("the tray entry needs a UTF-8 id");
+  if (!is_utf8(options.tooltip)) return err("the tray entry's tooltip is not UTF-8");
+  for (const TrayItem& item : options.items) {
+    if (!is_utf8(item.id) || !is_utf8(item.text)) {
+      return err("the tray menu item \"" + item.id + "\" is not UTF-8");
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<void> create_tray_entry(const TrayOptions& options, const std::optional<IconPixels>& icon,
+                               TrayMenuHandler on_item) {
+  if (auto valid = check(options); !valid.ok()) return valid;
+  std::optional<IconFile> icon_file;
+  if (icon) {
+    auto file = write_icon(*icon);
+    if (!file.ok()) return Error{file.error()};
+    icon_file = std::move(file).value();
+  }
+
+  auto entry = std::make_unique<Entry>();
+  entry->on_item = std::move(on_item);
+  // Plain labels: no mnemonics, no accelerators.
+  GtkWidget* menu = gtk_menu_new();
+  g_object_ref_sink(menu);
+  for (const TrayItem& item : options.items) {
+    GtkWidget* widget = gtk_menu_item_new_with_label(item.text.c_str());
+    gtk_widget_set_sensitive(widget, item.enabled ? TRUE : FALSE);
+    entry->item_ids.push_back(std::make_unique<std::string>(item.id));
+    g_signal_connect_data(
+        widget, "activate", G_CALLBACK(on_activate),
+        new ItemData{entry.get(), entry->item_ids.back().get()},
+        +[](gpointer data, GClosure*) { delete static_cast<ItemData*>(data); },
+        static_cast<GConnectFlags>(0));
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), widget);
+    gtk_widget_show(widget);
+  }
+
+  AppIndicator* indicator =
+      icon_file
+          ? app_indicator_new_with_path(options.id.c_str(), icon_file->name.c_str(),
+                                        APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
+                                        icon_file->folder.c_str())
+          : app_indicator_new(options.id.c_str(), "", APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  if (indicator == nullptr) {
+    gtk_widget_destroy(menu);
+    g_object_unref(menu);
+    return err("the desktop's tray facility cannot build the entry " + options.id);
+  }
+  // The indicator has no tooltip of its own: its title is what panels show on hover, and the
+  // icon's description is what assistive technologies read.
+  app_indicator_set_title(indicator, options.tooltip.c_str());
+  if (icon_file) {
+    app_indicator_set_icon_full(indicator, icon_file->name.c_str(), options.tooltip.c_str());
+  }
+  app_indicator_set_menu(indicator, GTK_MENU(menu));
+  app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
+
+  entry->indicator = indicator;
+  entry->menu = menu;
+  entries().push_back(std::move(entry));
+  return {};
+}
+
+}  // namespace vostrel::shell::gtk

@@ -1,0 +1,139 @@
+"""The dialog plug-in as a page meets it: alert shows a native message box over the main window
+and returns at once, confirm is refused by the access table, and the file dialogs that the
+plug-in's commands open answer what the user did in them."""
+import os
+import shutil
+import subprocess
+import time
+
+from harness import config
+from harness.case import AppTestCase
+
+
+class DialogTestCase(AppTestCase):
+    # -- the X display ---------------------------------------------------------------------
+    def xrun(self, *argv):
+        done = subprocess.run(argv, env=self.x11.env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=10)
+        self.assertEqual(done.returncode, 0, "%s failed: %s" % (argv[0], done.stderr.decode()))
+        return done.stdout.decode()
+
+    def press(self, window, key):
+        """Gives the window the keyboard focus and presses the key for real (XTEST)."""
+        self.xrun("xdotool", "windowfocus", "--sync", str(window))
+        self.xrun("xdotool", "key", "--clearmodifiers", key)
+
+    def named_windows(self, app, name):
+        """Visible top-level windows of the application with exactly that name. (--all: without
+        it xdotool takes either the process or the name as a match.)"""
+        done = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--maxdepth", "1",
+                               "--pid", str(app.pid), "--name", "^%s$" % name],
+                              env=self.x11.env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10)
+        return [int(v) for v in done.stdout.split()] if done.returncode == 0 else []
+
+    def wait_named(self, app, name, count, timeout=20.0):
+        deadline = time.monotonic() + timeout
+        while True:
+            found = self.named_windows(app, name)
+            if len(found) == count:
+                return found
+            if time.monotonic() > deadline:
+                self.fail("expected %d window(s) named %r, found %d" % (count, name, len(found)))
+            time.sleep(0.1)
+
+    def assert_over(self, dialog, main):
+        """The dialog is modal and stands over the main window."""
+        transient = self.xrun("xprop", "-id", str(dialog), "WM_TRANSIENT_FOR")
+        self.assertIn("window id # %#x" % main, transient, "transient for the main window")
+        self.assertIn("_NET_WM_STATE_MODAL", self.xrun("xprop", "-id", str(dialog),
+                                                       "_NET_WM_STATE"))
+
+
+class MessageDialogTest(DialogTestCase):
+    def test_alert_returns_at_once_and_the_box_stays_until_closed(self):
+        app = self.launch("dialog_alert")
+        self.wait_home(app)
+        main = self.main_window(app)
+        # With no title of its own, the box is named after the application.
+        app_name = os.path.basename(config.APP)
+
+        (box,) = self.wait_named(app, app_name, 1)
+        alert = self.service.wait_report("alert")
+        self.assertTrue(alert["returnedUndefined"])
+        self.assertEqual(self.named_windows(app, app_name), [box],
+                         "alert returned while its box is still open")
+        self.assert_over(box, main)
+
+        confirm = self.service.wait_report("confirm")
+        self.assertTrue(confirm["isPromise"], "confirm answers a promise")
+        self.assertEqual((confirm["settled"], confirm["ok"], confirm["error"]),
+                         (True, False, "Command plugin:dialog|confirm not allowed by ACL"))
+
+        # The message command's own box waits for the user; so does its call.
+        (message,) = self.wait_named(app, "Message e2e", 1)
+        self.service.wait_report("message-shown")
+        self.assert_over(message, main)
+
+        self.assertEqual(self.service.reports("message-closed"), [], "not answered while open")
+
+        # The box shown last takes the keyboard, as modal windows do: it is closed first.
+        time.sleep(0.3)  # let the boxes map before keys go to them
+        self.press(message, "Return")
+        self.wait_named(app, "Message e2e", 0)
+        closed = self.service.wait_report("message-closed")
+        self.assertEqual((closed["settled"], closed["ok"], closed["value"]), (True, True, None))
+        self.assertEqual(self.named_windows(app, app_name), [box], "the alert's box stays open")
+
+        self.press(box, "Return")
+        self.wait_named(app, app_name, 0)
+        self.assertTrue(app.running(), "the application keeps running")
+        self.assertEqual(self.x11.windows(pid=app.pid), [main])
+
+
+class FileDialogTest(DialogTestCase):
+    def setUp(self):
+        super().setUp()
+        self.folder = "/tmp/vostrel-e2e-dialog-%d" % config.PORT
+        shutil.rmtree(self.folder, ignore_errors=True)
+        os.makedirs(self.folder)
+        for name in ("Photo.PNG", "notes.txt"):
+            with open(os.path.join(self.folder, name), "wb") as f:
+                f.write(b"e2e\n")
+
+    def tearDown(self):
+        super().tearDown()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def answer(self, app, main, step, title, key):
+        """Waits for the step's dialog, checks where it stands, answers it with the key and
+        returns what the page's call got."""
+        self.service.wait_report(step + "-asked")
+        (dialog,) = self.wait_named(app, title, 1)
+        self.assert_over(dialog, main)
+        time.sleep(0.8)  # let the chooser read its folder and select before keys go to it
+        self.assertEqual(self.service.reports(step), [], "no answer while the dialog is open")
+        self.press(dialog, key)
+        self.wait_named(app, title, 0)
+        outcome = self.service.wait_report(step)
+        self.assertTrue(outcome["settled"] and outcome["ok"], outcome)
+        return outcome["value"]
+
+    def test_the_commands_answer_what_the_user_did(self):
+        app = self.launch("dialog_files")
+        home = self.wait_home(app)
+        self.assertEqual(home["folder"], self.folder)
+        main = self.main_window(app)
+        photo = os.path.join(self.folder, "Photo.PNG")
+
+        self.assertIsNone(self.answer(app, main, "open-cancelled", "Ouvrir e2e", "Escape"))
+        # The filter "png" shows Photo.PNG, which the default path selects.
+        self.assertEqual(self.answer(app, main, "open-chosen", "Ouvrir e2e fichier", "Return"),
+                         photo)
+        self.assertEqual(self.answer(app, main, "open-several", "Ouvrir e2e plusieurs",
+                                     "Return"), [photo])
+        # Saving proposes the name in its folder; the dialog answers the path, writes nothing.
+        self.assertEqual(self.answer(app, main, "save-proposed", "Enregistrer e2e", "Return"),
+                         os.path.join(self.folder, "export.csv"))
+        self.assertEqual(sorted(os.listdir(self.folder)), ["Photo.PNG", "notes.txt"])
+        self.assertTrue(app.running(), "the application keeps running")

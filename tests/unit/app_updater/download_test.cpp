@@ -1,0 +1,383 @@
+// The update download against a loopback HTTPS server (the update server, with the answers a
+// download needs): the command's refusals, the events of a download chunk by chunk, the status
+// and transport failures, the signature check, and a check that runs in between.
+#include "app_updater/download.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app_updater/check.h"
+#include "app_updater/download_app.h"
+#include "app_updater/update_fixtures.h"
+#include "app_updater/update_server.h"
+#include "plugins/updater_download.h"
+#include "plugins/updater_signature.h"
+#include "web/base64.h"
+#include "web/json_read.h"
+
+namespace vostrel::app_updater {
+namespace {
+
+using nlohmann::json;
+using testing::run_updater_app;
+using testing::StatusEvents;
+using testing::UpdateServer;
+using vostrel::testing::read_bytes;
+using vostrel::testing::read_file;
+using vostrel::testing::update_fixtures;
+
+std::string fixture_base64(const char* name) {
+  return web::base64_encode(read_file(update_fixtures() / name));
+}
+
+// The progress values of `events` from `from` on, null for none.
+std::vector<json> progress_of(const std::vector<json>& events, std::size_t from = 0) {
+  std::vector<json> values;
+  for (std::size_t i = from; i < events.size(); ++i) values.push_back(events[i]["progressPercent"]);
+  return values;
+}
+
+class DownloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(read_file(update_fixtures() / "payload.bin").empty());
+    transport_.ca_file = server_.ca_file();
+  }
+
+  json updater_entry() const {
+    return json{{"pubkey", fixture_base64("key.pub")},
+                {"endpoints", json::array({server_.origin() + "/manifest"})}};
+  }
+
+  // The manifest of release 0.3.0, its archive at /update.bin with `download` as its answer.
+  void serve(const json& download, const char* signature = "payload.bin.minisig") {
+    server_.answer({{"/manifest",
+                     {{"json",
+                       {{"version", "0.3.0"},
+                        {"notes", "Corrections"},
+                        {"url", server_.origin() + "/update.bin"},
+                        {"signature", fixture_base64(signature)}}}}},
+                    {"/update.bin", download}});
+  }
+
+  // Runs `body` in the application after a check found release 0.3.0.
+  void with_release(
+      const std::function<void(const shell::AppHandle&, UpdaterStore&, StatusEvents&)>& body) {
+    run_updater_app(updater_entry(), transport_,
+                    [&](const shell::AppHandle& app, UpdaterStore& store, StatusEvents& events) {
+                      auto checked = run_check(app);
+                      ASSERT_TRUE(checked.ok()) << checked.error();
+                      ASSERT_EQ(checked->phase, UpdatePhase::kAvailable)
+                          << checked->error.value_or("");
+                      body(app, store, events);
+                    });
+  }
+
+  // Starts a download and waits for its last event; answers the events from the start event on.
+  static std::vector<json> download(const shell::AppHandle& app, StatusEvents& events) {
+    const std::size_t before = events.count();
+    auto started = updater_download(app);
+    EXPECT_TRUE(started.ok()) << started.error();
+    EXPECT_TRUE(events.wait_phase(before + 1, {"ready", "error"}));
+    auto all = events.all();
+    return std::vector<json>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+  }
+
+  static const plugins::UpdateRecord* pending(UpdaterInner& inner) {
+    return inner.pending_update ? &*inner.pending_update : nullptr;
+  }
+
+  UpdateServer server_;
+  plugins::UpdaterTransport transport_;
+};
+
+TEST_F(DownloadTest, ProgressFollowsEveryChunkThenTheVerifiedArchiveIsReady) {
+  serve({{"file", (update_fixtures() / "payload.bin").string()},
+         {"chunks", {400, 400}},
+         {"pause", 0.3}});
+  with_release([&](const shell::AppHandle& app, UpdaterStore& store, StatusEvents& events) {
+    const auto seen = download(app, events);
+    EXPECT_EQ(progress_of(seen), (std::vector<json>{0.0, 40.0, 80.0, 100.0, 100.0}));
+    ASSERT_EQ(seen.size(), 5u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(seen[i]["phase"], "downloading") << i;
+    EXPECT_EQ(seen[4], json::parse(R"({"enabled":true,"phase":"ready","currentVersion":"0.2.2",)"
+                                   R"("newVersion":"0.3.0","notes":"Corrections",)"
+                                   R"("progressPercent":100.0,"error":null})"));
+    store.with_lock([&](UpdaterInner& inner) {
+      ASSERT_TRUE(inner.downloaded_bytes);
+      EXPECT_EQ(*inner.downloaded_bytes, read_bytes(update_fixtures() / "payload.bin"));
+      ASSERT_NE(pending(inner), nullptr);
+      EXPECT_EQ(pending(inner)->version, "0.3.0");
+    });
+    // The request as the server saw it.
+    const auto requests = server_.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1]["target"], "/update.bin");
+    EXPECT_EQ(requests[1]["headers"]["accept"], "application/octet-stream");
+    EXPECT_EQ(requests[1]["headers"]["user-agent"], plugins::updater_user_agent());
+    // Ready refuses a second start.
+    EXPECT_EQ(updater_download(app).error(), kNoUpdateAvailableText);
+  });
+}
+
+TEST_F(DownloadTest, WithoutAContentLengthEveryChunkHasNoProgress) {
+  serve({{"file", (update_fixtures() / "payload.bin").string()},
+         {"chunks", {400}},
+         {"pause", 0.3},
+         {"length", nullptr}});
+  with_release([&](const shell::AppHandle& app, UpdaterStore&, StatusEvents& events) {
+    const auto seen = download(app, events);
+    EXPECT_EQ(progress_of(seen), (std::vector<json>{0.0, nullptr, nullptr, 100.0}));
+    EXPECT_EQ(seen.back()["phase"], "ready");
+  });
+}
+
+TEST_F(DownloadTest, FailuresAreStoredWithTheReleaseBackForANewDownload) {
+  struct Row {
+    const char* name;
+    json answer;
+    const char* signature;
+    std::string text;
+    json last_progress;
+  };
+  const std::string payload = (update_fixtures() / "payload.bin").string();
+  const std::vector<Row> rows = {
+      {"status 404",
+       {{"status", 404}, {"body", "gone"}},
+       "payload.bin.minisig",
+       "`Download request failed with status: 404 Not Found`",
+       0.0},
+      {"status 599 without a reason phrase",
+       {{"status", 599}},
+       "payload.bin.minisig",
+       "`Download request failed with status: 599 <unknown status code>`",
+       0.0},
+      {"a body that breaks off",
+       {{"file", payload}, {"chunks", {300}}, {"cut", 500}},
+       "payload.bin.minisig",
+       std::string(plugins::kDecodingBodyText),
+       50.0},
+      {"a signature of other bytes",
+       {{"file", payload}},
+       "update.tar.gz.minisig",
+       std::string(plugins::kMinisignVerificationFailed),
+       100.0},
+      {"a signature by another key",
+       {{"file", payload}},
+       "update.tar.gz.other.minisig",
+       std::string(plugins::kMinisignOtherKey),
+       100.0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    serve(row.answer, row.signature);
+    with_release([&](const shell::AppHandle& app, UpdaterStore& store, StatusEvents& events) {
+      const auto seen = download(app, events);
+      ASSERT_FALSE(seen.empty());
+      EXPECT_EQ(seen.back()["phase"], "error");
+      EXPECT_EQ(seen.back()["error"], row.text);
+      EXPECT_EQ(seen.back()["progressPercent"], row.last_progress);
+      store.with_lock([&](UpdaterInner& inner) {
+        EXPECT_FALSE(inner.downloaded_bytes);
+        EXPECT_NE(pending(inner), nullptr);
+      });
+      // Phase error with the release pending accepts a new download, from 0.0 and no error.
+      const auto again = download(app, events);
+      EXPECT_EQ(again.front()["phase"], "downloading");
+      EXPECT_EQ(again.front()["progressPercent"], 0.0);
+      EXPECT_EQ(again.front()["error"], nullptr);
+    });
+  }
+}
+
+TEST_F(DownloadTest, TheRequestCarriesTheUpdatersOwnAcceptAndNamesAnUnreachableUrl) {
+  serve({{"file", (update_fixtures() / "payload.bin").string()}});
+  with_release([&](const shell::AppHandle& app, UpdaterStore& store, StatusEvents& events) {
+    store.with_lock([](UpdaterInner& inner) {
+      inner.pending_update->headers = {{"ACCEPT", "application/x-vostrel"}};
+    });
+    EXPECT_EQ(download(app, events).back()["phase"], "ready");
+    const auto requests = server_.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1]["headers"]["accept"], "application/x-vostrel");
+
+    const std::string unreachable =
+        "https://localhost:" + std::to_string(testing::closed_port()) + "/update.bin";
+    store.with_lock([&](UpdaterInner& inner) {
+      inner.phase = UpdatePhase::kError;
+      inner.pending_update->download_url = web::Url::parse(unreachable).value();
+    });
+    EXPECT_EQ(download(app, events).back()["error"],
+              "error sending request for url (" + unreachable + ")");
+  });
+}
+
+TEST_F(DownloadTest, ACheckBetweenTheCommandAndItsTaskLeavesNothingToDownload) {
+  serve({{"file", (update_fixtures() / "payload.bin").string()}});
+  with_release([&](const shell::AppHandle& app, UpdaterStore& store, StatusEvents& events) {
+    ASSERT_TRUE(start_download(app, store).ok());
+    server_.answer({{"/manifest", {{"status", 204}}}});
+    auto checked = run_check(app);
+    ASSERT_TRUE(checked.ok());
+    EXPECT_EQ(checked->phase, UpdatePhase::kIdle);
+    const std::size_t before = events.count();
+    run_download_task(app, store);
+    const auto after = events.all();
+    ASSERT_EQ(after.size(), before + 1);
+    EXPECT_EQ(after.back()["phase"], "error");
+    EXPECT_EQ(after.back()["error"], kNoPendingUpdateText);
+    EXPECT_EQ(server_.targets(), std::vector<std::string>{"/manifest"});
+  });
+}
+
+TEST_F(DownloadTest, RefusalsChangeAndEmitNothing) {
+  // Updates not configured: refused whatever the phase.
+  run_updater_app(
+      nullptr, transport_,
+      [&](const shell::AppHandle& app, UpdaterStore& store, StatusEvents& events) {
+        store.with_lock([](UpdaterInner& inner) { inner.phase = UpdatePhase::kAvailable; });
+        EXPECT_EQ(updater_download(app).error(), kUpdaterDisabledText);
+        EXPECT_EQ(events.count(), 0u);
+      });
+  serve({{"file", (update_fixtures() / "payload.bin").string()}});
+  with_release([&](const shell::AppHandle& app, UpdaterStore& store, StatusEvents& events) {
+    struct Row {
+      UpdatePhase phase;
+      bool pending;
+      std::string_view text;
+    };
+    const Row rows[] = {{UpdatePhase::kIdle, true, kNoUpdateAvailableText},
+                        {UpdatePhase::kChecking, true, kNoUpdateAvailableText},
+                        {UpdatePhase::kDownloading, true, kNoUpdateAvailableText},
+                        {UpdatePhase::kReady, true, kNoUpdateAvailableText},
+                        {UpdatePhase::kError, false, kNoPendingUpdateText},
+                        {UpdatePhase::kAvailable, false, kNoPendingUpdateText}};
+    const auto record = store.with_lock([](UpdaterInner& inner) { return *inner.pending_update; });
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(phase_text(row.phase)) + (row.pending ? " pending" : ""));
+      store.with_lock([&](UpdaterInner& inner) {
+        inner.phase = row.phase;
+        inner.progress_percent = 12.5;
+        inner.pending_update.reset();
+        if (row.pending) inner.pending_update = record;
+      });
+      const auto status_before = store.snapshot(true);
+      const std::size_t before = events.count();
+      EXPECT_EQ(updater_download(app).error(), row.text);
+      EXPECT_EQ(store.snapshot(true), status_before);
+      EXPECT_EQ(events.count(), before);
+    }
+    EXPECT_EQ(server_.targets(), std::vector<std::string>{"/manifest"});
+  });
+}
+
+TEST_F(DownloadTest, ThePluginsPageCommandsDownloadAndInstallWithoutTheStore) {
+  server_.answer({{"/manifest",
+                   {{"json",
+                     {{"version", "0.3.0"},
+                      {"url", server_.origin() + "/update.tar.gz"},
+                      {"signature", fixture_base64("update.tar.gz.minisig")}}}}},
+                  {"/update.tar.gz", {{"file", (update_fixtures() / "update.tar.gz").string()}}}});
+  vostrel::testing::TempDir dir;
+  const auto bundle = dir.path() / "Vostrel";
+  auto make_old_bundle = [&] {
+    std::filesystem::remove_all(bundle);
+    std::filesystem::create_directories(bundle);
+    vostrel::testing::write_file(bundle / "old.txt", "old\n");
+  };
+  auto is_new = [&] {
+    return std::filesystem::exists(bundle / "lib" / "data.txt") &&
+           !std::filesystem::exists(bundle / "old.txt");
+  };
+  auto ok = [](json value) { return json{{"ok", true}, {"value", std::move(value)}}; };
+  auto error = [](std::string text) { return json{{"ok", false}, {"error", std::move(text)}}; };
+  make_old_bundle();
+  run_updater_app(
+      updater_entry(), transport_,
+      [&](const shell::AppHandle& app, UpdaterStore& store, StatusEvents& events) {
+        const json checked = testing::page_call(app, "plugin:updater|check", "{}");
+        ASSERT_EQ(checked["ok"], true) << checked.dump();
+        EXPECT_EQ(checked["value"]["version"], "0.3.0");
+        // The found release, again, with this test's folder in place of the test program's.
+        auto updates = app.state<plugins::CheckedUpdates>();
+        auto record = updates->find(checked["value"]["rid"].get<std::uint32_t>());
+        ASSERT_TRUE(record);
+        record->bundle_path = bundle;
+        const std::string mine = json{{"rid", updates->add(*record)}}.dump();
+        const std::uint32_t id = json::parse(mine)["rid"];
+
+        EXPECT_EQ(testing::page_call(app, "plugin:updater|install", mine),
+                  error("the update under the id " + std::to_string(id) + " is not downloaded"));
+        EXPECT_EQ(testing::page_call(app, "plugin:updater|download", R"({"rid":999})"),
+                  error("no update was found under the id 999"));
+        EXPECT_EQ(testing::page_call(app, "plugin:updater|download", "{}"),
+                  error(web::invalid_args_text("rid", "download",
+                                               web::missing_key_reason("download", "rid"))));
+        EXPECT_EQ(testing::page_call(app, "plugin:updater|download", mine), ok(nullptr));
+        EXPECT_FALSE(is_new());
+        EXPECT_EQ(testing::page_call(app, "plugin:updater|install", mine), ok(nullptr));
+        EXPECT_TRUE(is_new());
+        EXPECT_EQ(testing::page_call(app, "plugin:updater|install", mine),
+                  error("no update was found under the id " + std::to_string(id)));
+
+        make_old_bundle();
+        const std::string again = json{{"rid", updates->add(*record)}}.dump();
+        EXPECT_EQ(testing::page_call(app, "plugin:updater|download_and_install", again),
+                  ok(nullptr));
+        EXPECT_TRUE(is_new());
+
+        // A release signed by another key is downloaded but not installed.
+        make_old_bundle();
+        record->signature = fixture_base64("update.tar.gz.other.minisig");
+        const std::string other = json{{"rid", updates->add(*record)}}.dump();
+        EXPECT_EQ(testing::page_call(app, "plugin:updater|download_and_install", other),
+                  error(std::string(plugins::kMinisignOtherKey)));
+        EXPECT_FALSE(is_new());
+
+        // Neither the store nor the status event knows of any of it.
+        EXPECT_EQ(events.count(), 0u);
+        EXPECT_EQ(store.snapshot(true).phase, UpdatePhase::kIdle);
+      },
+      true);
+}
+
+TEST(DownloadProgress, IsTheShareReceivedOrNothing) {
+  EXPECT_EQ(download_progress(400, 1000), 40.0);
+  EXPECT_EQ(download_progress(1000, 1000), 100.0);
+  // Divided first, then times 100: 33.33333333333333, where 100 / 3 would be ...336.
+  EXPECT_EQ(download_progress(1, 3), 33.33333333333333);
+  EXPECT_NE(download_progress(1, 3), 100.0 / 3.0);
+  EXPECT_EQ(download_progress(5, 0), 0.0);
+  EXPECT_EQ(download_progress(5, std::nullopt), std::nullopt);
+}
+
+TEST(DownloadHeaders, ContentLengthIsReadStrictly) {
+  struct Row {
+    const char* value;
+    std::optional<std::uint64_t> length;
+  };
+  const Row rows[] = {{"1000", 1000},
+                      {"+1000", 1000},
+                      {"0", 0},
+                      {"18446744073709551615", UINT64_MAX},
+                      {"18446744073709551616", std::nullopt},
+                      {"", std::nullopt},
+                      {"++1", std::nullopt},
+                      {"-1", std::nullopt},
+                      {"1 000", std::nullopt},
+                      {"1e3", std::nullopt},
+                      {"10\x7f", std::nullopt}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.value);
+    EXPECT_EQ(plugins::content_length({{"Content-Length", row.value}}), row.length);
+  }
+  EXPECT_EQ(plugins::content_length({{"content-LENGTH", "7"}, {"content-length", "8"}}), 7u);
+  EXPECT_EQ(plugins::content_length({{"content-type", "7"}}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vostrel::app_updater

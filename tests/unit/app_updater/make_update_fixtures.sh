@@ -1,0 +1,81 @@
+#!/bin/sh
+# Makes the update tests' fixtures with the real tools, into the folder given as the only
+# argument: two minisign key pairs without password made afresh (test-only keys), an update
+# archive made with tar and gzip with its signatures (pre-hashed, legacy, and one made with the
+# other key), and the hostile archives the install must refuse.
+set -eu
+out=$1
+mkdir -p "$out"
+cd "$out"
+
+minisign -G -W -f -p key.pub -s key.key </dev/null >/dev/null
+minisign -G -W -f -p other.pub -s other.key </dev/null >/dev/null
+
+# The new build: one top-level folder, whose name the install drops.
+mkdir -p tree/app/web-extensions tree/app/lib
+printf '#!/bin/sh\necho new\n' >tree/app/vostrel-desktop
+chmod 755 tree/app/vostrel-desktop
+printf 'new data\n' >tree/app/lib/data.txt
+printf 'extension\n' >tree/app/web-extensions/extension.so
+ln -s lib/data.txt tree/app/data-link
+tar -czf update.tar.gz -C tree app
+
+comment='timestamp:1765000000	file:update.tar.gz	déjà'
+minisign -S -s key.key -m update.tar.gz -x update.tar.gz.minisig -t "$comment" </dev/null >/dev/null
+minisign -S -l -s key.key -m update.tar.gz -x update.tar.gz.legacy.minisig -t "$comment" \
+  </dev/null >/dev/null
+minisign -S -s other.key -m update.tar.gz -x update.tar.gz.other.minisig </dev/null >/dev/null
+
+# A download of 1000 bytes, signed.
+head -c 1000 /dev/urandom >payload.bin
+minisign -S -s key.key -m payload.bin -x payload.bin.minisig </dev/null >/dev/null
+
+# Hostile and unusual archives, each under hostile/<name>.tar.gz. Every one starts with a
+# harmless entry, so a refusal comes after something was already unpacked. -P keeps the names
+# and link targets exactly as written (tar would otherwise strip leading "/" and "../" parts).
+h=hostile
+mkdir -p "$h/top/real/deeper" "$h/top/sub"
+printf 'ok\n' >"$h/top/ok.txt"
+printf 'evil\n' >"$h/evil.txt"
+printf 'evil\n' >"$h/top/real/evil.txt"
+printf 'inside\n' >"$h/top/real/f.txt"
+pack() { # name, then tar arguments
+  name=$1
+  shift
+  (cd "$h" && tar -czPf "$name.tar.gz" --no-recursion "$@")
+}
+pack dotdot top/ok.txt top/../evil.txt
+pack absolute top/ok.txt "$PWD/$h/evil.txt"
+ln -s ../outside "$h/top/up-link"
+pack symlink_out top/ok.txt top/up-link
+ln -s /etc "$h/top/abs-link"
+pack symlink_absolute top/ok.txt top/abs-link
+# x/s leads to the top folder, which is inside; t = x/s/.. then leads one above it.
+mkdir -p "$h/top/x"
+ln -s .. "$h/top/x/s"
+ln -s x/s/.. "$h/top/t"
+pack symlink_chain top/ok.txt top/x top/x/s top/t
+# The same chain in the other order: t looks harmless while x/s does not exist yet; then once
+# more with a file written through it.
+pack late_link top/ok.txt top/t top/x top/x/s
+pack late_chain --transform='s,^top/real/evil.txt$,top/t/evil.txt,' top/ok.txt top/t top/x \
+  top/x/s top/real/evil.txt
+printf 'a\n' >"$h/top/a"
+ln -f "$h/top/a" "$h/top/b"
+pack hardlink_out --transform='s,^top/a$,top/../../outside,RSh' top/ok.txt top/a top/b
+# Harmless: a link that stays inside, and a file written through it.
+ln -s sub "$h/top/alias"
+pack through_link --transform='s,^top/real/f.txt$,top/alias/f.txt,' top top/ok.txt top/sub \
+  top/alias top/real/f.txt
+# Harmless: a hard link to an earlier entry.
+pack hardlink_in top top/ok.txt top/a top/b
+# Set-user-id, set-group-id and sticky bits, which the install drops.
+mkdir -p "$h/top/shared" "$h/top/sticky"
+printf '#!/bin/sh\n' >"$h/top/tool"
+chmod 4755 "$h/top/tool"
+chmod 2775 "$h/top/shared"
+chmod 1777 "$h/top/sticky"
+pack special_bits top top/ok.txt top/tool top/shared top/sticky
+# Not a gzip stream, and a gzip stream cut short.
+(cd "$h" && tar -cf not_gzip.tar top/ok.txt)
+head -c 40 update.tar.gz >"$h/truncated.tar.gz"

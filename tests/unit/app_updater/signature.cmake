@@ -1,0 +1,5 @@
+# The update archive's minisign check, on fixtures that the real minisign, tar and gzip make at
+# test time.
+vostrel_unit_test(updater_signature_test LABEL app_updater
+  SOURCES ${UNIT_DIR}/signature_test.cpp
+  DEPS vostrel::vostrel_plugin_updater_signature)
