@@ -38,7 +38,8 @@ UPDATE_STATUS_DISABLED = {"enabled": False, "phase": "idle", "currentVersion": "
                           "newVersion": None, "notes": None, "progressPercent": None,
                           "error": None}
 METHOD_OUTCOMES = [
-    ("pickAdImage", [], [not_built("pick_ad_image")]),
+    # The file dialog opens and nobody answers it: the call stays pending.
+    ("pickAdImage", [], [not_built("pick_ad_image"), {"settled": False}]),
     ("openOAuthBrowser", [], [missing_key("open_oauth_browser", "url")]),
     # Empty title and body: the command shows nothing.
     ("showNativeNotification", [], [not_built("show_native_notification"), resolved(None)]),
@@ -51,7 +52,8 @@ METHOD_OUTCOMES = [
     ("updaterGetStatus", [], [not_built("updater_get_status"), resolved(UPDATE_STATUS_DISABLED)]),
     ("updaterCheck", [], [not_built("updater_check"), resolved(UPDATE_STATUS_DISABLED)]),
     ("updaterDownload", [], [not_built("updater_download"), rejected("updater_disabled")]),
-    ("updaterInstallRelaunch", [], [not_built("updater_install_relaunch")]),
+    ("updaterInstallRelaunch", [],
+     [not_built("updater_install_relaunch"), rejected("update_not_ready")]),
 ]
 
 

@@ -94,10 +94,12 @@ class DialogPluginTest : public ::testing::Test {
     return answers_[index].empty() ? json(nullptr) : body(answers_[index].front());
   }
 
+  // Declared first, so it outlives the backend: dialogs still open when the test ends answer
+  // their calls (with nothing) as the backend lets them go.
+  std::vector<std::vector<Answer>> answers_;
   FakeBackend fake_;
   shell::AppHandle app_;
   BackendHost* host_ = nullptr;
-  std::vector<std::vector<Answer>> answers_;
 };
 
 json resolved(json value) { return {{"ok", true}, {"value", std::move(value)}}; }
