@@ -10,6 +10,7 @@
 #include "shell/gtk/compat.h"
 #include "shell/gtk/dialogs.h"
 #include "shell/gtk/downloads.h"
+#include "shell/gtk/guarded.h"
 #include "shell/gtk/notifications.h"
 #include "shell/gtk/page_channel.h"
 #include "shell/gtk/tray.h"
@@ -18,15 +19,6 @@
 
 namespace vostrel::shell::gtk {
 namespace {
-
-// No exception may unwind through a GLib or WebKit callback.
-template <typename F>
-void guarded(F&& body) {
-  try {
-    body();
-  } catch (...) {
-  }
-}
 
 struct WebViewEntry {
   std::string label;
@@ -392,20 +384,20 @@ class GtkBackend final : public Backend {
     g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(close_action));
     g_object_unref(close_action);
     GSimpleAction* fullscreen_action = g_simple_action_new("fullscreen", nullptr);
-    g_signal_connect(fullscreen_action, "activate",
-                     G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer w) {
-                       guarded([&] {
-                         GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(w));
-                         bool full = shown != nullptr && (gdk_window_get_state(shown) &
-                                                          GDK_WINDOW_STATE_FULLSCREEN) != 0;
-                         if (full) {
-                           gtk_window_unfullscreen(GTK_WINDOW(w));
-                         } else {
-                           gtk_window_fullscreen(GTK_WINDOW(w));
-                         }
-                       });
-                     }),
-                     window);
+    g_signal_connect(
+        fullscreen_action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer w) {
+          guarded([&] {
+            GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(w));
+            bool full = shown != nullptr &&
+                        (gdk_window_get_state(shown) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+            if (full) {
+              gtk_window_unfullscreen(GTK_WINDOW(w));
+            } else {
+              gtk_window_fullscreen(GTK_WINDOW(w));
+            }
+          });
+        }),
+        window);
     g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(fullscreen_action));
     g_object_unref(fullscreen_action);
   }
@@ -576,8 +568,8 @@ class GtkBackend final : public Backend {
 
   static void on_page_id_changed(WebKitWebView* view, GParamSpec*, gpointer entry_data) {
     guarded([&] {
-      static_cast<WebViewEntry*>(entry_data)->backend->announce_views(
-          webkit_web_view_get_context(view));
+      static_cast<WebViewEntry*>(entry_data)
+          ->backend->announce_views(webkit_web_view_get_context(view));
     });
   }
 

@@ -6,17 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "shell/gtk/guarded.h"
+
 namespace vostrel::shell::gtk {
 namespace {
-
-// No exception may unwind through a GLib callback.
-template <typename F>
-void guarded(F&& body) {
-  try {
-    body();
-  } catch (...) {
-  }
-}
 
 // The application's file dialogs speak French, whatever the session's language.
 constexpr char kCancelLabel[] = "_Annuler";

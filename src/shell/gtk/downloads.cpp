@@ -4,18 +4,10 @@
 #include <string>
 
 #include "shell/gtk/compat.h"
+#include "shell/gtk/guarded.h"
 
 namespace vostrel::shell::gtk {
 namespace {
-
-// No exception may unwind through a GLib or WebKit callback.
-template <typename F>
-void guarded(F&& body) {
-  try {
-    body();
-  } catch (...) {
-  }
-}
 
 constexpr char kTitle[] = "Enregistrer le fichier";
 constexpr char kCancelLabel[] = "_Annuler";

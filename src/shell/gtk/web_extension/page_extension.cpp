@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "shell/gtk/guarded.h"
 #include "shell/gtk/page_channel.h"
 #include "web/origin_pattern.h"
 
 namespace {
 
 namespace channel = vostrel::shell::gtk::channel;
+using vostrel::shell::gtk::guarded;
 
 struct Admission {
   std::vector<std::string> local_origins;
@@ -52,14 +54,6 @@ struct Pending {
     g_object_unref(reject);
   }
 };
-
-template <typename F>
-void guarded(F&& body) {
-  try {
-    body();
-  } catch (...) {
-  }
-}
 
 std::string take_string(gchar* text) {
   std::string copy = text != nullptr ? text : "";
