@@ -345,19 +345,29 @@ void AppCore::deliver_to_pages(const std::vector<PageDelivery>& deliveries, cons
   // order.
   const std::string payload = payload_text != nullptr ? *payload_text : to_json_text(event.payload);
   const std::string name = to_json_text(event.name);
-  std::vector<std::pair<std::string, std::string>> scripts;
+  struct Script {
+    std::string label;
+    EventId listener;
+    std::string text;
+  };
+  std::vector<Script> scripts;
   for (const auto& delivery : deliveries) {
-    scripts.emplace_back(
-        delivery.webview_label,
-        "window.__VOSTREL_INTERNALS__&&window.__VOSTREL_INTERNALS__.dispatchEvent(" +
-            std::to_string(delivery.handler) + ",{\"event\":" + name +
-            ",\"id\":" + std::to_string(delivery.id) + ",\"payload\":" + payload + "});");
+    scripts.push_back(
+        {delivery.webview_label, delivery.id,
+         "window.__VOSTREL_INTERNALS__&&window.__VOSTREL_INTERNALS__.dispatchEvent(" +
+             std::to_string(delivery.handler) + ",{\"event\":" + name +
+             ",\"id\":" + std::to_string(delivery.id) + ",\"payload\":" + payload + "});"});
   }
   post_to_main([self = weak_from_this(), scripts = std::move(scripts)] {
     auto core = self.lock();
     if (!core || core->backend_ == nullptr) return;
-    for (const auto& [label, script] : scripts)
-      (void)core->backend_->evaluate_script(label, script);
+    // A listener forgotten meanwhile belonged to a document that has gone: the view now shows
+    // another one, whose handlers may bear the same numbers.
+    for (const auto& script : scripts) {
+      if (core->events_.contains(script.listener)) {
+        (void)core->backend_->evaluate_script(script.label, script.text);
+      }
+    }
   });
 }
 

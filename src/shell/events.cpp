@@ -60,6 +60,12 @@ std::vector<PageDelivery> EventRegistry::emit(const std::string& event,
   return pages;
 }
 
+bool EventRegistry::contains(EventId id) const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(listeners_.begin(), listeners_.end(),
+                     [id](const Listener& l) { return l.id == id; });
+}
+
 std::size_t EventRegistry::size() const {
   std::lock_guard lock(mutex_);
   return listeners_.size();

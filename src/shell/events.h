@@ -48,6 +48,9 @@ class EventRegistry {
   std::vector<PageDelivery> emit(const std::string& event, const nlohmann::json& payload,
                                  const std::optional<std::string>& webview_label = std::nullopt);
 
+  // Whether the listener `id` is still registered.
+  bool contains(EventId id) const;
+
   std::size_t size() const;
 
  private:

@@ -16,7 +16,9 @@
   const ArrayBufferCtor = ArrayBuffer;
   const isView = ArrayBuffer.isView;
   const handlers = new Map();
-  let nextHandler = 1;
+  // Handler numbers start at random in each document: an event dispatched by number after its
+  // document was replaced finds no handler of the next one, which begins anew.
+  let nextHandler = 1 + Math.floor(Math.random() * 0x10000000000000);
 
   // JSON text of the arguments, or their bytes for a binary payload.
   function payloadOf(args) {

@@ -37,6 +37,7 @@ class AppTestCase(unittest.TestCase):
 
     def setUp(self):
         self.service.reset()
+        self.service.clear_shared()
         self.sandbox.clear_opened_urls()
         self.programs = []
 

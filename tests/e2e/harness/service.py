@@ -4,7 +4,8 @@ pages, and records every request it gets and every report that a page posts back
 Pages tell the suite what they see by posting JSON to /e2e/report (see pages/common.js). Every
 other page is a plain test page that reports "page" once loaded; the home page, /fr/rooms, also
 runs the scenario script that the test chose, and /run/NAME runs pages/NAME.js; /download/NAME
-answers with an attachment named NAME (attachment_bytes(NAME)). A second server on the next
+answers with an attachment named NAME (attachment_bytes(NAME)); /shared/NAME answers the JSON value
+that the test put there (share(NAME, value)). A second server on the next
 port serves the same pages under an origin that no grant names; both record into one log."""
 import errno
 import html
@@ -94,6 +95,12 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             return self._send(200, data, _TYPES.get(ext, "application/octet-stream"))
         if url.path == "/favicon.ico":
             return self._send(404, b"", "text/plain")
+        if url.path.startswith("/shared/"):
+            value = service.shared(url.path[len("/shared/"):])
+            if value is None:
+                return self._send(404, b"not found", "text/plain")
+            return self._send(200, json.dumps(value).encode(), "application/json",
+                              [("Access-Control-Allow-Origin", "*")])
         if url.path.startswith("/download/"):
             name = url.path[len("/download/"):]
             if not _ATTACHMENT_NAME.match(name):
@@ -156,6 +163,7 @@ class TestService:
         self._log = open(os.path.join(artifacts, "service.log"), "a")
         self._servers = []
         self._threads = []
+        self._shared = {}
         self.scenario = None
 
     # -- life cycle ------------------------------------------------------------------------
@@ -210,6 +218,20 @@ class TestService:
             self._reports.clear()
         self.scenario = scenario
         self._home_released.set()
+
+    # -- values for the pages ---------------------------------------------------------------
+    def share(self, name, value):
+        """Serves the JSON value at /shared/NAME until clear_shared()."""
+        with self._lock:
+            self._shared[name] = value
+
+    def clear_shared(self):
+        with self._lock:
+            self._shared.clear()
+
+    def shared(self, name):
+        with self._lock:
+            return self._shared.get(name)
 
     # -- holding the home page back --------------------------------------------------------
     def hold_home(self):

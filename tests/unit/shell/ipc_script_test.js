@@ -148,6 +148,24 @@ test('a refused listen keeps no handler', async () => {
   assert.strictEqual(called, false);
 });
 
+test('a dispatch meant for the document before reaches no handler of the next one', async () => {
+  // Each load is a new document of the same view; its first listener is numbered anew.
+  const before = load();
+  const after = load();
+  const heard = [];
+  await before.internals.events.listen('ping', () => heard.push('before'));
+  await after.internals.events.listen('other', (event) => heard.push(event.event));
+  const first = JSON.parse(before.calls[0].payload).handler;
+  const next = JSON.parse(after.calls[0].payload).handler;
+  assert.ok(Number.isSafeInteger(first) && first > 0, String(first));
+  assert.ok(Number.isSafeInteger(next) && next > 0, String(next));
+  assert.notStrictEqual(first, next);
+  after.internals.dispatchEvent(first, { event: 'ping', id: 1, payload: 'for the one before' });
+  assert.deepStrictEqual(heard, []);
+  after.internals.dispatchEvent(next, { event: 'other', id: 2, payload: null });
+  assert.deepStrictEqual(heard, ['other']);
+});
+
 (async () => {
   let failed = 0;
   for (const { name, body } of tests) {
