@@ -265,7 +265,7 @@ void AppCore::on_page_call(const PageCall& call, PageResponder respond) {
     }
   }
 
-  CallSite site{handle(), window->first, window->first};
+  CallSite site{handle(), window->first, window->first, std::string(call.origin)};
   context::CommandCall command{
       std::string(call.command),
       std::move(caller).value(),
@@ -347,13 +347,14 @@ void AppCore::deliver_to_pages(const std::vector<PageDelivery>& deliveries, cons
   const std::string name = to_json_text(event.name);
   struct Script {
     std::string label;
+    std::string origin;
     EventId listener;
     std::string text;
   };
   std::vector<Script> scripts;
   for (const auto& delivery : deliveries) {
     scripts.push_back(
-        {delivery.webview_label, delivery.id,
+        {delivery.webview_label, delivery.origin, delivery.id,
          "window.__VOSTREL_INTERNALS__&&window.__VOSTREL_INTERNALS__.dispatchEvent(" +
              std::to_string(delivery.handler) + ",{\"event\":" + name +
              ",\"id\":" + std::to_string(delivery.id) + ",\"payload\":" + payload + "});"});
@@ -362,10 +363,12 @@ void AppCore::deliver_to_pages(const std::vector<PageDelivery>& deliveries, cons
     auto core = self.lock();
     if (!core || core->backend_ == nullptr) return;
     // A listener forgotten meanwhile belonged to a document that has gone: the view now shows
-    // another one, whose handlers may bear the same numbers.
+    // another one, whose handlers may bear the same numbers. A delivery still on its way when
+    // the document changes is run only in a document of the listener's origin that got the
+    // internal object.
     for (const auto& script : scripts) {
       if (core->events_.contains(script.listener)) {
-        (void)core->backend_->evaluate_script(script.label, script.text);
+        (void)core->backend_->evaluate_in_document(script.label, script.origin, script.text);
       }
     }
   });
@@ -409,7 +412,8 @@ bool AppCore::handle_event_command(context::InvokedCommand& call, const CallSite
     auto handler = integer("handler");
     if (!handler)
       return fail("invalid args `handler` for command `listen`: expected an integer"), true;
-    answer->resolve(events_.listen_page(std::move(*event), site.webview_label, *handler));
+    answer->resolve(
+        events_.listen_page(std::move(*event), site.webview_label, site.origin, *handler));
   } else if (name == "unlisten") {
     auto id = integer("eventId");
     if (!id)
