@@ -31,8 +31,8 @@ using vostrel::fuzz::check;
 constexpr std::string_view kSentinelText = "sentinel\n";
 
 struct Tree {
-  fs::path base;   // the sentinel tree's root
-  fs::path into;   // the extraction folder, base/a/b/c/into
+  fs::path base;                  // the sentinel tree's root
+  fs::path into;                  // the extraction folder, base/a/b/c/into
   std::set<std::string> outside;  // every entry of the tree outside `into`, relative to base
   std::vector<fs::path> sentinels;
 };
@@ -141,8 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::pair<fs::path, mode_t>> entries;
   open_up(t.into, entries);
   for (const auto& [path, mode] : entries) {
-    check((mode & (S_ISUID | S_ISGID | S_ISVTX)) == 0, "no special permission bits",
-          path.string());
+    check((mode & (S_ISUID | S_ISGID | S_ISVTX)) == 0, "no special permission bits", path.string());
   }
   std::error_code error;
   fs::remove_all(t.into, error);

@@ -55,8 +55,8 @@ context::CommandAuthority& authority() {
 const context::CallerRules& rules() {
   static const context::CallerRules* made = [] {
     auto local = web::Url::parse(context::kLocalOrigin);
-    return new context::CallerRules{local.value(), local.value(),
-                                    {std::string(context::kLocalScheme)}};
+    return new context::CallerRules{
+        local.value(), local.value(), {std::string(context::kLocalScheme)}};
   }();
   return *made;
 }

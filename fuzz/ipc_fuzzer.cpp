@@ -44,10 +44,9 @@ Running& running() {
     auto context = context::build_application_context(context::AssetTable(kEntries, {}, {}));
     check(context.ok(), "the application context builds");
     auto* run = new Running;
-    run->core = std::make_shared<shell::AppCore>(std::move(context).value(),
-                                                 std::vector<shell::Plugin>{}, nullptr,
-                                                 shell::ManagedState{}, nullptr,
-                                                 std::string("0123456789abcdefABCD"));
+    run->core = std::make_shared<shell::AppCore>(
+        std::move(context).value(), std::vector<shell::Plugin>{}, nullptr, shell::ManagedState{},
+        nullptr, std::string("0123456789abcdefABCD"));
     run->core->attach(run->backend);
     check(run->core->initialize_plugins().ok(), "no plug-in fails");
     run->core->on_ready();

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view key = fuzz::next_part(rest);
   const std::string_view signature = fuzz::next_part(rest);
   const std::string key_text = encode ? web::base64_encode(key) : std::string(key);
-  const std::string signature_text = encode ? web::base64_encode(signature) : std::string(signature);
+  const std::string signature_text =
+      encode ? web::base64_encode(signature) : std::string(signature);
   std::vector<std::uint8_t> message(rest.begin(), rest.end());
 
   const auto verified = plugins::verify_minisign(message, key_text, signature_text);
