@@ -58,6 +58,8 @@ struct InstallSettings {
   // The program that runs the folder swap as an administrator when the user may not make it.
   std::filesystem::path pkexec = "/usr/bin/pkexec";
   // Swap the two folders in one step where the file system offers it; off, the two renames.
+  // Between the two renames the bundle path is empty: a process killed there leaves the
+  // previous folder whole in the backup folder, as "current_app".
   bool exchange = true;
   // The file-system steps: the real ones unless replaced.
   InstallFileSystem fs = real_install_file_system();
