@@ -2,6 +2,7 @@
 string(COMPARE EQUAL "${CMAKE_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}" vostrel_top_level)
 option(VOSTREL_WERROR "Treat compiler warnings as errors" ON)
 option(VOSTREL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(VOSTREL_TSAN "Build with ThreadSanitizer: only the unit tests of the threaded code" OFF)
 option(VOSTREL_BUILD_TESTS "Build the unit and end-to-end tests" ${vostrel_top_level})
 option(VOSTREL_BUILD_BENCHMARKS "Build the benchmarks" ${vostrel_top_level})
 set(VOSTREL_SHARED_DIR "${PROJECT_SOURCE_DIR}/../shared" CACHE PATH
@@ -27,4 +28,14 @@ if(VOSTREL_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined -O1)
   add_link_options(-fsanitize=address,undefined)
+endif()
+if(VOSTREL_TSAN)
+  if(VOSTREL_SANITIZE)
+    message(FATAL_ERROR "ThreadSanitizer cannot be combined with AddressSanitizer")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+  # The sanitizer does not model stand-alone fences (GCC refuses them under -Werror). Asio's
+  # handler queues are guarded by mutexes, which it does see; its extra fences are left out.
+  add_compile_definitions(ASIO_DISABLE_FENCED_BLOCK)
 endif()

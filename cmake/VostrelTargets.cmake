@@ -32,6 +32,11 @@ function(vostrel_unit_test name)
       VOSTREL_TESTDATA_DIR="${VOSTREL_SHARED_DIR}/testdata"
       VOSTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   vostrel_defaults(${name})
+  # In a ThreadSanitizer tree every test carries the label "tsan", which its test preset runs.
+  if(VOSTREL_TSAN)
+    set(arg_LABEL tsan)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VOSTREL_UNIT_TESTS ${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${arg_LABEL})
 endfunction()
 

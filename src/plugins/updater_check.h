@@ -53,6 +53,9 @@ struct UpdaterTransport {
   std::chrono::milliseconds connect_timeout{std::chrono::seconds(10)};
   // The whole request, when the updater gives no time-out of its own.
   std::chrono::milliseconds total_timeout{std::chrono::seconds(30)};
+  // A download may take long on a slow link, but one that receives nothing for this long has
+  // stalled and is given up.
+  std::chrono::seconds download_stall_timeout{std::chrono::seconds(60)};
 };
 
 // The largest manifest body that is read; no real manifest comes near it.

@@ -236,6 +236,7 @@ Result<std::vector<std::uint8_t>> download_update(const UpdateRecord& record,
   get.ca_file = record.transport.ca_file;
   get.connect_timeout = record.transport.connect_timeout;
   get.total_timeout = kDownloadTimeout;
+  get.stall_timeout = record.transport.download_stall_timeout;
   get.on_head = [&](long status, const HttpHeaders& headers) {
     length = content_length(headers);
     return status >= 200 && status <= 299;

@@ -128,6 +128,13 @@ bool set_up(CURL* easy, const HttpGet& request, Transfer& transfer, curl_slist* 
       curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body) != CURLE_OK ||
       curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer) != CURLE_OK;
   if (any_refused) return false;
+  if (request.stall_timeout) {
+    if (curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L) != CURLE_OK ||
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
+                         static_cast<long>(request.stall_timeout->count())) != CURLE_OK) {
+      return false;
+    }
+  }
   if (request.ca_file) {
     if (curl_easy_setopt(easy, CURLOPT_CAINFO, request.ca_file->c_str()) != CURLE_OK ||
         curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr) != CURLE_OK) {

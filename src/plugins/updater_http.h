@@ -28,6 +28,8 @@ struct HttpGet {
   std::optional<std::filesystem::path> ca_file;
   std::chrono::milliseconds connect_timeout{std::chrono::seconds(30)};
   std::chrono::milliseconds total_timeout{std::chrono::seconds(60)};
+  // Given up when nothing arrives for this long (less than one byte a second over it).
+  std::optional<std::chrono::seconds> stall_timeout;
   // The final response's status and headers (names in lower case), once its head is in.
   // Answers whether its body is read; when it answers false the transfer stops there.
   std::function<bool(long status, const HttpHeaders& headers)> on_head;

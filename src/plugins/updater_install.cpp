@@ -416,11 +416,12 @@ bool run_and_wait(const std::string& program, const std::vector<std::string>& ar
 
 bool permission_refused(int number) { return number == EACCES || number == EPERM; }
 
-Result<std::filesystem::path> make_temp_dir(const std::filesystem::path& parent,
+Result<std::filesystem::path> make_temp_dir(const InstallFileSystem& fs,
+                                            const std::filesystem::path& parent,
                                             std::string_view prefix, int& number) {
   const std::string pattern = (parent / (std::string(prefix) + "XXXXXX")).string();
   std::string path = pattern;
-  if (::mkdtemp(path.data()) == nullptr) {
+  if (fs.make_temp_dir(path.data()) == nullptr) {
     number = errno;
     return err(os_error(number) + " at path \"" + pattern + "\"");
   }
@@ -431,23 +432,39 @@ Result<std::filesystem::path> make_temp_dir(const std::filesystem::path& parent,
 // folder stays when the previous application could not be put back from it.
 class TempDirs {
  public:
+  explicit TempDirs(const InstallFileSystem& fs) : fs_(fs) {}
   ~TempDirs() {
     std::error_code ignored;
-    if (!extract.empty()) std::filesystem::remove_all(extract, ignored);
-    if (!backup.empty() && !keep_backup) std::filesystem::remove_all(backup, ignored);
+    if (!extract.empty()) fs_.remove_all(extract, ignored);
+    if (!backup.empty() && !keep_backup) fs_.remove_all(backup, ignored);
   }
+  TempDirs(const TempDirs&) = delete;
+  TempDirs& operator=(const TempDirs&) = delete;
   std::filesystem::path backup, extract;
   bool keep_backup = false;
+
+ private:
+  const InstallFileSystem& fs_;
 };
 
+bool exists_unfollowed(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
 Result<void> privileged_swap(const InstallSettings& settings, const std::filesystem::path& bundle,
-                             const TempDirs& dirs) {
+                             TempDirs& dirs) {
   const std::filesystem::path previous = dirs.backup / kPreviousAppName;
-  const bool moved =
-      run_and_wait(settings.pkexec.string(),
-                   {settings.pkexec.string(), "/bin/sh", "-c", std::string(kPrivilegedSwapScript),
-                    "vostrel-install", bundle.string(), dirs.extract.string(), previous.string()});
-  if (!moved) return err(std::string(kPrivilegedMoveFailed));
+  const bool moved = settings.fs.run(
+      settings.pkexec.string(),
+      {settings.pkexec.string(), "/bin/sh", "-c", std::string(kPrivilegedSwapScript),
+       "vostrel-install", bundle.string(), dirs.extract.string(), previous.string()});
+  if (!moved) {
+    // The swap may have stopped between its moves (killed, or unable to put the folder back):
+    // the previous application is then the only one left, and stays in the backup folder.
+    if (!exists_unfollowed(bundle) && exists_unfollowed(previous)) dirs.keep_backup = true;
+    return err(std::string(kPrivilegedMoveFailed));
+  }
   return {};
 }
 
@@ -456,8 +473,9 @@ Result<void> privileged_swap(const InstallSettings& settings, const std::filesys
 // it left.
 Result<void> two_renames(const InstallSettings& settings, const std::filesystem::path& bundle,
                          TempDirs& dirs, bool& needs_privilege) {
+  const InstallFileSystem& fs = settings.fs;
   const std::filesystem::path previous = dirs.backup / kPreviousAppName;
-  if (::rename(bundle.c_str(), previous.c_str()) != 0) {
+  if (fs.rename(bundle.c_str(), previous.c_str(), 0) != 0) {
     const int number = errno;
     if (permission_refused(number)) {
       needs_privilege = true;
@@ -465,22 +483,35 @@ Result<void> two_renames(const InstallSettings& settings, const std::filesystem:
     }
     return err(os_error(number));
   }
-  if (settings.moved_aside) settings.moved_aside();
   auto put_back = [&](std::string failure) -> Result<void> {
-    if (::rename(previous.c_str(), bundle.c_str()) != 0) dirs.keep_backup = true;
+    if (fs.rename(previous.c_str(), bundle.c_str(), 0) != 0) dirs.keep_backup = true;
     return err(std::move(failure));
   };
   std::error_code error;
   if (std::filesystem::symlink_status(bundle, error).type() !=
       std::filesystem::file_type::not_found) {
-    std::filesystem::remove_all(bundle, error);
+    fs.remove_all(bundle, error);
     if (error) return put_back(os_error(error.value()));
   }
-  if (::rename(dirs.extract.c_str(), bundle.c_str()) != 0) return put_back(os_error(errno));
+  if (fs.rename(dirs.extract.c_str(), bundle.c_str(), 0) != 0) return put_back(os_error(errno));
   return {};
 }
 
 }  // namespace
+
+InstallFileSystem real_install_file_system() {
+  InstallFileSystem fs;
+  fs.make_temp_dir = [](char* pattern) { return ::mkdtemp(pattern); };
+  fs.unpack = unpack_update_archive;
+  fs.rename = [](const char* from, const char* to, unsigned int flags) {
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+  };
+  fs.remove_all = [](const std::filesystem::path& path, std::error_code& error) {
+    std::filesystem::remove_all(path, error);
+  };
+  fs.run = run_and_wait;
+  return fs;
+}
 
 std::filesystem::path temporary_parent(const std::filesystem::path& bundle,
                                        const std::filesystem::path& system_temp) {
@@ -536,19 +567,20 @@ Result<void> install_update(std::span<const std::uint8_t> archive,
   // Stage 1: the two private folders, on the bundle's file system where possible. When the
   // bundle's parent refuses them, the system's folder serves and only the privileged swap, which
   // moves across file systems, can finish the install.
-  TempDirs dirs;
+  const InstallFileSystem& fs = settings.fs;
+  TempDirs dirs(fs);
   bool needs_privilege = false;
   std::filesystem::path parent = temporary_parent(bundle, system_temp);
   int number = 0;
-  auto backup = make_temp_dir(parent, kBackupDirPrefix, number);
+  auto backup = make_temp_dir(fs, parent, kBackupDirPrefix, number);
   if (!backup.ok() && parent != system_temp && permission_refused(number)) {
     parent = system_temp;
     needs_privilege = true;
-    backup = make_temp_dir(parent, kBackupDirPrefix, number);
+    backup = make_temp_dir(fs, parent, kBackupDirPrefix, number);
   }
   if (!backup.ok()) return err(backup.error());
   dirs.backup = *backup;
-  auto extract = make_temp_dir(parent, kExtractDirPrefix, number);
+  auto extract = make_temp_dir(fs, parent, kExtractDirPrefix, number);
   if (!extract.ok()) return err(extract.error());
   dirs.extract = *extract;
 
@@ -556,7 +588,7 @@ Result<void> install_update(std::span<const std::uint8_t> archive,
   struct stat bundle_info {};
   const mode_t default_mode =
       ::stat(bundle.c_str(), &bundle_info) == 0 ? bundle_info.st_mode : 0755;
-  auto unpacked = unpack_update_archive(archive, dirs.extract, default_mode);
+  auto unpacked = fs.unpack(archive, dirs.extract, default_mode);
   if (!unpacked.ok()) return unpacked;
 
   // Stage 3: the commit. The exchange leaves no moment without an application at the bundle path.
@@ -564,11 +596,10 @@ Result<void> install_update(std::span<const std::uint8_t> archive,
     auto moved = two_renames(settings, bundle, dirs, needs_privilege);
     if (!moved.ok()) return moved;
   } else if (!needs_privilege) {
-    if (::renameat2(AT_FDCWD, dirs.extract.c_str(), AT_FDCWD, bundle.c_str(), RENAME_EXCHANGE) ==
-        0) {
+    if (fs.rename(dirs.extract.c_str(), bundle.c_str(), RENAME_EXCHANGE) == 0) {
       // The previous application now stands at the extraction path; it leaves with the backup.
       const std::filesystem::path previous = dirs.backup / kPreviousAppName;
-      if (::rename(dirs.extract.c_str(), previous.c_str()) == 0) dirs.extract.clear();
+      if (fs.rename(dirs.extract.c_str(), previous.c_str(), 0) == 0) dirs.extract.clear();
     } else if (permission_refused(errno)) {
       needs_privilege = true;
     } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
@@ -583,7 +614,7 @@ Result<void> install_update(std::span<const std::uint8_t> archive,
     if (!moved.ok()) return moved;
   }
 
-  (void)run_and_wait("touch", {"touch", bundle.string()});
+  (void)fs.run("touch", {"touch", bundle.string()});
   return {};
 }
 

@@ -13,6 +13,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "web/result.h"
 
@@ -26,6 +28,28 @@ inline constexpr std::string_view kExtractDirPrefix = "vostrel-new-app-";
 // The name the previous folder takes inside the backup folder.
 inline constexpr std::string_view kPreviousAppName = "current_app";
 
+// The file-system steps of the install, each the real call unless replaced. A replacement
+// answers as the call would (-1 or nullptr with errno set, false, or the failure's text), so a
+// test can make any one step fail, or end the process there, without another path in the code.
+struct InstallFileSystem {
+  // mkdtemp(3): makes the folder named by the pattern, its last six letters replaced.
+  std::function<char*(char* pattern)> make_temp_dir;
+  // The unpacking of the archive into the extraction folder (unpack_update_archive).
+  std::function<Result<void>(std::span<const std::uint8_t> archive,
+                             const std::filesystem::path& into, mode_t default_mode)>
+      unpack;
+  // renameat2(2) on two paths, with flags 0 (a plain rename) or RENAME_EXCHANGE.
+  std::function<int(const char* from, const char* to, unsigned int flags)> rename;
+  // Removes a path and everything below it (std::filesystem::remove_all).
+  std::function<void(const std::filesystem::path& path, std::error_code& error)> remove_all;
+  // Starts a program with its arguments (its own name first), standard streams on /dev/null,
+  // and waits: whether it ran and ended with status 0 (pkexec, and `touch`).
+  std::function<bool(const std::string& program, const std::vector<std::string>& args)> run;
+};
+
+// The real calls.
+InstallFileSystem real_install_file_system();
+
 struct InstallSettings {
   // The installed application folder that the update replaces: the program's own folder.
   std::filesystem::path bundle;
@@ -34,10 +58,11 @@ struct InstallSettings {
   // The program that runs the folder swap as an administrator when the user may not make it.
   std::filesystem::path pkexec = "/usr/bin/pkexec";
   // Swap the two folders in one step where the file system offers it; off, the two renames.
+  // Between the two renames the bundle path is empty: a process killed there leaves the
+  // previous folder whole in the backup folder, as "current_app".
   bool exchange = true;
-  // Called once the installed folder has left its place in the two renames, before the new one
-  // takes it (tests make the next step fail here).
-  std::function<void()> moved_aside;
+  // The file-system steps: the real ones unless replaced.
+  InstallFileSystem fs = real_install_file_system();
 };
 
 // Where the two temporary folders go: the system's temporary folder when it is on the same file

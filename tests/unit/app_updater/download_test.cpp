@@ -46,6 +46,8 @@ class DownloadTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(read_file(update_fixtures() / "payload.bin").empty());
     transport_.ca_file = server_.ca_file();
+    // Long enough for any chunk of these tests, short enough for a stalled server to end soon.
+    transport_.download_stall_timeout = std::chrono::seconds(2);
   }
 
   json updater_entry() const {
@@ -136,6 +138,9 @@ TEST_F(DownloadTest, WithoutAContentLengthEveryChunkHasNoProgress) {
   });
 }
 
+// Failing answers and faulty servers: a stall before the head or in the body, a connection closed
+// mid-body (with and without a length), more bytes than the length, a redirect loop, and
+// signatures that do not fit. Each ends in phase error, and the application goes on.
 TEST_F(DownloadTest, FailuresAreStoredWithTheReleaseBackForANewDownload) {
   struct Row {
     const char* name;
@@ -161,6 +166,31 @@ TEST_F(DownloadTest, FailuresAreStoredWithTheReleaseBackForANewDownload) {
        "payload.bin.minisig",
        std::string(plugins::kDecodingBodyText),
        50.0},
+      {"a stall before the head",
+       {{"stall", 30}, {"body", "late"}},
+       "payload.bin.minisig",
+       "error sending request for url (" + server_.origin() + "/update.bin)",
+       0.0},
+      {"a stall in the body",
+       {{"file", payload}, {"chunks", {300}}, {"pause", 30}},
+       "payload.bin.minisig",
+       std::string(plugins::kDecodingBodyText),
+       30.0},
+      {"a connection closed mid-body without a length",
+       {{"file", payload}, {"cut", 500}, {"length", nullptr}},
+       "payload.bin.minisig",
+       std::string(plugins::kMinisignVerificationFailed),
+       nullptr},
+      {"more bytes than the length",
+       {{"file", payload}, {"length", "500"}},
+       "payload.bin.minisig",
+       std::string(plugins::kMinisignVerificationFailed),
+       100.0},
+      {"a redirect loop",
+       {{"status", 302}, {"headers", {{"Location", "/update.bin"}}}},
+       "payload.bin.minisig",
+       "error following redirect for url (" + server_.origin() + "/update.bin)",
+       0.0},
       {"a signature of other bytes",
        {{"file", payload}},
        "update.tar.gz.minisig",
@@ -190,6 +220,9 @@ TEST_F(DownloadTest, FailuresAreStoredWithTheReleaseBackForANewDownload) {
       EXPECT_EQ(again.front()["phase"], "downloading");
       EXPECT_EQ(again.front()["progressPercent"], 0.0);
       EXPECT_EQ(again.front()["error"], nullptr);
+      // The server mended, the same release downloads.
+      serve({{"file", payload}});
+      EXPECT_EQ(download(app, events).back()["phase"], "ready");
     });
   }
 }

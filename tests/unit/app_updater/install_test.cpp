@@ -8,101 +8,29 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "app_updater/update_fixtures.h"
-#include "plugins/updater_install.h"
+#include "app_updater/install_support.h"
 
 namespace vostrel::plugins {
 namespace {
 
-namespace fs = std::filesystem;
-using testing::read_bytes;
-using testing::read_file;
-using testing::TempDir;
-using testing::update_fixtures;
-using testing::write_file;
+using namespace vostrel::plugins::testing;
+using vostrel::testing::read_file;
+using vostrel::testing::write_file;
 
-// Everything below `root`, relative, with a mark for links and their targets.
-std::set<std::string> listing(const fs::path& root) {
-  std::set<std::string> names;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(root, error); it != fs::end(it);
-       it.increment(error)) {
-    std::string name = it->path().lexically_relative(root).string();
-    if (it->is_symlink()) name += " -> " + fs::read_symlink(it->path()).string();
-    names.insert(name);
-  }
-  return names;
+// The real file-system steps, with `before` called ahead of every rename (its paths in hand).
+InstallFileSystem watching_renames(std::function<void(const char* from, const char* to)> before) {
+  InstallFileSystem fs = real_install_file_system();
+  fs.rename = [real = fs.rename, before](const char* from, const char* to, unsigned int flags) {
+    before(from, to);
+    return real(from, to, flags);
+  };
+  return fs;
 }
-
-// The names directly in `folder`.
-std::set<std::string> names_in(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
-mode_t mode_of(const fs::path& path) {
-  struct stat info {};
-  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
-}
-
-const std::set<std::string> kNewApp = {"vostrel-desktop",
-                                       "lib",
-                                       "lib/data.txt",
-                                       "web-extensions",
-                                       "web-extensions/extension.so",
-                                       "data-link -> lib/data.txt"};
-const std::set<std::string> kOldApp = {"vostrel-desktop", "old.txt", "lib", "lib/old.so"};
-
-class InstallTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(fs::exists(update_fixtures() / "update.tar.gz"));
-    system_temp_ = root_.path() / "system-temp";
-    fs::create_directories(system_temp_);
-  }
-
-  // An installed application folder, named `name`, in a folder of its own.
-  fs::path make_bundle(const std::string& name) {
-    const fs::path bundle = root_.path() / "apps" / name;
-    fs::create_directories(bundle / "lib");
-    write_file(bundle / "vostrel-desktop", "old program\n");
-    write_file(bundle / "old.txt", "old\n");
-    write_file(bundle / "lib" / "old.so", "old library\n");
-    return bundle;
-  }
-
-  InstallSettings settings_for(const fs::path& bundle) const {
-    InstallSettings settings;
-    settings.bundle = bundle;
-    settings.system_temp = system_temp_;
-    settings.pkexec = root_.path() / "no-pkexec-here";
-    return settings;
-  }
-
-  static std::vector<std::uint8_t> archive(const std::string& name) {
-    return read_bytes(update_fixtures() / name);
-  }
-
-  // The bundle as it was, and nothing left of the install's own folders.
-  void expect_untouched(const fs::path& bundle) const {
-    EXPECT_EQ(listing(bundle), kOldApp);
-    EXPECT_EQ(read_file(bundle / "old.txt"), "old\n");
-    EXPECT_EQ(names_in(system_temp_), std::set<std::string>{});
-    EXPECT_EQ(names_in(bundle.parent_path()), std::set<std::string>({bundle.filename().string()}))
-        << "beside the bundle";
-  }
-
-  TempDir root_;
-  fs::path system_temp_;
-};
 
 TEST_F(InstallTest, ReplacesTheFolderWithTheArchivesTopLevelFolder) {
   const char* const names[] = {"Vostrel", "with spaces and 'single' \"double\" quotes $(x) `y`"};
@@ -113,7 +41,8 @@ TEST_F(InstallTest, ReplacesTheFolderWithTheArchivesTopLevelFolder) {
       InstallSettings settings = settings_for(bundle);
       settings.exchange = exchange;
       bool moved_aside = false;
-      settings.moved_aside = [&] { moved_aside = true; };
+      settings.fs = watching_renames(
+          [&](const char* from, const char*) { moved_aside |= fs::path(from) == bundle; });
       auto installed = install_update(archive("update.tar.gz"), settings);
       ASSERT_TRUE(installed.ok()) << installed.error();
       // The exchange leaves no moment without a folder at the bundle path.
@@ -214,11 +143,11 @@ TEST_F(InstallTest, TemporaryFoldersStayOnTheBundlesFileSystem) {
   settings.system_temp = "/dev/shm";
   bool seen_beside = false;
   settings.exchange = false;
-  settings.moved_aside = [&] {
+  settings.fs = watching_renames([&](const char*, const char*) {
     for (const auto& name : names_in(bundle.parent_path())) {
       seen_beside |= name.starts_with(kExtractDirPrefix);
     }
-  };
+  });
   auto installed = install_update(archive("update.tar.gz"), settings);
   ASSERT_TRUE(installed.ok()) << installed.error();
   EXPECT_TRUE(seen_beside);
@@ -230,14 +159,13 @@ TEST_F(InstallTest, AFailureAfterTheMoveAsidePutsThePreviousFolderBack) {
   const fs::path bundle = make_bundle("Vostrel");
   InstallSettings settings = settings_for(bundle);
   settings.exchange = false;
-  settings.moved_aside = [&] {
-    EXPECT_FALSE(fs::exists(bundle));
-    for (const auto& entry : fs::directory_iterator(system_temp_)) {
-      if (entry.path().filename().string().starts_with(kExtractDirPrefix)) {
-        fs::remove_all(entry.path());
-      }
+  // Once the installed folder has left, the new one disappears before it can take its place.
+  settings.fs = watching_renames([&](const char* from, const char*) {
+    if (fs::path(from).filename().string().starts_with(kExtractDirPrefix)) {
+      EXPECT_FALSE(fs::exists(bundle));
+      fs::remove_all(from);
     }
-  };
+  });
   auto installed = install_update(archive("update.tar.gz"), settings);
   ASSERT_FALSE(installed.ok());
   EXPECT_EQ(installed.error(), "No such file or directory (os error 2)");

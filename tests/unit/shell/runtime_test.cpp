@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <future>
 #include <latch>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace vostrel::shell {
 namespace {
@@ -65,6 +68,54 @@ TEST(Runtime, ThrowingTaskDoesNotEndTheRuntime) {
   std::promise<void> after;
   runtime.spawn([&] { after.set_value(); });
   EXPECT_EQ(after.get_future().wait_for(5s), std::future_status::ready);
+}
+
+TEST(Runtime, WorkFromManyThreadsAtOnceAllRuns) {
+  Runtime runtime(2, 2);
+  constexpr int kThreads = 4, kEach = 50;
+  std::latch done(kThreads * kEach * 3);
+  std::atomic<int> ran{0};
+  auto one = [&] {
+    ++ran;
+    done.count_down();
+  };
+  std::vector<std::thread> callers;
+  for (int t = 0; t < kThreads; ++t) {
+    callers.emplace_back([&] {
+      for (int i = 0; i < kEach; ++i) {
+        runtime.spawn(one);
+        runtime.spawn_blocking_detached(one);
+        runtime.spawn_after(1ms, one);
+      }
+    });
+  }
+  for (auto& caller : callers) caller.join();
+  done.wait();
+  EXPECT_EQ(ran, kThreads * kEach * 3);
+}
+
+TEST(Runtime, EndsWhileItsTasksKeepAddingWork) {
+  std::atomic<int> ran{0};
+  {
+    std::function<void()> again;  // these outlive the runtime, which ends first
+    std::latch going(1);
+    Runtime runtime(2, 2);
+    // Each task adds the next one, in turn on the workers and on a timer; the end stops them.
+    again = [&] {
+      if (++ran % 2 == 0) {
+        runtime.spawn(again);
+      } else {
+        runtime.spawn_after(1ms, again);
+      }
+    };
+    runtime.spawn_blocking_detached([&] {
+      again();
+      going.count_down();
+    });
+    going.wait();
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_GT(ran, 1);
 }
 
 }  // namespace
