@@ -83,7 +83,8 @@ void BM_LookupMissingKey(benchmark::State& state) {
 
 // The whole gate. Calls are made in batches outside the timed region, since building a call
 // (its texts, URL and answer path) is the IPC channel's work, not the gate's.
-void gate(benchmark::State& state, std::string_view key, std::string_view caller_text) {
+void gate(benchmark::State& state, std::string_view key, std::string_view caller_text,
+          std::string_view invoke_key = kInvokeKey) {
   const web::Url caller = parse(caller_text);
   const CallerRules rules{parse(kLocalOrigin), std::nullopt, {}};
   const CommandGate g{authority(), rules, kInvokeKey};
@@ -94,7 +95,7 @@ void gate(benchmark::State& state, std::string_view key, std::string_view caller
     for (CommandCall& call : calls) {
       call.command_key = std::string(key);
       call.caller_url = caller;
-      call.invoke_key = std::string(kInvokeKey);
+      call.invoke_key = std::string(invoke_key);
       call.arguments = nlohmann::json();
       call.answer = std::make_unique<NullAnswer>();
       call.window_label = "main";
@@ -122,6 +123,11 @@ void BM_GateAdmitted(benchmark::State& state) {
 void BM_GateRefused(benchmark::State& state) {
   gate(state, "pick_ad_image", "https://vostrel.example/fr/rooms");
 }
+// A call with a wrong invoke key: dropped, its page never gets an answer (the gate writes one
+// line to standard error for each).
+void BM_GateDropped(benchmark::State& state) {
+  gate(state, "pick_ad_image", VOSTREL_BENCH_SERVICE_ORIGIN "/fr/rooms", "0123456789abcdefABCE");
+}
 
 // Start-up cost of the table: 798 label globs and 665 origin patterns compiled.
 void BM_BuildAccessTable(benchmark::State& state) {
@@ -137,6 +143,7 @@ BENCHMARK(BM_LookupRefused);
 BENCHMARK(BM_LookupMissingKey);
 BENCHMARK(BM_GateAdmitted);
 BENCHMARK(BM_GateRefused);
+BENCHMARK(BM_GateDropped);
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 // Page-to-native round trips, timed in the page. In the application each call is
-// __VOSTREL_INTERNALS__.invoke('plugin:app|version'); in the bare GTK + WebKitGTK program it is
+// __VOSTREL_INTERNALS__.invoke(command), where window.__ROUNDTRIP__ (set by the page that loads
+// this script) names the command of the sequential calls and that of the concurrent ones
+// ('plugin:app|version' for both when it names none); in the bare GTK + WebKitGTK program it is
 // webkit.messageHandlers.echo.postMessage('"0.2.2"'), which that program answers with the same
 // text. After a warm-up, sequential calls are timed one by one with performance.now() (20 µs
 // steps only when the page is cross-origin isolated, which run_roundtrip.py arranges), then
@@ -15,23 +17,33 @@
 
   const internals = window.__VOSTREL_INTERNALS__;
   const messages = window.webkit && window.webkit.messageHandlers;
+  const chosen = window.__ROUNDTRIP__ || {};
+  const commands = {
+    sequential: chosen.sequential || 'plugin:app|version',
+    concurrent: chosen.concurrent || chosen.sequential || 'plugin:app|version',
+  };
   let transport = null;
-  let call = null;
+  let call = null;      // the sequential calls'
+  let callMany = null;  // the concurrent calls'
   let answerIsRight = null;
   if (internals && typeof internals.invoke === 'function') {
     transport = 'invoke';
-    call = () => internals.invoke('plugin:app|version');
-    answerIsRight = (value) => typeof value === 'string' && value.length > 0;
+    call = () => internals.invoke(commands.sequential);
+    callMany = () => internals.invoke(commands.concurrent);
+    // A version text, or an update status record: anything but nothing.
+    answerIsRight = (value) => value !== undefined && value !== null && value !== '';
   } else if (messages && messages.echo) {
     const text = '"0.2.2"';
     transport = 'echo';
     call = () => messages.echo.postMessage(text);
+    callMany = call;
     answerIsRight = (value) => value === text;
   }
 
   function post(result) {
     const body = Object.assign({
       transport: transport,
+      commands: transport === 'invoke' ? commands : null,
       href: location.href,
       crossOriginIsolated: self.crossOriginIsolated === true,
     }, result);
@@ -125,7 +137,7 @@
     for (let i = 0; i < CONCURRENT; ++i) {
       let promise;
       try {
-        promise = call();
+        promise = callMany();
       } catch (error) {
         ++threw;
         continue;

@@ -8,7 +8,8 @@
 
 Every program loads the same page, roundtrip.js, from http://localhost:PORT/fr/rooms (the
 application's home page; the application must be built for that service origin). In the
-application the page calls __VOSTREL_INTERNALS__.invoke('plugin:app|version'), in the bare
+application the page calls __VOSTREL_INTERNALS__.invoke(--command, by default
+'plugin:app|version'; --concurrent-command for the calls made at once), in the bare
 program webkit.messageHandlers.echo.postMessage, which it answers with the text it got. The page
 times 2,000 sequential calls after 50 of warm-up, then makes 10,000 calls at once and checks that
 every promise settles exactly once, and posts the figures here. The programs take turns, round
@@ -47,16 +48,22 @@ TARGET_P50 = 1.3
 TARGET_P99 = 1.5
 WARM_UP = 50  # as in roundtrip.js
 
-_PAGE = b"""<!doctype html>
+_PAGE = """<!doctype html>
 <html lang="en">
 <head>
 <meta charset="utf-8">
 <title>Round trips</title>
+<script>window.__ROUNDTRIP__ = %s;</script>
 <script src="/bench/roundtrip.js"></script>
 </head>
 <body style="font-family:sans-serif"><h1 style="font-weight:normal">Round trips</h1></body>
 </html>
 """
+
+
+def page(commands):
+    """The round-trip page, naming the commands the application's calls make."""
+    return (_PAGE % json.dumps(commands)).encode("utf-8")
 
 
 class _Handler(http.server.BaseHTTPRequestHandler):
@@ -82,7 +89,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         path = self.path.split("?", 1)[0]
         if path == HOME_PATH:
-            return self._send(200, _PAGE, "text/html; charset=utf-8")
+            return self._send(200, page(self.server.service.commands), "text/html; charset=utf-8")
         if path == "/bench/roundtrip.js":
             with open(SCRIPT, "rb") as f:
                 return self._send(200, f.read(), "text/javascript; charset=utf-8")
@@ -120,8 +127,9 @@ class RoundTripService:
     """The service origin on loopback (127.0.0.1 and, where IPv6 is up, ::1, as "localhost" may
     resolve to either), holding the last report a page posted."""
 
-    def __init__(self, port, artifacts):
+    def __init__(self, port, artifacts, commands=None):
         self.port = port
+        self.commands = commands or {}
         self._lock = threading.Condition()
         self._report = None
         self._log = open(os.path.join(artifacts, "service.log"), "a")
@@ -312,6 +320,49 @@ def print_table(results, names, rounds, load_before):
                               optional(r["concurrent"]["wall_ms"])) for r in results[name])))
 
 
+def collect(apps, bare, port, rounds, timeout=180.0, commands=None):
+    """Runs the rounds; answers (results by program name, program names with the bare program
+    first, load average before). apps: (label, path) pairs. Raises RuntimeError when a run
+    fails, with the folder of its logs in the text."""
+    artifacts = tempfile.mkdtemp(prefix="vostrel-bench-roundtrip-")
+    service = RoundTripService(port, artifacts, commands)
+    programs = [
+        ("bare GTK+WebKitGTK", "echo",
+         [find_program(bare, "bare-webview"), service.origin() + HOME_PATH]),
+    ]
+    for name, path in apps:
+        programs.append((name, "invoke", [find_program(path)]))
+    results = {name: [] for name, _, _ in programs}
+    failure = None
+    load_before = os.getloadavg()[0]
+    with Sandbox(artifacts) as sandbox:
+        try:
+            service.start()
+        except OSError as error:
+            raise RuntimeError("cannot serve on port %d: %s" % (port, error))
+        try:
+            for round_number in range(rounds):
+                # Each program goes first in turn, so none always meets the machine warmer.
+                for turn in range(len(programs)):
+                    index = (round_number + turn) % len(programs)
+                    name, transport, argv = programs[index]
+                    log_name = "program%d-round%d" % (index, round_number + 1)
+                    try:
+                        results[name].append(measure(sandbox, service, log_name, argv, transport,
+                                                     artifacts, timeout))
+                    except RuntimeError as error:
+                        failure = "%s, round %d: %s" % (name, round_number + 1, error)
+                        break
+                if failure:
+                    break
+        finally:
+            service.stop()
+    if failure:
+        raise RuntimeError(failure + "\nlogs kept in " + artifacts)
+    shutil.rmtree(artifacts, ignore_errors=True)
+    return results, [name for name, _, _ in programs], load_before
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--app", required=True, action="append",
@@ -321,55 +372,28 @@ def main():
     parser.add_argument("--port", type=int, required=True,
                         help="the port of the service origin the application was built for")
     parser.add_argument("--timeout", type=float, default=180.0, help="seconds a run may take")
+    parser.add_argument("--command", default="plugin:app|version",
+                        help="the command of the application's sequential calls")
+    parser.add_argument("--concurrent-command",
+                        help="the command of its concurrent calls (default: --command)")
     args = parser.parse_args()
     if args.rounds < 3:
         parser.error("--rounds must be at least 3")
-
-    artifacts = tempfile.mkdtemp(prefix="vostrel-bench-roundtrip-")
-    service = RoundTripService(args.port, artifacts)
-    programs = [
-        ("bare GTK+WebKitGTK", "echo",
-         [find_program(args.bare, "bare-webview"), service.origin() + HOME_PATH]),
-    ]
+    apps = []
     for app in args.app:
         name, _, path = app.partition("=") if "=" in app else ("vostrel-desktop", "", app)
-        programs.append((name, "invoke", [find_program(path)]))
-    if len({name for name, _, _ in programs}) != len(programs):
+        apps.append((name, path))
+    if len({name for name, _ in apps} | {"bare GTK+WebKitGTK"}) != len(apps) + 1:
         parser.error("give each --app a label of its own (LABEL=PATH)")
-    results = {name: [] for name, _, _ in programs}
-    failure = None
-    load_before = os.getloadavg()[0]
-    with Sandbox(artifacts) as sandbox:
-        try:
-            service.start()
-        except OSError as error:
-            print("run_roundtrip: cannot serve on port %d: %s" % (args.port, error),
-                  file=sys.stderr)
-            return 1
-        try:
-            for round_number in range(args.rounds):
-                # Each program goes first in turn, so none always meets the machine warmer.
-                for turn in range(len(programs)):
-                    index = (round_number + turn) % len(programs)
-                    name, transport, argv = programs[index]
-                    log_name = "program%d-round%d" % (index, round_number + 1)
-                    try:
-                        results[name].append(measure(sandbox, service, log_name, argv, transport,
-                                                     artifacts, args.timeout))
-                    except RuntimeError as error:
-                        failure = "%s, round %d: %s" % (name, round_number + 1, error)
-                        break
-                if failure:
-                    break
-        finally:
-            service.stop()
-    if failure:
-        print("run_roundtrip: " + failure, file=sys.stderr)
-        print("run_roundtrip: logs kept in " + artifacts, file=sys.stderr)
+    commands = {"sequential": args.command,
+                "concurrent": args.concurrent_command or args.command}
+    try:
+        results, names, load_before = collect(apps, args.bare, args.port, args.rounds,
+                                              args.timeout, commands)
+    except RuntimeError as error:
+        print("run_roundtrip: %s" % error, file=sys.stderr)
         return 1
-
-    print_table(results, [name for name, _, _ in programs], args.rounds, load_before)
-    shutil.rmtree(artifacts, ignore_errors=True)
+    print_table(results, names, args.rounds, load_before)
     return 0
 
 

@@ -1,5 +1,7 @@
 #include "plugins/updater_download.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -22,6 +24,8 @@ constexpr std::string_view kUnknownStatus = "<unknown status code>";
 // An archive is large and the link may be slow; a transfer that takes longer than this is
 // given up rather than left to hold the download open for ever.
 constexpr std::chrono::milliseconds kDownloadTimeout{std::chrono::minutes(30)};
+// The largest Content-Length that the body's buffer is sized for before the body comes.
+constexpr std::uint64_t kReservedBodyLimit = std::uint64_t{1} << 30;
 
 struct Phrase {
   long status;
@@ -97,6 +101,18 @@ bool same_name(std::string_view a, std::string_view b) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
     return lower(x) == lower(y);
   });
+}
+
+// Asks the kernel to back the whole 2 MiB pages inside [data, data + size) with huge pages.
+// The body's buffer is written once from start to end, so this only saves page faults: one per
+// 2 MiB instead of one per 4 KiB, which on some machines cost more than the transfer itself.
+// Advice only: where the kernel does not take it, nothing changes.
+void advise_huge_pages(void* data, std::size_t size) {
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t end = (start + size) & ~(kHugePage - 1);
+  if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 HttpHeaders with_accept(HttpHeaders headers) {
@@ -239,11 +255,18 @@ Result<std::vector<std::uint8_t>> download_update(const UpdateRecord& record,
   get.stall_timeout = record.transport.download_stall_timeout;
   get.on_head = [&](long status, const HttpHeaders& headers) {
     length = content_length(headers);
+    // The body is held whole: room for the announced length up front, so that it is neither
+    // copied nor held twice while it grows. A larger length grows the buffer as it comes.
+    if (length && *length <= kReservedBodyLimit) {
+      body.reserve(static_cast<std::size_t>(*length));
+      advise_huge_pages(body.data(), body.capacity());
+    }
     return status >= 200 && status <= 299;
   };
   get.on_body = [&](std::string_view chunk) {
     if (on_chunk) on_chunk(chunk.size(), length);
-    body.insert(body.end(), chunk.begin(), chunk.end());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(chunk.data());
+    body.insert(body.end(), bytes, bytes + chunk.size());
     return true;
   };
   auto outcome = http_get(get);

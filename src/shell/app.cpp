@@ -591,10 +591,16 @@ Result<int> Builder::run(context::ApplicationContext context, const BackendFacto
   }
   if (const auto& icon = context.default_window_icon;
       icon && context::check_icon_image(*icon).ok()) {
-    auto pixels = icon->pixels();
-    settings.default_icon =
-        IconPixels{static_cast<int>(icon->width), static_cast<int>(icon->height),
-                   std::string(pixels.begin(), pixels.end())};
+    IconPixels pixels{static_cast<int>(icon->width), static_cast<int>(icon->height), {}, {}};
+    if (const auto* owned = std::get_if<std::vector<std::uint8_t>>(&icon->rgba)) {
+      // An icon handed over at run time: one copy, shared by everything that shows it.
+      auto kept = std::make_shared<const std::vector<std::uint8_t>>(*owned);
+      pixels.rgba = *kept;
+      pixels.owner = std::move(kept);
+    } else {
+      pixels.rgba = icon->pixels();  // the program's own constant data
+    }
+    settings.default_icon = std::move(pixels);
   }
   settings.arguments = own_arguments();
   settings.internal_object_script = std::string(kIpcScript);

@@ -3,11 +3,13 @@
 // goes through BackendHost. The GTK implementation lives in shell/gtk; tests use a fake.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,11 +51,14 @@ struct PageReply {
 // Callable once, from any thread; the backend moves the answer to the main thread itself.
 using PageResponder = std::function<void(std::optional<PageReply>)>;
 
-// The default window icon, as straight RGBA pixels, row by row.
+// The default window icon, as straight RGBA pixels, row by row. The pixels are not copied:
+// `rgba` points into the program's constant data (no owner) or into bytes that `owner` keeps
+// alive, so the engine's icon and the tray's file are made from the one picture.
 struct IconPixels {
   int width = 0;
   int height = 0;
-  std::string rgba;  // width * height * 4 bytes
+  std::span<const std::uint8_t> rgba;  // width * height * 4 bytes
+  std::shared_ptr<const void> owner;   // empty for constant data
 };
 
 // A desktop notification, handed to the desktop's notification service.

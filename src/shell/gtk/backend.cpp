@@ -11,6 +11,7 @@
 #include "shell/gtk/dialogs.h"
 #include "shell/gtk/downloads.h"
 #include "shell/gtk/guarded.h"
+#include "shell/gtk/icon_bytes.h"
 #include "shell/gtk/notifications.h"
 #include "shell/gtk/page_channel.h"
 #include "shell/gtk/tray.h"
@@ -419,7 +420,9 @@ class GtkBackend final : public Backend {
         icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) {
       return;
     }
-    GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+    // The toolkit keeps the default icon for the process's life: its bytes are the icon's own,
+    // kept by a reference to their owner, not a copy.
+    GBytes* bytes = icon_bytes(icon);
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
                                                   icon.height, icon.width * 4);
     g_bytes_unref(bytes);

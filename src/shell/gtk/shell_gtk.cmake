@@ -4,6 +4,7 @@ vostrel_library(vostrel_shell_gtk
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/backend.cpp
           ${CMAKE_CURRENT_LIST_DIR}/dialogs.cpp
           ${CMAKE_CURRENT_LIST_DIR}/downloads.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/icon_bytes.cpp
           ${CMAKE_CURRENT_LIST_DIR}/notifications.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tray.cpp
           ${CMAKE_CURRENT_LIST_DIR}/window_state.cpp

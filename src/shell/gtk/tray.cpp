@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "shell/gtk/icon_bytes.h"
+
 namespace vostrel::shell::gtk {
 namespace {
 
@@ -85,7 +87,7 @@ Result<IconFile> write_icon(const IconPixels& icon) {
     return err("cannot create the tray icon's folder " + file.folder + ": " + g_strerror(errno));
   }
 
-  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GBytes* bytes = icon_bytes(icon);
   GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
                                                 icon.height, icon.width * 4);
   g_bytes_unref(bytes);

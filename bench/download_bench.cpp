@@ -1,0 +1,214 @@
+// One update download and one extraction, timed as the application runs them, for bench/run:
+//
+//   download_bench --origin https://localhost:PORT --ca CA.pem --pubkey KEY.pub --work DIR
+//
+// The application (updater plug-in with its page commands, the update store managed, the main
+// window, on the fake backend of the shell's tests, so no engine) checks the manifest at
+// ORIGIN/manifest, then the download task fetches the archive it names with one status event per
+// received chunk (counted by a listener), verifies its minisign signature and holds the bytes in
+// the store. Then the held bytes are unpacked into DIR/unpacked by the install's extraction step,
+// and installed over DIR/bundle by the whole install.
+// Prints one JSON object: seconds, bytes, events, peak resident memory (VmHWM) before and after
+// the download, and the extraction's and the install's seconds. Exit status 1 on a failure.
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "app_updater/check.h"
+#include "app_updater/download.h"
+#include "app_updater/emit.h"
+#include "app_updater/store.h"
+#include "lib/main_window.h"
+#include "plugins/updater.h"
+#include "plugins/updater_download.h"
+#include "plugins/updater_install.h"
+#include "shell/app.h"
+#include "shell/app_test_support.h"
+#include "shell/fake_backend.h"
+#include "web/base64.h"
+
+namespace {
+
+using namespace vostrel;
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+  std::string origin;
+  std::filesystem::path ca;
+  std::filesystem::path pubkey;
+  std::filesystem::path work;
+};
+
+std::optional<Options> read_options(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string_view name = argv[i];
+    const char* value = argv[i + 1];
+    if (name == "--origin") {
+      options.origin = value;
+    } else if (name == "--ca") {
+      options.ca = value;
+    } else if (name == "--pubkey") {
+      options.pubkey = value;
+    } else if (name == "--work") {
+      options.work = value;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (argc % 2 == 0 || options.origin.empty() || options.ca.empty() || options.pubkey.empty() ||
+      options.work.empty()) {
+    return std::nullopt;
+  }
+  return options;
+}
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A field of /proc/self/status in KiB (VmHWM, VmRSS), 0 when it cannot be read.
+long status_kib(std::string_view field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':') {
+      return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
+    }
+  }
+  return 0;
+}
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The measured steps, on a worker thread while the application runs.
+nlohmann::json measure(const shell::AppHandle& app, app_updater::UpdaterStore& store,
+                       const std::atomic<std::size_t>& events, const Options& options) {
+  auto checked = app_updater::run_check(app);
+  if (!checked.ok()) return {{"error", "check: " + checked.error()}};
+  if (checked->phase != app_updater::UpdatePhase::kAvailable) {
+    return {{"error", "the check found no release"}};
+  }
+  auto started = app_updater::start_download(app, store);
+  if (!started.ok()) return {{"error", "download: " + started.error()}};
+
+  const long hwm_before = status_kib("VmHWM");
+  const std::size_t events_before = events.load();
+  const auto download_start = Clock::now();
+  app_updater::run_download_task(app, store);
+  const double download_seconds = seconds_since(download_start);
+  const long hwm_after = status_kib("VmHWM");
+
+  auto held = store.with_lock([](app_updater::UpdaterInner& inner) {
+    return std::make_pair(inner.phase, std::exchange(inner.downloaded_bytes, {}));
+  });
+  if (held.first != app_updater::UpdatePhase::kReady || !held.second) {
+    auto error = store.with_lock([](app_updater::UpdaterInner& inner) { return inner.error; });
+    return {{"error", "download: " + error.value_or("not ready")}};
+  }
+  const std::vector<std::uint8_t>& bytes = *held.second;
+
+  const std::filesystem::path unpacked = options.work / "unpacked";
+  std::filesystem::remove_all(unpacked);
+  std::filesystem::create_directories(unpacked);
+  const auto unpack_start = Clock::now();
+  auto unpack = plugins::unpack_update_archive(bytes, unpacked, 0755);
+  const double unpack_seconds = seconds_since(unpack_start);
+  if (!unpack.ok()) return {{"error", "unpack: " + unpack.error()}};
+
+  plugins::InstallSettings settings;
+  settings.bundle = options.work / "bundle";
+  std::filesystem::remove_all(settings.bundle);
+  std::filesystem::create_directories(settings.bundle);
+  const auto install_start = Clock::now();
+  auto installed = plugins::install_update(bytes, settings);
+  const double install_seconds = seconds_since(install_start);
+  if (!installed.ok()) return {{"error", "install: " + installed.error()}};
+
+  return {{"bytes", bytes.size()},
+          {"download_seconds", download_seconds},
+          {"events", events.load() - events_before},
+          {"hwm_before_kib", hwm_before},
+          {"hwm_after_kib", hwm_after},
+          {"unpack_seconds", unpack_seconds},
+          {"install_seconds", install_seconds}};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<Options> options = read_options(argc, argv);
+  if (!options) {
+    std::fprintf(stderr,
+                 "usage: %s --origin https://localhost:PORT --ca CA.pem --pubkey KEY.pub "
+                 "--work DIR\n",
+                 argv[0]);
+    return 2;
+  }
+  // Loopback only: no proxy that the environment names.
+  ::setenv("no_proxy", "*", 1);
+  ::setenv("NO_PROXY", "*", 1);
+
+  plugins::UpdaterTransport transport;
+  transport.ca_file = options->ca;
+  shell::testing::FakeBackend fake;
+  auto store = std::make_shared<app_updater::UpdaterStore>();
+  std::atomic<std::size_t> events = 0;
+  shell::AppHandle app;
+  shell::Builder builder;
+  builder.plugin(plugins::updater_plugin({transport, plugins::updater_page_commands()}));
+  builder.manage(store);
+  builder.setup([&](const shell::AppHandle& handle) -> Result<void> {
+    app = handle;
+    handle.listen_any(app_updater::kStatusEvent, [&events](const shell::Event&) { ++events; });
+    // The application runs while it has a window.
+    return lib::create_main_window(handle);
+  });
+  nlohmann::json figures;
+  fake.while_running = [&](shell::testing::FakeBackend& running, shell::BackendHost&) {
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+      figures = measure(app, *store, events, *options);
+      done = true;
+    });
+    while (!done) {
+      running.drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    worker.join();
+    running.drain();
+    running.quit(0);
+  };
+  context::ApplicationContext context = shell::testing::make_context();
+  context.configuration.plugins["updater"] = {
+      {"pubkey", web::base64_encode(read_text(options->pubkey))},
+      {"endpoints", nlohmann::json::array({options->origin + "/manifest"})}};
+  auto status = builder.run(std::move(context), shell::testing::forward_to(fake));
+  if (!status.ok()) {
+    std::fprintf(stderr, "download_bench: %s\n", status.error().c_str());
+    return 1;
+  }
+  if (figures.is_null()) {
+    std::fprintf(stderr, "download_bench: the application ended with status %d before it ran\n",
+                 *status);
+    return 1;
+  }
+  std::printf("%s\n", figures.dump().c_str());
+  return figures.contains("error") ? 1 : 0;
+}
