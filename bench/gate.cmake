@@ -2,6 +2,3 @@
 add_executable(gate_bench ${CMAKE_CURRENT_LIST_DIR}/gate_bench.cpp)
 target_link_libraries(gate_bench PRIVATE vostrel_bench_alloc_counter vostrel::vostrel_acl benchmark::benchmark)
 vostrel_defaults(gate_bench)
-target_compile_definitions(gate_bench PRIVATE
-    VOSTREL_BENCH_SERVICE_ORIGIN="${VOSTREL_SERVICE_ORIGIN}"
-    VOSTREL_BENCH_WWW_HOST="${VOSTREL_WWW_HOST}")

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "build_settings.h"
 #include "context/acl_builtin.h"
 #include "context/command_authority.h"
 #include "context/command_gate.h"
@@ -72,13 +73,13 @@ void lookup(benchmark::State& state, std::string_view key, std::string_view call
 }
 
 void BM_LookupAdmitted(benchmark::State& state) {
-  lookup(state, "pick_ad_image", "https://" VOSTREL_BENCH_WWW_HOST "/fr/rooms?tab=2");
+  lookup(state, "pick_ad_image", "https://" + std::string(settings::kWwwHost) + "/fr/rooms?tab=2");
 }
 void BM_LookupRefused(benchmark::State& state) {
   lookup(state, "pick_ad_image", "https://vostrel.example/fr/rooms");
 }
 void BM_LookupMissingKey(benchmark::State& state) {
-  lookup(state, "open_vostrel_home", VOSTREL_BENCH_SERVICE_ORIGIN "/fr/rooms");
+  lookup(state, "open_vostrel_home", std::string(settings::kServiceOrigin) + "/fr/rooms");
 }
 
 // The whole gate. Calls are made in batches outside the timed region, since building a call
@@ -118,7 +119,7 @@ void gate(benchmark::State& state, std::string_view key, std::string_view caller
 }
 
 void BM_GateAdmitted(benchmark::State& state) {
-  gate(state, "pick_ad_image", VOSTREL_BENCH_SERVICE_ORIGIN "/fr/rooms");
+  gate(state, "pick_ad_image", std::string(settings::kServiceOrigin) + "/fr/rooms");
 }
 void BM_GateRefused(benchmark::State& state) {
   gate(state, "pick_ad_image", "https://vostrel.example/fr/rooms");

@@ -3,7 +3,7 @@
 # the application for a local service on loopback in a RelWithDebInfo tree of its own
 # (bench-startup-app, bench-roundtrip-app) and prints the figures. Not CTest tests: the figures
 # are read, not judged.
-if(TARGET PkgConfig::GTK3 AND TARGET PkgConfig::WEBKIT)
+if(VOSTREL_GTK)
   add_executable(bare-webview "${CMAKE_CURRENT_LIST_DIR}/startup/bare_webview.c")
   target_link_libraries(bare-webview PRIVATE PkgConfig::GTK3 PkgConfig::WEBKIT)
   target_compile_options(bare-webview PRIVATE -O2 -Wall -Wextra -Wpedantic

@@ -6,18 +6,23 @@ find_package(ICU REQUIRED COMPONENTS uc i18n)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-# The desktop stack links to the GTK backend only.
-pkg_check_modules(GTK3 IMPORTED_TARGET gtk+-3.0)
-pkg_check_modules(WEBKIT IMPORTED_TARGET webkit2gtk-4.1)
-pkg_check_modules(APPINDICATOR IMPORTED_TARGET ayatana-appindicator3-0.1)
-pkg_check_modules(LIBNOTIFY IMPORTED_TARGET libnotify)
-pkg_check_modules(SODIUM IMPORTED_TARGET libsodium)
-find_package(CURL)
-find_package(LibArchive)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+find_package(CURL REQUIRED)
+find_package(LibArchive REQUIRED)
+
+# The desktop stack links to the GTK backend only, and is not looked for without it.
+if(VOSTREL_GTK)
+  pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+  pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+  pkg_check_modules(WEBKIT_EXTENSION REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
+  pkg_check_modules(APPINDICATOR REQUIRED IMPORTED_TARGET ayatana-appindicator3-0.1)
+endif()
 
 if(VOSTREL_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  # The page scripts' tests run under node; vostrel_node_test lists them either way.
+  find_program(VOSTREL_NODE NAMES node nodejs)
 endif()
 if(VOSTREL_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)

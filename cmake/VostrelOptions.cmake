@@ -5,6 +5,10 @@ option(VOSTREL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSaniti
 option(VOSTREL_TSAN "Build with ThreadSanitizer: only the unit tests of the threaded code" OFF)
 option(VOSTREL_BUILD_TESTS "Build the unit and end-to-end tests" ${vostrel_top_level})
 option(VOSTREL_BUILD_BENCHMARKS "Build the benchmarks" ${vostrel_top_level})
+# The GTK backend and what needs it: the web-process extension, the desktop shell's `run`, the
+# program and the end-to-end tests. Off, the standards code, the context, the shell core, the
+# plug-ins and their unit tests build without GTK or WebKit, as for another platform's backend.
+option(VOSTREL_GTK "Build the GTK backend and the programs" ON)
 set(VOSTREL_SHARED_DIR "${PROJECT_SOURCE_DIR}/../shared" CACHE PATH
     "Folder holding the external conformance data (testdata/)")
 

@@ -1,5 +1,9 @@
-# Build settings: where the service lives and who the application is. Test build trees may
-# override them on the command line; the shipped build uses the defaults.
+# Build settings: where the service lives, who the application is, and the names that page
+# scripts share with native code. This file is their one source. At configure time they are
+# written to generated/settings.json, which every generator reads (source files name a setting as
+# @VOSTREL_NAME@), and to the header generated/build_settings.h, which C++ code and tests include
+# (vostrel::settings::kServiceOrigin, ...). Test build trees override the cache variables on the
+# command line; the shipped build uses the defaults and has no test switches.
 set(VOSTREL_SERVICE_DOMAIN "vostrel.fr" CACHE STRING "Domain of the remote service")
 set(VOSTREL_SERVICE_ORIGIN "https://${VOSTREL_SERVICE_DOMAIN}" CACHE STRING "Origin of the remote service")
 set(VOSTREL_WWW_HOST "www.${VOSTREL_SERVICE_DOMAIN}" CACHE STRING "The service's www host")
@@ -7,23 +11,84 @@ set(VOSTREL_SUPPORT_HOST "support.${VOSTREL_SERVICE_DOMAIN}" CACHE STRING "Host 
 set(VOSTREL_IDENTIFIER "fr.vostrel.desktop" CACHE STRING "Application identifier")
 set(VOSTREL_LOOPBACK_HOST "localhost" CACHE STRING "Loopback host name of the development origins")
 set(VOSTREL_LOOPBACK_IPV4 "127.0.0.1" CACHE STRING "IPv4 loopback address of the development origins")
+set(VOSTREL_PACKAGE_KIND "deb" CACHE STRING
+    "Package kind the update plug-in reports for Linux (deb, rpm or appimage)")
+set_property(CACHE VOSTREL_PACKAGE_KIND PROPERTY STRINGS deb rpm appimage)
 # The capability's development origins (the loopback host and address on port 3000) reach every
 # command it grants, so only development trees grant them; the shipped build leaves them out.
 option(VOSTREL_DEV_ORIGINS "Grant the capability's development origins" OFF)
 
-# The settings as generator arguments, in one place.
-set(VOSTREL_SETTINGS_ARGS
-    --service-domain=${VOSTREL_SERVICE_DOMAIN}
-    --service-origin=${VOSTREL_SERVICE_ORIGIN}
-    --www-host=${VOSTREL_WWW_HOST}
-    --support-host=${VOSTREL_SUPPORT_HOST}
-    --identifier=${VOSTREL_IDENTIFIER}
-    --loopback-host=${VOSTREL_LOOPBACK_HOST}
-    --loopback-ipv4=${VOSTREL_LOOPBACK_IPV4})
+# Not settings a tree changes: the project's version (the shell's and the updater's version), and
+# the global name of the shell's internal object, which the page scripts and the native code that
+# evaluates scripts in pages both use.
+set(VOSTREL_VERSION "${PROJECT_VERSION}")
+set(VOSTREL_INTERNALS_OBJECT "__VOSTREL_INTERNALS__")
 
-# The access-table generator's arguments: the settings, and whether it grants the development
-# origins. The other generators do not take the switch.
-set(VOSTREL_ACL_SETTINGS_ARGS ${VOSTREL_SETTINGS_ARGS})
-if(VOSTREL_DEV_ORIGINS)
-  list(APPEND VOSTREL_ACL_SETTINGS_ARGS --development-origins)
+set(vostrel_text_settings
+    VOSTREL_SERVICE_DOMAIN VOSTREL_SERVICE_ORIGIN VOSTREL_WWW_HOST VOSTREL_SUPPORT_HOST
+    VOSTREL_IDENTIFIER VOSTREL_LOOPBACK_HOST VOSTREL_LOOPBACK_IPV4 VOSTREL_PACKAGE_KIND
+    VOSTREL_VERSION VOSTREL_INTERNALS_OBJECT)
+set(vostrel_switch_settings VOSTREL_DEV_ORIGINS)
+
+# The origin, the hosts and the object name land inside JavaScript text literals and origin
+# patterns: only plain URL and name characters are accepted.
+if(NOT VOSTREL_SERVICE_ORIGIN MATCHES "^[a-z][a-z0-9+.-]*://[A-Za-z0-9.:-]+$")
+  message(FATAL_ERROR "VOSTREL_SERVICE_ORIGIN is not a plain origin: ${VOSTREL_SERVICE_ORIGIN}")
 endif()
+foreach(host VOSTREL_SERVICE_DOMAIN VOSTREL_WWW_HOST VOSTREL_SUPPORT_HOST VOSTREL_LOOPBACK_HOST
+             VOSTREL_LOOPBACK_IPV4)
+  if(NOT ${host} MATCHES "^[A-Za-z0-9.-]+$")
+    message(FATAL_ERROR "${host} is not a plain host name: ${${host}}")
+  endif()
+endforeach()
+if(NOT VOSTREL_INTERNALS_OBJECT MATCHES "^[A-Za-z_$][A-Za-z0-9_$]*$")
+  message(FATAL_ERROR "VOSTREL_INTERNALS_OBJECT is not a JavaScript name: ${VOSTREL_INTERNALS_OBJECT}")
+endif()
+
+set(VOSTREL_SETTINGS_FILE "${PROJECT_BINARY_DIR}/generated/settings.json")
+set(VOSTREL_LITERALS_TOOL "${PROJECT_SOURCE_DIR}/tools/literals.py")
+set(vostrel_settings_args "")
+foreach(name IN LISTS vostrel_text_settings)
+  list(APPEND vostrel_settings_args "--string=${name}=${${name}}")
+endforeach()
+foreach(name IN LISTS vostrel_switch_settings)
+  if(${name})
+    list(APPEND vostrel_settings_args "--bool=${name}=ON")
+  else()
+    list(APPEND vostrel_settings_args "--bool=${name}=OFF")
+  endif()
+endforeach()
+execute_process(
+  COMMAND "${Python3_EXECUTABLE}" "${VOSTREL_LITERALS_TOOL}" settings
+          --out-json "${VOSTREL_SETTINGS_FILE}"
+          --out-header "${PROJECT_BINARY_DIR}/generated/build_settings.h"
+          ${vostrel_settings_args}
+  RESULT_VARIABLE vostrel_settings_status)
+if(NOT vostrel_settings_status EQUAL 0)
+  message(FATAL_ERROR "writing the build settings failed")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${VOSTREL_LITERALS_TOOL}")
+
+# vostrel_embed_script(<source.js> NAMESPACE <ns> NAME <constant> [COMMENT <text>] OUT <var>)
+# Fills the settings into a page script at build time: the filled script goes to
+# generated/<folder>/<file>.js (which its tests run) and into the header
+# generated/<folder>/<file>_script.h as a string_view constant. <var> receives the header's path;
+# list it among the sources of the library whose code includes it.
+function(vostrel_embed_script source)
+  cmake_parse_arguments(arg "" "NAMESPACE;NAME;COMMENT;OUT" "" ${ARGN})
+  get_filename_component(folder "${source}" DIRECTORY)
+  get_filename_component(folder "${folder}" NAME)
+  get_filename_component(stem "${source}" NAME_WE)
+  set(script "${PROJECT_BINARY_DIR}/generated/${folder}/${stem}.js")
+  set(header "${PROJECT_BINARY_DIR}/generated/${folder}/${stem}_script.h")
+  add_custom_command(
+    OUTPUT "${header}" "${script}"
+    COMMAND Python3::Interpreter "${VOSTREL_LITERALS_TOOL}" embed
+            --settings "${VOSTREL_SETTINGS_FILE}" --source "${source}"
+            --out-script "${script}" --out-header "${header}"
+            --namespace "${arg_NAMESPACE}" --name "${arg_NAME}" "--comment=${arg_COMMENT}"
+    DEPENDS "${source}" "${VOSTREL_LITERALS_TOOL}" "${VOSTREL_SETTINGS_FILE}"
+    COMMENT "Filling in ${folder}/${stem}.js"
+    VERBATIM)
+  set(${arg_OUT} "${header}" PARENT_SCOPE)
+endfunction()

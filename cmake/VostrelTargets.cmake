@@ -30,7 +30,8 @@ function(vostrel_unit_test name)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/unit")
   target_compile_definitions(${name} PRIVATE
       VOSTREL_TESTDATA_DIR="${VOSTREL_SHARED_DIR}/testdata"
-      VOSTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+      VOSTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      VOSTREL_GENERATED_DIR="${PROJECT_BINARY_DIR}/generated")
   vostrel_defaults(${name})
   # In a ThreadSanitizer tree every test carries the label "tsan", which its test preset runs.
   if(VOSTREL_TSAN)
@@ -38,6 +39,19 @@ function(vostrel_unit_test name)
   endif()
   set_property(GLOBAL APPEND PROPERTY VOSTREL_UNIT_TESTS ${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${arg_LABEL})
+endfunction()
+
+# vostrel_node_test(<name> LABEL <area> SCRIPT <test.js> [ARGS <arguments...>])
+# A JavaScript test run by node's test runner. Without node the test is still listed, and fails
+# saying so: a missing runtime must not make tests vanish.
+function(vostrel_node_test name)
+  cmake_parse_arguments(arg "" "LABEL;SCRIPT" "ARGS" ${ARGN})
+  if(VOSTREL_NODE)
+    add_test(NAME ${name} COMMAND "${VOSTREL_NODE}" "${arg_SCRIPT}" ${arg_ARGS})
+  else()
+    add_test(NAME ${name} COMMAND "${CMAKE_COMMAND}" -P "${PROJECT_SOURCE_DIR}/cmake/NodeMissing.cmake")
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS ${arg_LABEL})
 endfunction()
 
 # Includes every *.cmake fragment of the calling folder, so each module keeps its own list.

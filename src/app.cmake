@@ -1,5 +1,7 @@
 # The application's executable: `main` calls `run` and nothing else.
-add_executable(vostrel-desktop ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
-target_link_libraries(vostrel-desktop PRIVATE vostrel::vostrel_lib)
-vostrel_defaults(vostrel-desktop)
-add_dependencies(vostrel-desktop vostrel_web_extension)
+if(VOSTREL_GTK)
+  add_executable(vostrel-desktop ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+  target_link_libraries(vostrel-desktop PRIVATE vostrel::vostrel_lib)
+  vostrel_defaults(vostrel-desktop)
+  add_dependencies(vostrel-desktop vostrel_web_extension)
+endif()

@@ -9,15 +9,18 @@ Inputs:
       "permissions"  further permissions written out in full (identifier, commands, scope);
       "default"      the members of the default group, in their stored order (absent: no group).
   config/capabilities/*.json  the capabilities: windows, web views, whether the local origin is
-      granted, the remote origin texts (with {placeholders} filled from the build settings), the
-      development origin texts ("developmentRemotes", granted after the remote ones only when
-      --development-origins is given) and the granted permission references.
+      granted, the remote origin texts (with @VOSTREL_NAME@ placeholders filled from the build
+      settings), the development origin texts ("developmentRemotes", granted after the remote
+      ones only in a build with the VOSTREL_DEV_ORIGINS setting on) and the granted permission
+      references.
+  --settings, the build's settings file (generated/settings.json).
 
 Outputs (C++ sources under the build tree):
   acl_manifests.cpp   built_in_permission_manifests(): the manifest map, built from literals;
   acl_table.cpp       built_in_command_access_table(): the resolved capability, as literal grant
                       tables that the context compiles into a CommandAccessTable at start;
-  opener_link_script.cpp  the opener link script text, when --opener-link-script is given.
+  opener_link_script.cpp  the opener link script text with the settings filled in, when
+                      --opener-link-script is given.
 """
 
 import argparse
@@ -25,6 +28,9 @@ import json
 import pathlib
 import re
 import sys
+
+import literals
+from literals import cpp_string
 
 APP_MANIFEST = "__app-acl__"
 CORE_PREFIX = "core:"
@@ -151,21 +157,14 @@ def command_key(manifest_name, command):
 # Capabilities
 
 
-def substitute(text, settings):
-    def replace(match):
-        name = match.group(1)
-        if name not in settings:
-            raise AclError(f"unknown build setting {{{name}}} in {text!r}")
-        return settings[name]
-
-    return re.sub(r"\{([a-z_0-9]+)\}", replace, text)
-
-
 def origin_texts(capability, field, settings, path):
     texts = capability.get(field, [])
     if not isinstance(texts, list) or not all(isinstance(text, str) for text in texts):
         raise AclError(f"{path}: {field} must be a list of origin texts")
-    return [substitute(text, settings) for text in texts]
+    try:
+        return [literals.fill(text, settings, f"{path}: {field}") for text in texts]
+    except literals.LiteralError as error:
+        raise AclError(str(error)) from error
 
 
 def resolve_capabilities(folder, manifests, settings, development_origins=False):
@@ -224,19 +223,6 @@ def resolve_capabilities(folder, manifests, settings, development_origins=False)
 
 # ---------------------------------------------------------------------------------------------
 # C++ output
-
-
-def cpp_string(text):
-    out = []
-    for byte in text.encode("utf-8"):
-        char = chr(byte)
-        if char in "\\\"?":
-            out.append("\\" + char)
-        elif 0x20 <= byte < 0x7F:
-            out.append(char)
-        else:
-            out.append(f"\\{byte:03o}")
-    return '"' + "".join(out) + '"'
 
 
 def cpp_string_list(items):
@@ -360,17 +346,18 @@ def table_source(grants, allow, deny, command_scopes, plugin_scopes):
     return "\n".join(lines)
 
 
-def script_source(path):
+def script_source(path, settings):
     text = pathlib.Path(path).read_text(encoding="utf-8")
-    delimiter = "vostrel_js"
-    if f"){delimiter}\"" in text:
-        raise AclError(f"{path}: holds the raw-string delimiter")
+    try:
+        literal = literals.cpp_raw_string(literals.fill(text, settings, path), path)
+    except literals.LiteralError as error:
+        raise AclError(str(error)) from error
     return "\n".join([
         HEADER.replace("config/permissions and config/capabilities", pathlib.Path(path).name),
         '#include "context/opener_scope.h"', "",
         "namespace vostrel::context {", "",
         "std::string_view opener_link_script() {",
-        f"  static constexpr std::string_view kScript = R\"{delimiter}({text}){delimiter}\";",
+        f"  static constexpr std::string_view kScript = {literal};",
         "  return kScript;", "}", "", "}  // namespace vostrel::context", ""])
 
 
@@ -386,20 +373,17 @@ def main(argv):
     parser.add_argument("--capabilities", required=True)
     parser.add_argument("--out-dir", required=True)
     parser.add_argument("--opener-link-script")
-    parser.add_argument("--development-origins", action="store_true",
-                        help="also grant the capabilities' development origins")
-    for setting in ("service-domain", "service-origin", "www-host", "support-host", "identifier",
-                    "loopback-host", "loopback-ipv4"):
-        parser.add_argument(f"--{setting}", required=True)
+    parser.add_argument("--settings", required=True)
     args = parser.parse_args(argv)
-    settings = {name: getattr(args, name) for name in (
-        "service_domain", "service_origin", "www_host", "support_host", "identifier",
-        "loopback_host", "loopback_ipv4")}
     try:
+        settings = literals.load_settings(args.settings)
+        development_origins = settings.get("VOSTREL_DEV_ORIGINS")
+        if not isinstance(development_origins, bool):
+            raise AclError(f"{args.settings}: VOSTREL_DEV_ORIGINS is not a switch")
         manifests = load_manifests(args.permissions)
         check_default_groups(manifests)
         grants, allow, deny, command_scopes, plugin_scopes = resolve_capabilities(
-            args.capabilities, manifests, settings, args.development_origins)
+            args.capabilities, manifests, settings, development_origins)
         if len(grants) > 0xFFFF:
             raise AclError("too many distinct grants")
         out = pathlib.Path(args.out_dir)
@@ -407,8 +391,8 @@ def main(argv):
         write_output(out / "acl_table.cpp",
                          table_source(grants, allow, deny, command_scopes, plugin_scopes))
         if args.opener_link_script:
-            write_output(out / "opener_link_script.cpp", script_source(args.opener_link_script))
-    except (AclError, KeyError, ValueError) as error:
+            write_output(out / "opener_link_script.cpp", script_source(args.opener_link_script, settings))
+    except (AclError, KeyError, ValueError, OSError) as error:
         print(f"gen_acl: {error}", file=sys.stderr)
         return 1
     return 0

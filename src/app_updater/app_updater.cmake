@@ -13,4 +13,3 @@ vostrel_library(vostrel_app_updater
     vostrel::vostrel_web_json
     vostrel::vostrel_web_codec)
 # The running version, fixed at build time: the project's version, which the configuration's is.
-target_compile_definitions(vostrel_app_updater PRIVATE VOSTREL_APP_VERSION="${PROJECT_VERSION}")

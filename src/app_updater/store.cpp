@@ -3,13 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#ifndef VOSTREL_APP_VERSION
-#error "VOSTREL_APP_VERSION is set by the build"
-#endif
+#include "build_settings.h"
 
 namespace vostrel::app_updater {
 
-std::string_view current_version_text() { return VOSTREL_APP_VERSION; }
+std::string_view current_version_text() { return settings::kVersion; }
 
 UpdaterStore::UpdaterStore(std::string current_version) {
   inner_.current_version = std::move(current_version);

@@ -9,14 +9,16 @@ add_custom_command(
     "${vostrel_acl_out}/acl_manifests.cpp"
     "${vostrel_acl_out}/acl_table.cpp"
     "${vostrel_acl_out}/opener_link_script.cpp"
-  COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/tools/gen_acl.py"
+  COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/tools/gen_acl.py"
     --permissions "${PROJECT_SOURCE_DIR}/config/permissions"
     --capabilities "${PROJECT_SOURCE_DIR}/config/capabilities"
     --opener-link-script "${PROJECT_SOURCE_DIR}/src/plugins/opener_link.js"
     --out-dir "${vostrel_acl_out}"
-    ${VOSTREL_ACL_SETTINGS_ARGS}
+    --settings "${VOSTREL_SETTINGS_FILE}"
   DEPENDS
     "${PROJECT_SOURCE_DIR}/tools/gen_acl.py"
+    "${VOSTREL_LITERALS_TOOL}"
+    "${VOSTREL_SETTINGS_FILE}"
     "${PROJECT_SOURCE_DIR}/src/plugins/opener_link.js"
     ${vostrel_acl_inputs}
   COMMENT "Resolving the permission manifests and the capability into the command access table"

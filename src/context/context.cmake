@@ -12,9 +12,9 @@ add_custom_command(
           --package "${PROJECT_SOURCE_DIR}/config/package.json"
           --out-cpp "${context_generated}/built_in_configuration.cpp"
           --out-json "${context_generated}/configuration.json"
-          ${VOSTREL_SETTINGS_ARGS}
-  DEPENDS "${context_tool}" "${PROJECT_SOURCE_DIR}/config/app.conf.json"
-          "${PROJECT_SOURCE_DIR}/config/package.json"
+          --settings "${VOSTREL_SETTINGS_FILE}"
+  DEPENDS "${context_tool}" "${VOSTREL_LITERALS_TOOL}" "${VOSTREL_SETTINGS_FILE}"
+          "${PROJECT_SOURCE_DIR}/config/app.conf.json" "${PROJECT_SOURCE_DIR}/config/package.json"
   COMMENT "Generating the built-in configuration"
   VERBATIM)
 
@@ -27,8 +27,9 @@ add_custom_command(
           --brotli "${VOSTREL_BROTLI_TOOL}"
           --out-html "${context_generated}/dist/index.html"
           --out-cpp "${context_generated}/embedded_start_page.cpp"
-          ${VOSTREL_SETTINGS_ARGS}
-  DEPENDS "${context_tool}" "${PROJECT_SOURCE_DIR}/dist/index.html.in"
+          --settings "${VOSTREL_SETTINGS_FILE}"
+  DEPENDS "${context_tool}" "${VOSTREL_LITERALS_TOOL}" "${VOSTREL_SETTINGS_FILE}"
+          "${PROJECT_SOURCE_DIR}/dist/index.html.in"
           "${PROJECT_SOURCE_DIR}/config/app.conf.json"
   COMMENT "Compressing the start page"
   VERBATIM)
@@ -39,7 +40,7 @@ add_custom_command(
   COMMAND Python3::Interpreter "${context_tool}" icon
           --png "${PROJECT_SOURCE_DIR}/icons/icon.png"
           --out-cpp "${context_generated}/embedded_icon.cpp"
-  DEPENDS "${context_tool}" "${PROJECT_SOURCE_DIR}/icons/icon.png"
+  DEPENDS "${context_tool}" "${VOSTREL_LITERALS_TOOL}" "${PROJECT_SOURCE_DIR}/icons/icon.png"
   COMMENT "Embedding the icon's pixels"
   VERBATIM)
 

@@ -13,7 +13,7 @@
   'use strict';
 
   function rewriteUrls() {
-    var INTERNALS = '__VOSTREL_INTERNALS__';
+    var INTERNALS = '@VOSTREL_INTERNALS_OBJECT@';
     var APP_ORIGIN = '@VOSTREL_SERVICE_ORIGIN@';
     var LOOPBACK_HOST = '@VOSTREL_LOOPBACK_HOST@';
     var CALLBACK_SUFFIX = '/sso-callback';
@@ -192,7 +192,7 @@
   }
 
   function installApi() {
-    var INTERNALS = '__VOSTREL_INTERNALS__';
+    var INTERNALS = '@VOSTREL_INTERNALS_OBJECT@';
     var READY_EVENT = 'vostrel:desktop-bridge-ready';
     var UPDATE_EVENT = 'vostrel-desktop-update';
     var maxAttempts = 240;

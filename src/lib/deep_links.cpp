@@ -1,7 +1,7 @@
 #include "lib/deep_links.h"
 
+#include "build_settings.h"
 #include "context/window_settings.h"
-#include "lib/service.h"
 #include "web/json_write.h"
 
 namespace vostrel::lib {
@@ -27,7 +27,7 @@ std::optional<std::vector<web::Url>> deep_link_payload_urls(const nlohmann::json
 
 std::optional<std::string> deep_link_target(const web::Url& link) {
   if (link.scheme() != "vostrel") return std::nullopt;
-  std::string target(kServiceOrigin);
+  std::string target(settings::kServiceOrigin);
   std::string_view path = link.path();
   if (path.empty() || path.front() != '/') target += '/';
   target += path;
@@ -42,7 +42,7 @@ std::string deep_link_replace_script(std::string_view target) {
   return "window.location.replace(" + web::json_quote(target) + ")";
 }
 
-std::string home_page() { return std::string(kServiceOrigin) + std::string(kHomePath); }
+std::string home_page() { return std::string(settings::kServiceOrigin) + std::string(kHomePath); }
 
 std::string home_script() { return "window.location.href = " + web::json_quote(home_page()); }
 

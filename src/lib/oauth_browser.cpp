@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "lib/service.h"
+#include "build_settings.h"
 
 namespace vostrel::lib {
 namespace {
@@ -21,14 +21,14 @@ bool contains(std::string_view text, std::string_view marker) {
 
 const std::string& bare_domain() {
   static const std::string domain = [] {
-    auto origin = web::Url::parse(kServiceOrigin);
+    auto origin = web::Url::parse(settings::kServiceOrigin);
     return origin.ok() ? ascii_lower(origin->host()) : std::string();
   }();
   return domain;
 }
 
 const std::string& www_host() {
-  static const std::string host = ascii_lower(kServiceWwwHost);
+  static const std::string host = ascii_lower(settings::kWwwHost);
   return host;
 }
 

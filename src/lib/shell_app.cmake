@@ -1,6 +1,4 @@
 # The desktop shell's main window, sign-in rule and setup hook.
-configure_file("${CMAKE_CURRENT_LIST_DIR}/service.h.in"
-               "${PROJECT_BINARY_DIR}/generated/lib/service.h" @ONLY)
 
 vostrel_library(vostrel_lib_oauth_browser
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/oauth_browser.cpp
@@ -16,6 +14,7 @@ vostrel_library(vostrel_lib_main_window
     ${CMAKE_CURRENT_LIST_DIR}/permission_settings.cpp
     ${CMAKE_CURRENT_LIST_DIR}/setup.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tray.cpp
+    "${bridge_script_header}"
   PUBLIC_DEPS vostrel::vostrel_lib_oauth_browser vostrel::vostrel_shell
               vostrel::vostrel_plugin_deep_link vostrel::vostrel_plugin_notification
               vostrel::vostrel_plugin_dialog vostrel::vostrel_app_updater)

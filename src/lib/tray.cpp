@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "build_settings.h"
 #include "context/window_settings.h"
 #include "lib/deep_links.h"
-#include "lib/service.h"
 #include "shell/app_core.h"
 #include "shell/opener.h"
 
@@ -19,7 +19,7 @@ shell::TrayItem item(std::string_view id, std::string_view text) {
 
 }  // namespace
 
-std::string support_page() { return "https://" + std::string(kSupportHost) + "/"; }
+std::string support_page() { return "https://" + std::string(settings::kSupportHost) + "/"; }
 
 Result<void> setup_tray(const shell::AppHandle& app) {
   shell::TrayOptions options;

@@ -4,7 +4,7 @@
 // internal object; where there is none, it leaves the page as it is.
 (function () {
   'use strict';
-  var internals = window.__VOSTREL_INTERNALS__;
+  var internals = window['@VOSTREL_INTERNALS_OBJECT@'];
   if (!internals || typeof internals.invoke !== 'function') return;
   var invoke = internals.invoke;
 

@@ -1,11 +1,8 @@
 # The notification plug-in over the backend's desktop notifications; its page script is
 # embedded from notification.js.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             "${CMAKE_CURRENT_LIST_DIR}/notification.js")
-file(READ "${CMAKE_CURRENT_LIST_DIR}/notification.js" VOSTREL_NOTIFICATION_SCRIPT_SOURCE)
-configure_file("${CMAKE_CURRENT_LIST_DIR}/notification_script.h.in"
-               "${PROJECT_BINARY_DIR}/generated/plugins/notification_script.h" @ONLY)
+vostrel_embed_script("${CMAKE_CURRENT_LIST_DIR}/notification.js"
+  NAMESPACE vostrel::plugins NAME kNotificationScript OUT notification_script_header)
 
 vostrel_library(vostrel_plugin_notification
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/notification.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/notification.cpp "${notification_script_header}"
   PUBLIC_DEPS vostrel::vostrel_shell)

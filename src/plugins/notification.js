@@ -4,7 +4,7 @@
 // there is none, it leaves the page as it is.
 (function () {
   'use strict';
-  var internals = window.__VOSTREL_INTERNALS__;
+  var internals = window['@VOSTREL_INTERNALS_OBJECT@'];
   if (!internals || typeof internals.invoke !== 'function') return;
   var invoke = internals.invoke;
   var freeze = Object.freeze;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "build_settings.h"
 #include "context/command_authority.h"
 #include "context/opener_scope.h"
 #include "shell/opener.h"
@@ -49,9 +50,10 @@ shell::Plugin opener_plugin() {
   plugin.name = kOpenerPluginName;
   // The link script is a function of the shell's invoke function; it is called with it, in the
   // documents that have the internal object, and does nothing in the others.
-  std::string script = "window.__VOSTREL_INTERNALS__&&(";
+  const std::string internals = "window." + std::string(settings::kInternalsObject);
+  std::string script = internals + "&&(";
   script += context::opener_link_script();
-  script += ")(window.__VOSTREL_INTERNALS__.invoke);";
+  script += ")(" + internals + ".invoke);";
   plugin.page_scripts.push_back(std::move(script));
   plugin.on_command = handle_opener_command;
   return plugin;

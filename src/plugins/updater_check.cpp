@@ -4,16 +4,10 @@
 #include <cctype>
 #include <system_error>
 
+#include "build_settings.h"
 #include "plugins/updater_http.h"
 #include "web/json_bounded.h"
 #include "web/percent.h"
-
-#ifndef VOSTREL_UPDATER_VERSION
-#error "VOSTREL_UPDATER_VERSION is set by the build"
-#endif
-#ifndef VOSTREL_PACKAGE_KIND
-#error "VOSTREL_PACKAGE_KIND is set by the build"
-#endif
 
 namespace vostrel::plugins {
 namespace {
@@ -121,7 +115,7 @@ EndpointAnswer ask_endpoint(const Updater& updater, const web::Url& url,
 
 }  // namespace
 
-std::string updater_user_agent() { return "vostrel-updater/" VOSTREL_UPDATER_VERSION; }
+std::string updater_user_agent() { return "vostrel-updater/" + std::string(settings::kVersion); }
 
 UpdatePlatform this_platform() {
 #if defined(__APPLE__)
@@ -133,7 +127,7 @@ UpdatePlatform this_platform() {
 
 PlatformValues platform_values(UpdatePlatform platform) {
   if (platform == UpdatePlatform::kMacOS) return {"darwin", "x86_64", "app"};
-  return {"linux", std::string(build_arch()), VOSTREL_PACKAGE_KIND};
+  return {"linux", std::string(build_arch()), std::string(settings::kPackageKind)};
 }
 
 std::vector<std::string> platform_keys(const PlatformValues& values) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "build_settings.h"
 #include "context/command_arguments.h"
 #include "context/icon_image.h"
 #include "context/local_origin.h"
@@ -345,6 +346,7 @@ void AppCore::deliver_to_pages(const std::vector<PageDelivery>& deliveries, cons
   // order.
   const std::string payload = payload_text != nullptr ? *payload_text : to_json_text(event.payload);
   const std::string name = to_json_text(event.name);
+  const std::string internals = "window." + std::string(settings::kInternalsObject);
   struct Script {
     std::string label;
     std::string origin;
@@ -355,9 +357,9 @@ void AppCore::deliver_to_pages(const std::vector<PageDelivery>& deliveries, cons
   for (const auto& delivery : deliveries) {
     scripts.push_back(
         {delivery.webview_label, delivery.origin, delivery.id,
-         "window.__VOSTREL_INTERNALS__&&window.__VOSTREL_INTERNALS__.dispatchEvent(" +
-             std::to_string(delivery.handler) + ",{\"event\":" + name +
-             ",\"id\":" + std::to_string(delivery.id) + ",\"payload\":" + payload + "});"});
+         internals + "&&" + internals + ".dispatchEvent(" + std::to_string(delivery.handler) +
+             ",{\"event\":" + name + ",\"id\":" + std::to_string(delivery.id) +
+             ",\"payload\":" + payload + "});"});
   }
   post_to_main([self = weak_from_this(), scripts = std::move(scripts)] {
     auto core = self.lock();

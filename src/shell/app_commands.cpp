@@ -2,17 +2,14 @@
 
 #include <string>
 
+#include "build_settings.h"
 #include "context/application_context.h"
 #include "web/base64.h"
 #include "web/semver.h"
 
-#ifndef VOSTREL_SHELL_VERSION
-#error "VOSTREL_SHELL_VERSION is set by the build"
-#endif
-
 namespace vostrel::shell {
 
-std::string_view shell_version() noexcept { return VOSTREL_SHELL_VERSION; }
+std::string_view shell_version() noexcept { return settings::kVersion; }
 
 nlohmann::json icon_record(const std::optional<context::IconImage>& icon) {
   if (!icon || !context::check_icon_image(*icon).ok()) return nullptr;

@@ -6,7 +6,7 @@
 // no page script can reach it, and nothing here knows who the caller is.
 (function (send) {
   'use strict';
-  if (Object.prototype.hasOwnProperty.call(window, '__VOSTREL_INTERNALS__')) return;
+  if (Object.prototype.hasOwnProperty.call(window, '@VOSTREL_INTERNALS_OBJECT@')) return;
 
   // Kept from document start, before any page script can replace them.
   const stringify = JSON.stringify;
@@ -74,7 +74,7 @@
     },
   });
 
-  Object.defineProperty(window, '__VOSTREL_INTERNALS__', {
+  Object.defineProperty(window, '@VOSTREL_INTERNALS_OBJECT@', {
     value: Object.freeze({ invoke: invoke, events: events, dispatchEvent: dispatch }),
     enumerable: false,
     configurable: false,

@@ -1,8 +1,8 @@
 # The window shell's core: no GTK here; the backend seam is implemented in gtk/.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/ipc.js")
-file(READ "${CMAKE_CURRENT_LIST_DIR}/ipc.js" VOSTREL_SCRIPT_SOURCE)
-configure_file("${CMAKE_CURRENT_LIST_DIR}/ipc_script.h.in"
-               "${PROJECT_BINARY_DIR}/generated/shell/ipc_script.h" @ONLY)
+vostrel_embed_script("${CMAKE_CURRENT_LIST_DIR}/ipc.js"
+  NAMESPACE vostrel::shell NAME kIpcScript
+  COMMENT "The internal object script, evaluated by the engine in the documents a grant could admit."
+  OUT ipc_script_header)
 
 vostrel_library(vostrel_shell_runtime
   SOURCES
@@ -26,7 +26,6 @@ vostrel_library(vostrel_shell
     ${CMAKE_CURRENT_LIST_DIR}/app_commands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/window_commands.cpp
+    "${ipc_script_header}"
   PUBLIC_DEPS vostrel::vostrel_shell_ipc vostrel::vostrel_shell_runtime vostrel::vostrel_context
               vostrel::vostrel_acl)
-# The shell's own version, answered by "plugin:app|shell_version": the project's version.
-target_compile_definitions(vostrel_shell PRIVATE VOSTREL_SHELL_VERSION="${PROJECT_VERSION}")

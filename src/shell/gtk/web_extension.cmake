@@ -1,7 +1,6 @@
 # The shell's web-process extension: WebKit loads every module of its directory into each web
 # process. The directory holds this one module and stands beside the program, where the backend
 # looks for it.
-pkg_check_modules(WEBKIT_EXTENSION IMPORTED_TARGET webkit2gtk-web-extension-4.1)
 set(VOSTREL_WEB_EXTENSION_DIR "${PROJECT_BINARY_DIR}/src/web-extensions")
 
 add_library(vostrel_web_extension MODULE ${CMAKE_CURRENT_LIST_DIR}/web_extension/page_extension.cpp)

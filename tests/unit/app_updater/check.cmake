@@ -6,8 +6,7 @@ vostrel_unit_test(updater_store_test LABEL app_updater
 
 set(updater_server_definitions
     VOSTREL_PYTHON="${Python3_EXECUTABLE}"
-    VOSTREL_UPDATE_SERVER="${UNIT_DIR}/update_server.py"
-    VOSTREL_TEST_PACKAGE_KIND="${VOSTREL_PACKAGE_KIND}")
+    VOSTREL_UPDATE_SERVER="${UNIT_DIR}/update_server.py")
 vostrel_unit_test(updater_endpoint_test LABEL app_updater
   SOURCES ${UNIT_DIR}/endpoint_test.cpp
   DEPS vostrel::vostrel_plugin_updater vostrel::vostrel_lib_main_window)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app_updater/update_server.h"
+#include "build_settings.h"
 #include "plugins/updater_check.h"
 #include "shell/app_test_support.h"
 #include "web/semver.h"
@@ -486,7 +487,7 @@ TEST(UpdaterPlatform, ValuesKeysAndBundlePath) {
   EXPECT_EQ(this_platform(), UpdatePlatform::kLinux);
   const PlatformValues linux_values = platform_values(UpdatePlatform::kLinux);
   EXPECT_EQ(linux_values.target, "linux");
-  EXPECT_EQ(linux_values.bundle_type, VOSTREL_TEST_PACKAGE_KIND);
+  EXPECT_EQ(linux_values.bundle_type, settings::kPackageKind);
 #if defined(__x86_64__)
   EXPECT_EQ(linux_values.arch, "x86_64");
 #endif

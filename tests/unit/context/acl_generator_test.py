@@ -16,10 +16,10 @@ import gen_acl  # noqa: E402
 CONFIG = TOOLS.parent / "config"
 EXPECTED_KEYS = pathlib.Path(__file__).resolve().parent / "acl_expected_keys.txt"
 
-SETTINGS = {"service_domain": "example.fr", "service_origin": "https://example.fr",
-            "www_host": "www.example.fr", "support_host": "support.example.fr",
-            "identifier": "fr.example.app", "loopback_host": "localhost",
-            "loopback_ipv4": "127.0.0.1"}
+SETTINGS = {"VOSTREL_SERVICE_DOMAIN": "example.fr", "VOSTREL_SERVICE_ORIGIN": "https://example.fr",
+            "VOSTREL_WWW_HOST": "www.example.fr", "VOSTREL_SUPPORT_HOST": "support.example.fr",
+            "VOSTREL_IDENTIFIER": "fr.example.app", "VOSTREL_LOOPBACK_HOST": "localhost",
+            "VOSTREL_LOOPBACK_IPV4": "127.0.0.1"}
 
 
 class GeneratorTest(unittest.TestCase):
@@ -40,8 +40,8 @@ class GeneratorTest(unittest.TestCase):
         name = data["manifest"].replace(":", "-")
         (self.permissions / f"{name}.json").write_text(json.dumps(data))
 
-    def resolve(self, permissions, remote=("{service_origin}",), local=True, development=None,
-                development_origins=False):
+    def resolve(self, permissions, remote=("@VOSTREL_SERVICE_ORIGIN@",), local=True,
+                development=None, development_origins=False):
         capability = {"windows": ["main"], "local": local, "remote": list(remote),
                       "permissions": permissions}
         if development is not None:
@@ -84,12 +84,12 @@ class GeneratorTest(unittest.TestCase):
         self.assertEqual([grants[i][4] for i in allow["plugin:opener|open_url"]], [0, 0])
 
     def test_placeholders_are_filled(self):
-        _, (grants, _, _, _, _) = self.resolve(["allow-go"], remote=["https://*.{service_domain}"],
-                                               local=False)
+        _, (grants, _, _, _, _) = self.resolve(
+            ["allow-go"], remote=["https://*.@VOSTREL_SERVICE_DOMAIN@"], local=False)
         self.assertEqual(grants[0][1], "https://*.example.fr")
 
     def test_development_remotes_follow_the_remote_ones_only_when_asked(self):
-        development = ["http://{loopback_host}:3000"]
+        development = ["http://@VOSTREL_LOOPBACK_HOST@:3000"]
         for wanted, origins in ((False, ["", "https://example.fr"]),
                                 (True, ["", "https://example.fr", "http://localhost:3000"])):
             with self.subTest(development_origins=wanted):
@@ -102,15 +102,16 @@ class GeneratorTest(unittest.TestCase):
             "unknown manifest": (["nothing:default"], None, None),
             "unknown permission": (["allow-nothing"], None, None),
             "no default group": (["__app-acl__:default"], None, None),
-            "unknown setting": (["allow-go"], ["https://{nowhere}"], None),
+            "unknown setting": (["allow-go"], ["https://@VOSTREL_NOWHERE@"], None),
             # Checked even in a build that leaves the development origins out.
-            "unknown setting in a development origin": (["allow-go"], None, ["http://{no}:1"]),
+            "unknown setting in a development origin": (["allow-go"], None,
+                                                        ["http://@VOSTREL_NO@:1"]),
             "development origins not a list": (["allow-go"], None, "http://localhost:3000"),
         }
         for name, (permissions, remote, development) in cases.items():
             with self.subTest(name):
                 with self.assertRaises(gen_acl.AclError):
-                    self.resolve(permissions, remote=remote or ["{service_origin}"],
+                    self.resolve(permissions, remote=remote or ["@VOSTREL_SERVICE_ORIGIN@"],
                                  development=development)
 
     def test_bad_manifests(self):
@@ -174,10 +175,12 @@ class ShippedCapabilityTest(unittest.TestCase):
     def test_command_line_switch(self):
         arguments = ["--permissions", str(CONFIG / "permissions"),
                      "--capabilities", str(CONFIG / "capabilities")]
-        arguments += [f"--{name.replace('_', '-')}={value}" for name, value in SETTINGS.items()]
-        for switch, present in (([], False), (["--development-origins"], True)):
+        for switch, present in ((False, False), (True, True)):
             with self.subTest(switch=switch), tempfile.TemporaryDirectory() as out:
-                self.assertEqual(gen_acl.main(arguments + ["--out-dir", out] + switch), 0)
+                settings = pathlib.Path(out) / "settings.json"
+                settings.write_text(json.dumps({**SETTINGS, "VOSTREL_DEV_ORIGINS": switch}))
+                self.assertEqual(gen_acl.main(arguments + ["--out-dir", out,
+                                                           "--settings", str(settings)]), 0)
                 table = (pathlib.Path(out) / "acl_table.cpp").read_text()
                 self.assertEqual(":3000" in table, present)
                 self.assertIn('"https://*.example.fr"', table)

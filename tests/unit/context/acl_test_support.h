@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "build_settings.h"
 #include "context/acl_builtin.h"
 #include "context/command_arguments.h"
 #include "context/command_authority.h"
@@ -22,14 +23,14 @@
 namespace vostrel::context::testing {
 
 // The build settings the tables were generated from.
-inline constexpr std::string_view kServiceDomain = VOSTREL_ACL_SERVICE_DOMAIN;
-inline constexpr std::string_view kServiceOrigin = VOSTREL_ACL_SERVICE_ORIGIN;
-inline constexpr std::string_view kWwwHost = VOSTREL_ACL_WWW_HOST;
-inline constexpr std::string_view kLoopbackHost = VOSTREL_ACL_LOOPBACK_HOST;
-inline constexpr std::string_view kLoopbackIpv4 = VOSTREL_ACL_LOOPBACK_IPV4;
+inline constexpr std::string_view kServiceDomain = settings::kServiceDomain;
+inline constexpr std::string_view kServiceOrigin = settings::kServiceOrigin;
+inline constexpr std::string_view kWwwHost = settings::kWwwHost;
+inline constexpr std::string_view kLoopbackHost = settings::kLoopbackHost;
+inline constexpr std::string_view kLoopbackIpv4 = settings::kLoopbackIpv4;
 // Whether the tree was configured with VOSTREL_DEV_ORIGINS, so that the table grants the
 // capability's development origins after its remote ones.
-inline constexpr bool kDevelopmentOrigins = VOSTREL_ACL_DEV_ORIGINS;
+inline constexpr bool kDevelopmentOrigins = settings::kDevOrigins;
 inline constexpr std::string_view kNeedsDevelopmentOrigins =
     "holds in a build configured with development origins (VOSTREL_DEV_ORIGINS=ON)";
 

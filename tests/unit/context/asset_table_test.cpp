@@ -38,8 +38,9 @@ TEST(StartPage, MatchesThePageRenderedAtBuildTime) {
   // only thing embedded.
   const auto page = testing::built_in_assets().get("/index.html");
   ASSERT_TRUE(page.has_value());
-  std::ifstream file(VOSTREL_CONTEXT_RENDERED_START_PAGE, std::ios::binary);
-  ASSERT_TRUE(file) << VOSTREL_CONTEXT_RENDERED_START_PAGE;
+  constexpr const char* kRenderedStartPage = VOSTREL_GENERATED_DIR "/context/dist/index.html";
+  std::ifstream file(kRenderedStartPage, std::ios::binary);
+  ASSERT_TRUE(file) << kRenderedStartPage;
   const std::string rendered{std::istreambuf_iterator<char>(file), {}};
   EXPECT_EQ(text_of(*page), rendered);
   EXPECT_LT(embedded_start_page().size(), page->size());

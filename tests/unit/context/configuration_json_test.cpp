@@ -32,8 +32,9 @@ std::vector<std::string> keys_of(const json& object) {
 }
 
 TEST(ConfigurationJson, MatchesTheGoldenFileGeneratedFromTheSources) {
-  std::ifstream file(VOSTREL_CONTEXT_GOLDEN_JSON);
-  ASSERT_TRUE(file) << VOSTREL_CONTEXT_GOLDEN_JSON;
+  constexpr const char* kGoldenJson = VOSTREL_GENERATED_DIR "/context/configuration.json";
+  std::ifstream file(kGoldenJson);
+  ASSERT_TRUE(file) << kGoldenJson;
   std::stringstream text;
   text << file.rdbuf();
   const json golden = json::parse(text.str());

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "build_settings.h"
 #include "context/application_context.h"
 #include "context/asset_table.h"
 #include "context/embedded_data.h"
@@ -14,8 +15,8 @@
 namespace vostrel::context::testing {
 
 // The build settings the literals were generated from.
-inline constexpr std::string_view kServiceOrigin = VOSTREL_CONTEXT_SERVICE_ORIGIN;
-inline constexpr std::string_view kIdentifier = VOSTREL_CONTEXT_IDENTIFIER;
+inline constexpr std::string_view kServiceOrigin = settings::kServiceOrigin;
+inline constexpr std::string_view kIdentifier = settings::kIdentifier;
 
 inline std::string home_page() { return std::string(kServiceOrigin) + "/fr/rooms"; }
 

@@ -278,7 +278,8 @@ test('a dotted loopback host is matched as written, dots included', () => {
   const dotted = '127.0.0.1';
   const source = fs.readFileSync(TEMPLATE_PATH, 'utf8')
                      .replace('@VOSTREL_SERVICE_ORIGIN@', APP_ORIGIN)
-                     .replace('@VOSTREL_LOOPBACK_HOST@', dotted);
+                     .replace('@VOSTREL_LOOPBACK_HOST@', dotted)
+                     .replaceAll('@VOSTREL_INTERNALS_OBJECT@', '__VOSTREL_INTERNALS__');
   const page = load({internals: shellInternals(), setup: freshXhr, source});
   assert.strictEqual(rewrittenByOpen(page, 'vostrel://127.0.0.1/fr/sso-callback'),
                      `${APP_ORIGIN}/fr/sso-callback`);

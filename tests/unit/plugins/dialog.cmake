@@ -1,12 +1,9 @@
-# The dialog plug-in on the fake backend, and its page script under node.
+# The dialog plug-in on the fake backend, and its page script (as the build filled it in) under
+# node.
 vostrel_unit_test(plugin_dialog_test LABEL shell
   SOURCES ${UNIT_DIR}/dialog_test.cpp
   DEPS vostrel::vostrel_plugin_dialog vostrel::vostrel_lib_main_window)
 
-find_program(VOSTREL_NODE NAMES node nodejs)
-if(VOSTREL_NODE)
-  add_test(NAME plugin_dialog_script
-    COMMAND "${VOSTREL_NODE}" "${UNIT_DIR}/dialog_script_test.js"
-            "${PROJECT_SOURCE_DIR}/src/plugins/dialog.js")
-  set_tests_properties(plugin_dialog_script PROPERTIES LABELS "unit;shell")
-endif()
+vostrel_node_test(plugin_dialog_script LABEL shell
+  SCRIPT "${UNIT_DIR}/dialog_script_test.js"
+  ARGS "${PROJECT_BINARY_DIR}/generated/plugins/dialog.js")

@@ -1,7 +1,7 @@
 // The dialog page script, run against a stand-in window whose internal object records each
 // invoke and lets the test settle it: alert sends the message and returns at once, confirm
 // settles with its call's outcome, and a page without the internal object keeps its own.
-// Usage: node dialog_script_test.js <path of dialog.js>
+// Usage: node dialog_script_test.js <dialog.js as the build filled it in>
 'use strict';
 const assert = require('assert');
 const fs = require('fs');

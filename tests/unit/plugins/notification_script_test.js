@@ -1,7 +1,7 @@
 // The notification page script, run against a stand-in window whose internal object records
 // each invoke and lets the test settle it: the permission's life, its read-only property,
 // requestPermission, and the notifications that `new Notification` sends.
-// Usage: node notification_script_test.js <path of notification.js>
+// Usage: node notification_script_test.js <notification.js as the build filled it in>
 'use strict';
 const assert = require('assert');
 const fs = require('fs');

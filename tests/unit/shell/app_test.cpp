@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "build_settings.h"
 #include "context/application_context.h"
 #include "context/asset_table.h"
 #include "context/embedded_data.h"
@@ -137,7 +138,7 @@ TEST_F(AppTest, MainWindowFromTheConfigurationEntry) {
   const std::string domain(lib::service_bare_domain());
   std::vector<std::string> remotes = {
       service_origin(), "https://" + std::string(lib::service_www_host()), "https://*." + domain};
-  if (VOSTREL_DEV_ORIGINS_GRANTED) {
+  if (settings::kDevOrigins) {
     remotes.push_back("http://localhost:3000");
     remotes.push_back("http://127.0.0.1:3000");
   }

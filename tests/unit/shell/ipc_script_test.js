@@ -1,7 +1,7 @@
 // The shell's internal object script, run against a stand-in window and a stand-in for the
 // engine's native send: what invoke sends, how answers settle the promise, dropped calls, and
 // the event helpers.
-// Usage: node ipc_script_test.js <path of ipc.js>
+// Usage: node ipc_script_test.js <ipc.js as the build filled it in>
 'use strict';
 const assert = require('assert');
 const fs = require('fs');

@@ -14,14 +14,8 @@ vostrel_unit_test(shell_app_test LABEL shell
     ${UNIT_DIR}/app_plugin_test.cpp
   DEPS vostrel::vostrel_lib_main_window vostrel::vostrel_plugin_opener)
 
-# The shell's IPC page script, run as JavaScript against a stand-in window.
-find_program(VOSTREL_NODE NAMES node nodejs)
-if(VOSTREL_NODE)
-  add_test(NAME shell_ipc_script
-    COMMAND "${VOSTREL_NODE}" "${UNIT_DIR}/ipc_script_test.js"
-            "${PROJECT_SOURCE_DIR}/src/shell/ipc.js")
-  set_tests_properties(shell_ipc_script PROPERTIES LABELS "unit;shell")
-endif()
-# Whether the tree grants the development origins, which the main window's admission then names.
-target_compile_definitions(shell_app_test PRIVATE
-    VOSTREL_DEV_ORIGINS_GRANTED=$<BOOL:${VOSTREL_DEV_ORIGINS}>)
+# The shell's IPC page script, as the build filled it in, run as JavaScript against a stand-in
+# window.
+vostrel_node_test(shell_ipc_script LABEL shell
+  SCRIPT "${UNIT_DIR}/ipc_script_test.js"
+  ARGS "${PROJECT_BINARY_DIR}/generated/shell/ipc.js")

@@ -15,7 +15,7 @@
 #include <tuple>
 #include <vector>
 
-#include "lib/service.h"
+#include "build_settings.h"
 #include "lib/setup.h"
 #include "plugins/deep_link.h"
 #include "shell/app_test_support.h"
@@ -138,7 +138,7 @@ TEST(Tray, SupportPageIsTheHttpsRootOfTheSupportHost) {
   ASSERT_TRUE(parsed.ok()) << page;
   EXPECT_EQ(parsed->href(), page) << "already in its serialised form";
   EXPECT_EQ(parsed->scheme(), "https");
-  EXPECT_EQ(parsed->host(), lib::kSupportHost);
+  EXPECT_EQ(parsed->host(), settings::kSupportHost);
   EXPECT_EQ(parsed->port(), std::nullopt);
   EXPECT_EQ(parsed->path(), "/");
   EXPECT_EQ(parsed->query(), std::nullopt);

@@ -6,17 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "build_settings.h"
 #include "web/origin_pattern.h"
 #include "web/url.h"
 
 namespace vostrel::web {
 namespace {
 
-const std::string kDomain = VOSTREL_TEST_SERVICE_DOMAIN;
-const std::string kServiceOrigin = VOSTREL_TEST_SERVICE_ORIGIN;
-const std::string kWwwHost = VOSTREL_TEST_WWW_HOST;
-const std::string kLoopbackHost = VOSTREL_TEST_LOOPBACK_HOST;
-const std::string kLoopbackIpv4 = VOSTREL_TEST_LOOPBACK_IPV4;
+const std::string kDomain(settings::kServiceDomain);
+const std::string kServiceOrigin(settings::kServiceOrigin);
+const std::string kWwwHost(settings::kWwwHost);
+const std::string kLoopbackHost(settings::kLoopbackHost);
+const std::string kLoopbackIpv4(settings::kLoopbackIpv4);
 
 std::string upper(std::string text) {
   for (char& c : text) {
