@@ -127,7 +127,8 @@ void BM_GateRefused(benchmark::State& state) {
 // A call with a wrong invoke key: dropped, its page never gets an answer (the gate writes one
 // line to standard error for each).
 void BM_GateDropped(benchmark::State& state) {
-  gate(state, "pick_ad_image", VOSTREL_BENCH_SERVICE_ORIGIN "/fr/rooms", "0123456789abcdefABCE");
+  gate(state, "pick_ad_image", std::string(settings::kServiceOrigin) + "/fr/rooms",
+       "0123456789abcdefABCE");
 }
 
 // Start-up cost of the table: 798 label globs and 665 origin patterns compiled.
