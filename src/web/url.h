@@ -10,7 +10,8 @@
 
 namespace vostrel::web {
 
-// A parsed URL. Immutable; every accessor returns a component of the serialisation.
+// A parsed URL. Immutable; every accessor returns a component of the serialisation. Its origin
+// is web::Origin::of (web/origin.h).
 class Url {
  public:
   // Parses `input` by the basic URL parser, against `base` when given. Failures carry the
@@ -33,7 +34,6 @@ class Url {
   std::optional<std::string_view> query() const;     // without the leading '?'
   std::optional<std::string_view> fragment() const;  // without the leading '#'
   bool is_special() const;
-  std::string origin() const;  // ASCII serialisation of the origin; "null" when opaque
 
   friend bool operator==(const Url& a, const Url& b) { return a.href_ == b.href_; }
 
