@@ -77,8 +77,6 @@ const SpecialScheme* find_special_scheme(std::string_view scheme) {
   return nullptr;
 }
 
-bool is_special_scheme(std::string_view scheme) { return find_special_scheme(scheme) != nullptr; }
-
 constexpr bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
 constexpr char to_lower(int c) {
@@ -871,6 +869,13 @@ std::optional<std::string_view> Url::fragment() const {
 }
 
 bool Url::is_special() const { return special_; }
+
+bool is_special_scheme(std::string_view scheme) { return find_special_scheme(scheme) != nullptr; }
+
+std::optional<std::uint16_t> special_default_port(std::string_view scheme) {
+  const SpecialScheme* special = find_special_scheme(scheme);
+  return special != nullptr ? special->default_port : std::nullopt;
+}
 
 Result<std::string> parse_host(std::string_view input, bool special) {
   if (input.size() > kMaxLength) return err(url_detail::kTooLong);

@@ -52,6 +52,11 @@ class Url {
        special_ = false;
 };
 
+// Whether `scheme` is special (ftp, file, http, https, ws, wss), and its default port: none for
+// file and for a scheme that is not special.
+bool is_special_scheme(std::string_view scheme);
+std::optional<std::uint16_t> special_default_port(std::string_view scheme);
+
 // The host parser on its own: parses `input` as a host of a special URL (`special` true) or
 // as an opaque host, and returns the serialised host. Same failure texts as Url::parse.
 Result<std::string> parse_host(std::string_view input, bool special);

@@ -1,6 +1,5 @@
 #include "web/url_pattern_canon.h"
 
-#include <array>
 #include <utility>
 
 #include "web/percent_encoding.h"
@@ -139,28 +138,6 @@ Result<std::string> canonicalize_hash(std::string_view value) {
   Result<Url> url = parse_dummy(input, "hash");
   if (!url) return err(url.error());
   return std::string(url->fragment().value_or(""));
-}
-
-namespace {
-struct SpecialScheme {
-  std::string_view scheme, port;
-};
-constexpr std::array<SpecialScheme, 6> kSpecialSchemes{
-    {{"ftp", "21"}, {"file", ""}, {"http", "80"}, {"https", "443"}, {"ws", "80"}, {"wss", "443"}}};
-}  // namespace
-
-bool is_special_scheme(std::string_view scheme) {
-  for (const SpecialScheme& s : kSpecialSchemes) {
-    if (s.scheme == scheme) return true;
-  }
-  return false;
-}
-
-std::string_view default_port(std::string_view scheme) {
-  for (const SpecialScheme& s : kSpecialSchemes) {
-    if (s.scheme == scheme) return s.port;
-  }
-  return {};
 }
 
 }  // namespace vostrel::web::url_pattern
