@@ -87,7 +87,7 @@ void BM_LookupMissingKey(benchmark::State& state) {
 void gate(benchmark::State& state, std::string_view key, std::string_view caller_text,
           std::string_view invoke_key = kInvokeKey) {
   const web::Url caller = parse(caller_text);
-  const CallerRules rules{parse(kLocalOrigin), std::nullopt, {}};
+  const CallerRules rules{local_origin(), std::nullopt, {}};
   const CommandGate g{authority(), rules, kInvokeKey};
   constexpr std::size_t kBatch = 2048;
   std::vector<CommandCall> calls(kBatch);

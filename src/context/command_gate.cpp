@@ -15,8 +15,10 @@ std::string concat(std::string_view a, std::string_view b, std::string_view c) {
   return text;
 }
 
-bool same_host_and_scheme(const web::Url& a, const web::Url& b) {
-  return a.scheme() == b.scheme() && a.has_host() && b.has_host() && a.host() == b.host();
+// The local origin's rule: its scheme and host, whatever the port.
+bool same_scheme_and_host(const web::Url& url, const web::Origin& origin) {
+  return !origin.is_opaque() && url.has_host() && url.scheme() == origin.scheme() &&
+         url.host() == origin.host();
 }
 
 }  // namespace
@@ -47,13 +49,12 @@ bool invoke_key_matches(std::string_view sent, std::string_view expected) noexce
 }
 
 CallerOrigin caller_origin(const web::Url& caller_url, const CallerRules& rules) {
-  // (a) the local origin's scheme and domain, any port.
-  if (same_host_and_scheme(caller_url, rules.local_origin)) return CallerOrigin::local();
-  // (b) expressible relative to the base URL: same scheme, host and port, and a base that can
-  // serve as one.
-  const web::Url& base = rules.base_url ? *rules.base_url : rules.local_origin;
-  if (!base.has_opaque_path() && same_host_and_scheme(caller_url, base) &&
-      caller_url.port() == base.port()) {
+  // (a) the local origin's scheme and host, any port.
+  if (same_scheme_and_host(caller_url, rules.local_origin)) return CallerOrigin::local();
+  // (b) expressible relative to the base URL: same origin, and a base that can serve as one.
+  if (rules.base_url
+          ? !rules.base_url->has_opaque_path() && web::same_origin(caller_url, *rules.base_url)
+          : web::same_origin(caller_url, rules.local_origin)) {
     return CallerOrigin::local();
   }
   // (c) a custom scheme that the shell serves to its web views.

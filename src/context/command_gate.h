@@ -12,6 +12,7 @@
 
 #include "context/command_authority.h"
 #include "context/command_call.h"
+#include "web/origin.h"
 #include "web/url.h"
 
 namespace vostrel::context {
@@ -25,17 +26,18 @@ inline constexpr std::string_view kWrongInvokeKeyLine =
     "Vostrel Desktop: dropped a command call that carried a wrong invoke key\n";
 
 // How callers are told apart: the local origin, the base URL (the configuration's frontendDist
-// when that is a URL; the local origin otherwise) and the custom URL schemes that the shell
-// serves to all of its web views. Fixed when the shell is built.
+// when that is a URL; absent when the local origin serves as the base) and the custom URL
+// schemes that the shell serves to all of its web views. Fixed when the shell is built.
 struct CallerRules {
-  web::Url local_origin;
+  web::Origin local_origin;
   std::optional<web::Url> base_url;
   std::vector<std::string> custom_schemes;
 };
 
-// Local when the URL's scheme and domain equal the local origin's (the port is not compared);
-// or when it has the base URL's scheme, host and port and the base can serve as a base; or when
-// its scheme is one of the custom schemes. Remote otherwise.
+// Local when the URL's scheme and host equal the local origin's (the port is not compared); or
+// when it is same-origin with the base URL and the base can serve as a base (its path is not
+// opaque), or with the local origin when there is no base URL; or when its scheme is one of the
+// custom schemes. Remote otherwise.
 CallerOrigin caller_origin(const web::Url& caller_url, const CallerRules& rules);
 
 // A command key split once. A plug-in command's key is at least 7 bytes long and begins with

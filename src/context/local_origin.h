@@ -1,13 +1,25 @@
 // The application's own local origin, under which the window shell serves the asset table.
 #pragma once
 
+#include <string>
 #include <string_view>
+
+#include "web/origin.h"
 
 namespace vostrel::context {
 
-inline constexpr std::string_view kLocalScheme = "vostrel-app";
+inline constexpr std::string_view kLocalScheme = web::kAppScheme;
 inline constexpr std::string_view kLocalHost = "localhost";
-// Scheme, "://" and host.
+// The local origin's serialisation: scheme, "://" and host.
 inline constexpr std::string_view kLocalOrigin = "vostrel-app://localhost";
+static_assert(kLocalOrigin.substr(0, kLocalScheme.size()) == kLocalScheme &&
+                  kLocalOrigin.substr(kLocalScheme.size(), 3) == "://" &&
+                  kLocalOrigin.substr(kLocalScheme.size() + 3) == kLocalHost,
+              "the local origin's text is its scheme and host");
+
+// The local origin as a value: a tuple origin without a port.
+inline web::Origin local_origin() {
+  return web::Origin::tuple(std::string(kLocalScheme), std::string(kLocalHost), std::nullopt);
+}
 
 }  // namespace vostrel::context

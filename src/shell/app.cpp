@@ -50,11 +50,6 @@ class PageAnswer final : public context::CallAnswer {
   PageResponder respond_;
 };
 
-web::Url local_origin_url() {
-  auto url = web::Url::parse(context::kLocalOrigin);
-  return std::move(url).value();
-}
-
 }  // namespace
 
 void route_command(context::InvokedCommand&& call, const CommandHandler& handler,
@@ -86,12 +81,10 @@ AppCore::AppCore(context::ApplicationContext context, std::vector<Plugin> plugin
       state_(std::move(state)),
       setup_(std::move(setup)),
       invoke_key_(std::move(invoke_key)),
-      caller_rules_{local_origin_url(), std::nullopt, {std::string(kAssetScheme)}} {
+      caller_rules_{context::local_origin(), std::nullopt, {std::string(kAssetScheme)}} {
   const auto& dist = context_.configuration.build.frontend_dist;
   if (dist && std::holds_alternative<web::Url>(*dist)) {
     caller_rules_.base_url = std::get<web::Url>(*dist);
-  } else {
-    caller_rules_.base_url = caller_rules_.local_origin;
   }
   Plugin events;
   events.name = "event";
@@ -245,7 +238,8 @@ SchemeResponse AppCore::on_asset_request(std::string_view label, std::string_vie
 void AppCore::on_page_call(const PageCall& call, PageResponder respond) {
   // The caller first: a registered web view and an origin that names one for sure.
   auto window = windows_.find(call.webview_label);
-  if (window == windows_.end() || call.origin.empty() || call.origin == "null") {
+  if (window == windows_.end() || call.origin.empty() ||
+      call.origin == web::kOpaqueOriginSerialization) {
     return respond(std::nullopt);
   }
   auto caller = web::Url::parse(call.origin);
@@ -306,13 +300,9 @@ Result<void> AppCore::create_window(WindowOptions options) {
   if (backend_ == nullptr) return err("the application is not running");
   std::string label = options.label;
   if (windows_.count(label) != 0) return err("a window with the same label already exists");
-  std::string origin = context::kLocalOrigin.data();
+  web::Origin origin = context::local_origin();
   if (auto first = web::Url::parse(options.start_url); first.ok()) {
-    origin = first->origin();
-    // Our own schemes have no tuple origin in the URL standard; the engine writes them so.
-    if (origin == "null" && first->has_host()) {
-      origin = std::string(first->scheme()) + "://" + std::string(first->host());
-    }
+    origin = web::Origin::of(*first);
   }
   {
     std::lock_guard guard(context_.authority.lock());
@@ -320,7 +310,7 @@ Result<void> AppCore::create_window(WindowOptions options) {
   }
   auto built = backend_->create_window(std::move(options));
   if (!built.ok()) return built;
-  windows_.emplace(std::move(label), std::move(origin));
+  windows_.emplace(std::move(label), origin.serialization());
   return {};
 }
 

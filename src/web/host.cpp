@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "web/idna.h"
+#include "web/percent_encoding.h"
 #include "web/url_errors.h"
-#include "web/url_percent.h"
 
 namespace vostrel::web::url_detail {
 namespace {
@@ -252,7 +252,7 @@ const char* parse_opaque_host(std::string_view input, std::string& out) {
   for (char c : input) {
     if (is_forbidden_host_code_point(static_cast<unsigned char>(c))) return kInvalidDomainCharacter;
   }
-  append_encoded(out, input, EncodeSet::kC0Control);
+  append_percent_encoded(out, input, EncodeSet::kC0Control);
   return nullptr;
 }
 
@@ -285,7 +285,7 @@ const char* parse_host_into(std::string_view input, bool opaque, std::string& ou
     return parse_ipv4(number, out);
   }
 
-  const std::string domain = percent_decode(input);
+  const std::string domain = percent_decode_bytes(input);
   std::string ascii;
   if (!domain_to_ascii(domain, ascii)) return kInvalidDomainName;
   if (ascii.empty()) return kEmptyHost;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "web/url_pattern_canon.h"
@@ -58,10 +59,8 @@ Result<OriginPattern> parse_origin_pattern(std::string_view text) {
   }
   std::string& port = texts[index_of(UrlPatternComponent::kPort)];
   const std::string& protocol_text = texts[index_of(UrlPatternComponent::kProtocol)];
-  if (url_pattern::is_special_scheme(protocol_text) &&
-      port == url_pattern::default_port(protocol_text)) {
-    port.clear();
-  }
+  const std::optional<std::uint16_t> default_port = special_default_port(protocol_text);
+  if (default_port && port == std::to_string(*default_port)) port.clear();
 
   auto& components = compiled->components;
   auto compile = [&](UrlPatternComponent which, const EncodingCallback& encode,

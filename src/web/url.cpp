@@ -7,13 +7,10 @@
 #include <string_view>
 
 #include "web/host.h"
+#include "web/percent_encoding.h"
 #include "web/url_errors.h"
-#include "web/url_percent.h"
 
 namespace vostrel::web {
-
-using url_detail::append_encoded;
-using url_detail::EncodeSet;
 
 // The components of a base URL, read in place from its serialisation.
 struct BaseView {
@@ -50,27 +47,34 @@ namespace {
 
 constexpr std::uint64_t kMaxLength = std::numeric_limits<std::uint32_t>::max();
 
-// Default port of a special scheme; -1 for "file" (special, no port); -2 when not special.
-int special_default_port(std::string_view scheme) {
+struct SpecialScheme {
+  std::string_view name;
+  std::optional<std::uint16_t> default_port;  // none for "file"
+};
+
+// The special scheme named `scheme`, or null when it is not special.
+const SpecialScheme* find_special_scheme(std::string_view scheme) {
+  static constexpr SpecialScheme kFtp{"ftp", 21}, kFile{"file", std::nullopt}, kHttp{"http", 80},
+      kHttps{"https", 443}, kWs{"ws", 80}, kWss{"wss", 443};
   switch (scheme.size()) {
     case 2:
-      if (scheme == "ws") return 80;
+      if (scheme == kWs.name) return &kWs;
       break;
     case 3:
-      if (scheme == "ftp") return 21;
-      if (scheme == "wss") return 443;
+      if (scheme == kFtp.name) return &kFtp;
+      if (scheme == kWss.name) return &kWss;
       break;
     case 4:
-      if (scheme == "http") return 80;
-      if (scheme == "file") return -1;
+      if (scheme == kHttp.name) return &kHttp;
+      if (scheme == kFile.name) return &kFile;
       break;
     case 5:
-      if (scheme == "https") return 443;
+      if (scheme == kHttps.name) return &kHttps;
       break;
     default:
       break;
   }
-  return -2;
+  return nullptr;
 }
 
 constexpr bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -137,29 +141,6 @@ void append_port(std::string& out, std::uint16_t port) {
   } while (port != 0);
   while (count > 0) out.push_back(digits[--count]);
 }
-
-enum class State : std::uint8_t {
-  kSchemeStart,
-  kScheme,
-  kNoScheme,
-  kSpecialRelativeOrAuthority,
-  kPathOrAuthority,
-  kRelative,
-  kRelativeSlash,
-  kSpecialAuthoritySlashes,
-  kSpecialAuthorityIgnoreSlashes,
-  kAuthority,
-  kHost,
-  kPort,
-  kFile,
-  kFileSlash,
-  kFileHost,
-  kPathStart,
-  kPath,
-  kOpaquePath,
-  kQuery,
-  kFragment,
-};
 
 constexpr bool is_c0_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 constexpr bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
@@ -254,13 +235,560 @@ Url UrlBuilder::build() const {
   url.opaque_path_ = opaque_path;
   url.has_query_ = has_query;
   url.has_fragment_ = has_fragment;
-  url.special_ = special_default_port(scheme) != -2;
+  url.special_ = is_special_scheme(scheme);
   return url;
 }
 
-const char* UrlBuilder::parse(std::string_view raw, const BaseView* base) {
-  UrlBuilder& url = *this;
+namespace {
 
+// The basic URL parser's states, named as the URL Standard names them.
+enum class State : std::uint8_t {
+  kSchemeStart,
+  kScheme,
+  kNoScheme,
+  kSpecialRelativeOrAuthority,
+  kPathOrAuthority,
+  kRelative,
+  kRelativeSlash,
+  kSpecialAuthoritySlashes,
+  kSpecialAuthorityIgnoreSlashes,
+  kAuthority,
+  kHost,
+  kPort,
+  kFile,
+  kFileSlash,
+  kFileHost,
+  kPathStart,
+  kPath,
+  kOpaquePath,
+  kQuery,
+  kFragment,
+};
+
+// The end-of-file code point, read once the pointer is past the last byte.
+constexpr int kEof = -1;
+
+// One run of the basic URL parser over `input` (already trimmed and without tabs and newlines),
+// writing into `url`. Each state is one function named after its state; it reads the code point
+// `c` at `pointer` and chooses where the next step reads: `next` is one past `pointer` unless
+// the state moves it (reconsume: the same code point again; skip: one further; or on past a
+// run the state has taken in one piece). A state returns a failure text or null.
+class BasicUrlParser {
+ public:
+  BasicUrlParser(UrlBuilder& url, const BaseView* base, std::string_view input)
+      : url_(url), base_(base), input_(input), n_(input.size()) {}
+
+  const char* run() {
+    for (pointer_ = 0;; pointer_ = next_) {
+      const int c = at(pointer_);
+      next_ = pointer_ + 1;
+      if (const char* failure = step(c)) return failure;
+      // The end-of-file code point has been taken and not handed to another state.
+      if (next_ > n_) return nullptr;
+    }
+  }
+
+ private:
+  const char* step(int c) {
+    switch (state_) {
+      case State::kSchemeStart:
+        return scheme_start_state(c);
+      case State::kScheme:
+        return scheme_state(c);
+      case State::kNoScheme:
+        return no_scheme_state(c);
+      case State::kSpecialRelativeOrAuthority:
+        return special_relative_or_authority_state(c);
+      case State::kPathOrAuthority:
+        return path_or_authority_state(c);
+      case State::kRelative:
+        return relative_state(c);
+      case State::kRelativeSlash:
+        return relative_slash_state(c);
+      case State::kSpecialAuthoritySlashes:
+        return special_authority_slashes_state(c);
+      case State::kSpecialAuthorityIgnoreSlashes:
+        return special_authority_ignore_slashes_state(c);
+      case State::kAuthority:
+        return authority_state(c);
+      case State::kHost:
+        return host_state(c);
+      case State::kPort:
+        return port_state(c);
+      case State::kFile:
+        return file_state(c);
+      case State::kFileSlash:
+        return file_slash_state(c);
+      case State::kFileHost:
+        return file_host_state(c);
+      case State::kPathStart:
+        return path_start_state(c);
+      case State::kPath:
+        return path_state(c);
+      case State::kOpaquePath:
+        return opaque_path_state(c);
+      case State::kQuery:
+        return query_state(c);
+      case State::kFragment:
+        return fragment_state(c);
+    }
+    return nullptr;
+  }
+
+  int at(std::size_t i) const { return i < n_ ? static_cast<unsigned char>(input_[i]) : kEof; }
+  bool remaining_starts_with(char c) const {
+    return pointer_ + 1 < n_ && input_[pointer_ + 1] == c;
+  }
+  // The input from the pointer on; empty at the end.
+  std::string_view rest() const {
+    return pointer_ < n_ ? input_.substr(pointer_) : std::string_view{};
+  }
+
+  // "Decrease pointer by 1": the next step reads the same code point, in the state now set.
+  void reconsume() { next_ = pointer_; }
+  // "Increase pointer by 1": the next step reads the code point after the next.
+  void skip_one() { next_ = pointer_ + 2; }
+  // The state took the bytes before `end` in one piece.
+  void continue_at(std::size_t end) { next_ = end; }
+
+  // The code points that end an authority, host, port or path segment.
+  bool ends_segment(int c) const {
+    return c == kEof || c == '/' || c == '?' || c == '#' || (special_ && c == '\\');
+  }
+
+  void set_scheme_of_base() {
+    url_.scheme = base_->scheme;
+    special_ = is_special_scheme(url_.scheme);
+  }
+  // A file base has no credentials and no port, so this serves the file states as well.
+  void copy_base_authority() {
+    url_.username = base_->username;
+    url_.password = base_->password;
+    url_.has_host = base_->has_host;
+    url_.host = base_->host;
+    url_.port = base_->port;
+  }
+  void copy_base_path_and_query() {
+    url_.path = base_->path;
+    url_.has_query = base_->has_query;
+    url_.query = base_->query;
+  }
+  void start_query() {
+    url_.has_query = true;
+    url_.query.clear();
+    state_ = State::kQuery;
+  }
+  void start_fragment() {
+    url_.has_fragment = true;
+    url_.fragment.clear();
+    state_ = State::kFragment;
+  }
+  // After the base's path and query were copied: '?' and '#' start a query or fragment of
+  // their own; any other code point drops the base's query and is reconsumed in the path
+  // state. True in that last case, where the caller then trims the copied path.
+  bool continue_after_base_path(int c) {
+    if (c == '?') {
+      start_query();
+    } else if (c == '#') {
+      start_fragment();
+    } else if (c != kEof) {
+      url_.has_query = false;
+      url_.query.clear();
+      state_ = State::kPath;
+      reconsume();
+      return true;
+    }
+    return false;
+  }
+  // The buffer as the URL's host; `opaque` for a host of a URL that is not special.
+  const char* take_host(bool opaque) {
+    url_.host.clear();
+    if (const char* e = url_detail::parse_host_into(buffer(), opaque, url_.host)) return e;
+    url_.has_host = true;
+    buffer().clear();
+    return nullptr;
+  }
+  std::string& buffer() { return url_.buffer; }
+
+  const char* scheme_start_state(int c) {
+    if (is_alpha(c)) {
+      buffer().push_back(to_lower(c));
+      state_ = State::kScheme;
+    } else {
+      state_ = State::kNoScheme;
+      reconsume();
+    }
+    return nullptr;
+  }
+
+  const char* scheme_state(int c) {
+    if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
+      std::size_t end = pointer_;
+      for (; end < n_; ++end) {
+        const int d = static_cast<unsigned char>(input_[end]);
+        if (!is_alpha(d) && !is_digit(d) && d != '+' && d != '-' && d != '.') break;
+      }
+      const std::size_t start = buffer().size();
+      buffer().append(input_.substr(pointer_, end - pointer_));
+      for (std::size_t i = start; i < buffer().size(); ++i) buffer()[i] = to_lower(buffer()[i]);
+      continue_at(end);
+    } else if (c == ':') {
+      url_.scheme.swap(buffer());
+      buffer().clear();
+      special_ = is_special_scheme(url_.scheme);
+      if (url_.scheme == "file") {
+        state_ = State::kFile;
+      } else if (special_ && base_ != nullptr && base_->scheme == url_.scheme) {
+        state_ = State::kSpecialRelativeOrAuthority;
+      } else if (special_) {
+        state_ = State::kSpecialAuthoritySlashes;
+      } else if (remaining_starts_with('/')) {
+        state_ = State::kPathOrAuthority;
+        skip_one();
+      } else {
+        url_.opaque_path = true;
+        url_.path.clear();
+        state_ = State::kOpaquePath;
+      }
+    } else {
+      // Not a scheme after all: start over from the first code point without one.
+      buffer().clear();
+      state_ = State::kNoScheme;
+      continue_at(0);
+    }
+    return nullptr;
+  }
+
+  const char* no_scheme_state(int c) {
+    if (base_ == nullptr) return url_detail::kRelativeWithoutBase;
+    if (base_->opaque_path) {
+      if (c != '#') return url_detail::kRelativeWithOpaqueBase;
+      set_scheme_of_base();
+      url_.opaque_path = true;
+      copy_base_path_and_query();
+      start_fragment();
+    } else {
+      state_ = base_->scheme != "file" ? State::kRelative : State::kFile;
+      reconsume();
+    }
+    return nullptr;
+  }
+
+  const char* special_relative_or_authority_state(int c) {
+    if (c == '/' && remaining_starts_with('/')) {
+      state_ = State::kSpecialAuthorityIgnoreSlashes;
+      skip_one();
+    } else {
+      state_ = State::kRelative;
+      reconsume();
+    }
+    return nullptr;
+  }
+
+  const char* path_or_authority_state(int c) {
+    if (c == '/') {
+      state_ = State::kAuthority;
+    } else {
+      state_ = State::kPath;
+      reconsume();
+    }
+    return nullptr;
+  }
+
+  const char* relative_state(int c) {
+    set_scheme_of_base();
+    if (c == '/' || (special_ && c == '\\')) {
+      state_ = State::kRelativeSlash;
+    } else {
+      copy_base_authority();
+      copy_base_path_and_query();
+      if (continue_after_base_path(c)) shorten_path(url_);
+    }
+    return nullptr;
+  }
+
+  const char* relative_slash_state(int c) {
+    if (special_ && (c == '/' || c == '\\')) {
+      state_ = State::kSpecialAuthorityIgnoreSlashes;
+    } else if (c == '/') {
+      state_ = State::kAuthority;
+    } else {
+      copy_base_authority();
+      state_ = State::kPath;
+      reconsume();
+    }
+    return nullptr;
+  }
+
+  const char* special_authority_slashes_state(int c) {
+    state_ = State::kSpecialAuthorityIgnoreSlashes;
+    if (c == '/' && remaining_starts_with('/')) {
+      skip_one();
+    } else {
+      reconsume();
+    }
+    return nullptr;
+  }
+
+  const char* special_authority_ignore_slashes_state(int c) {
+    if (c != '/' && c != '\\') {
+      state_ = State::kAuthority;
+      reconsume();
+    }
+    return nullptr;
+  }
+
+  const char* authority_state(int c) {
+    if (c == '@') {
+      if (at_sign_seen_) buffer().insert(0, "%40");
+      at_sign_seen_ = true;
+      for (char b : buffer()) {
+        if (b == ':' && !password_token_seen_) {
+          password_token_seen_ = true;
+          continue;
+        }
+        append_percent_encoded(password_token_seen_ ? url_.password : url_.username,
+                               static_cast<unsigned char>(b), EncodeSet::kUserinfo);
+      }
+      buffer().clear();
+    } else if (ends_segment(c)) {
+      if (at_sign_seen_ && buffer().empty()) return url_detail::kEmptyHost;
+      // The host state reads the buffered code points again, from their start.
+      continue_at(pointer_ - buffer().size());
+      buffer().clear();
+      state_ = State::kHost;
+    } else {
+      std::size_t end = pointer_ + 1;
+      while (end < n_ && input_[end] != '@' &&
+             !ends_segment(static_cast<unsigned char>(input_[end]))) {
+        ++end;
+      }
+      buffer().append(input_.substr(pointer_, end - pointer_));
+      continue_at(end);
+    }
+    return nullptr;
+  }
+
+  const char* host_state(int c) {
+    if (c == ':' && !inside_brackets_) {
+      if (buffer().empty()) return url_detail::kEmptyHost;
+      if (const char* e = take_host(!special_)) return e;
+      state_ = State::kPort;
+    } else if (ends_segment(c)) {
+      reconsume();
+      if (special_ && buffer().empty()) return url_detail::kEmptyHost;
+      if (const char* e = take_host(!special_)) return e;
+      state_ = State::kPathStart;
+    } else {
+      std::size_t end = pointer_;
+      for (; end < n_; ++end) {
+        const char d = input_[end];
+        if ((d == ':' && !inside_brackets_) || d == '/' || d == '?' || d == '#' ||
+            (special_ && d == '\\')) {
+          break;
+        }
+        if (d == '[') inside_brackets_ = true;
+        if (d == ']') inside_brackets_ = false;
+      }
+      buffer().append(input_.substr(pointer_, end - pointer_));
+      continue_at(end);
+    }
+    return nullptr;
+  }
+
+  const char* port_state(int c) {
+    if (is_digit(c)) {
+      buffer().push_back(static_cast<char>(c));
+    } else if (ends_segment(c)) {
+      if (!buffer().empty()) {
+        std::uint32_t value = 0;
+        for (char d : buffer()) {
+          value = value * 10 + static_cast<std::uint32_t>(d - '0');
+          if (value > 65535) return url_detail::kInvalidPort;
+        }
+        const SpecialScheme* scheme = find_special_scheme(url_.scheme);
+        if (scheme != nullptr && scheme->default_port == value) {
+          url_.port.reset();
+        } else {
+          url_.port = static_cast<std::uint16_t>(value);
+        }
+        buffer().clear();
+      }
+      state_ = State::kPathStart;
+      reconsume();
+    } else {
+      return url_detail::kInvalidPort;
+    }
+    return nullptr;
+  }
+
+  const char* file_state(int c) {
+    url_.scheme = "file";
+    special_ = true;
+    url_.has_host = true;
+    url_.host.clear();
+    if (c == '/' || c == '\\') {
+      state_ = State::kFileSlash;
+    } else if (base_ != nullptr && base_->scheme == "file") {
+      copy_base_authority();
+      copy_base_path_and_query();
+      if (continue_after_base_path(c)) {
+        if (!starts_with_windows_drive_letter(rest())) {
+          shorten_path(url_);
+        } else {
+          url_.path.clear();
+        }
+      }
+    } else {
+      state_ = State::kPath;
+      reconsume();
+    }
+    return nullptr;
+  }
+
+  const char* file_slash_state(int c) {
+    if (c == '/' || c == '\\') {
+      state_ = State::kFileHost;
+      return nullptr;
+    }
+    if (base_ != nullptr && base_->scheme == "file") {
+      copy_base_authority();
+      const std::string_view first = first_segment(base_->path);
+      if (!starts_with_windows_drive_letter(rest()) && is_normalized_windows_drive_letter(first)) {
+        url_.path.push_back('/');
+        url_.path.append(first);
+      }
+    }
+    state_ = State::kPath;
+    reconsume();
+    return nullptr;
+  }
+
+  const char* file_host_state(int c) {
+    if (c != kEof && c != '/' && c != '\\' && c != '?' && c != '#') {
+      buffer().push_back(static_cast<char>(c));
+      return nullptr;
+    }
+    reconsume();
+    if (is_windows_drive_letter(buffer())) {
+      // The drive letter is not a host: it stays in the buffer as the first segment.
+      state_ = State::kPath;
+    } else if (buffer().empty()) {
+      url_.has_host = true;
+      url_.host.clear();
+      state_ = State::kPathStart;
+    } else {
+      if (const char* e = take_host(false)) return e;
+      if (url_.host == "localhost") url_.host.clear();
+      state_ = State::kPathStart;
+    }
+    return nullptr;
+  }
+
+  const char* path_start_state(int c) {
+    if (special_) {
+      state_ = State::kPath;
+      if (c != '/' && c != '\\') reconsume();
+    } else if (c == '?') {
+      start_query();
+    } else if (c == '#') {
+      start_fragment();
+    } else if (c != kEof) {
+      state_ = State::kPath;
+      if (c != '/') reconsume();
+    }
+    return nullptr;
+  }
+
+  const char* path_state(int c) {
+    if (!ends_segment(c)) {
+      std::size_t end = pointer_ + 1;
+      while (end < n_ && !ends_segment(static_cast<unsigned char>(input_[end]))) ++end;
+      append_percent_encoded(buffer(), input_.substr(pointer_, end - pointer_), EncodeSet::kPath);
+      continue_at(end);
+      return nullptr;
+    }
+    const bool slash = c == '/' || c == '\\';
+    std::string& segment = buffer();
+    if (is_double_dot(segment)) {
+      shorten_path(url_);
+      if (!slash) url_.path.push_back('/');
+    } else if (is_single_dot(segment)) {
+      if (!slash) url_.path.push_back('/');
+    } else {
+      if (url_.scheme == "file" && url_.path.empty() && is_windows_drive_letter(segment)) {
+        segment[1] = ':';
+      }
+      url_.path.push_back('/');
+      url_.path.append(segment);
+    }
+    segment.clear();
+    if (c == '?') {
+      start_query();
+    } else if (c == '#') {
+      start_fragment();
+    }
+    return nullptr;
+  }
+
+  const char* opaque_path_state(int c) {
+    if (c == '?') {
+      start_query();
+    } else if (c == '#') {
+      start_fragment();
+    } else if (c == ' ') {
+      // A space before a query or fragment would be trimmed off a serialised opaque path.
+      const int following = at(pointer_ + 1);
+      if (following == '?' || following == '#') {
+        url_.path.append("%20");
+      } else {
+        url_.path.push_back(' ');
+      }
+    } else if (c != kEof) {
+      std::size_t end = pointer_ + 1;
+      while (end < n_ && input_[end] != '?' && input_[end] != '#' && input_[end] != ' ') ++end;
+      append_percent_encoded(url_.path, input_.substr(pointer_, end - pointer_),
+                             EncodeSet::kC0Control);
+      continue_at(end);
+    }
+    return nullptr;
+  }
+
+  const char* query_state(int c) {
+    if (c == '#') {
+      start_fragment();
+    } else if (c != kEof) {
+      // The query runs to the first '#'; encoding byte by byte equals encoding it whole.
+      std::size_t end = input_.find('#', pointer_);
+      if (end == std::string_view::npos) end = n_;
+      append_percent_encoded(url_.query, input_.substr(pointer_, end - pointer_),
+                             special_ ? EncodeSet::kSpecialQuery : EncodeSet::kQuery);
+      continue_at(end);
+    }
+    return nullptr;
+  }
+
+  const char* fragment_state(int c) {
+    if (c != kEof) {
+      append_percent_encoded(url_.fragment, rest(), EncodeSet::kFragment);
+      continue_at(n_);
+    }
+    return nullptr;
+  }
+
+  UrlBuilder& url_;
+  const BaseView* base_;
+  std::string_view input_;
+  std::size_t n_;
+  std::size_t pointer_ = 0, next_ = 0;
+  State state_ = State::kSchemeStart;
+  bool at_sign_seen_ = false, inside_brackets_ = false, password_token_seen_ = false;
+  bool special_ = false;
+};
+
+}  // namespace
+
+const char* UrlBuilder::parse(std::string_view raw, const BaseView* base) {
   // Leading and trailing C0 controls and spaces go; tabs and newlines go everywhere.
   while (!raw.empty() && is_c0_or_space(raw.front())) raw.remove_prefix(1);
   while (!raw.empty() && is_c0_or_space(raw.back())) raw.remove_suffix(1);
@@ -275,442 +803,7 @@ const char* UrlBuilder::parse(std::string_view raw, const BaseView* base) {
       break;
     }
   }
-
-  State state = State::kSchemeStart;
-  bool at_sign_seen = false, inside_brackets = false, password_token_seen = false;
-  bool special = false;
-  const std::size_t n = input.size();
-  auto at = [&](std::size_t i) -> int { return i < n ? static_cast<unsigned char>(input[i]) : -1; };
-  auto remaining_starts_with = [&](std::size_t p, char c) {
-    return p + 1 < n && input[p + 1] == c;
-  };
-
-  // The pointer runs one past the end to process the end-of-file code point. "Decrease the
-  // pointer by one" is written as `--p` before the loop's increment, so p wraps past zero
-  // only when it is immediately incremented back.
-  for (std::size_t p = 0;; ++p) {
-    const int c = at(p);
-    switch (state) {
-      case State::kSchemeStart:
-        if (is_alpha(c)) {
-          buffer.push_back(to_lower(c));
-          state = State::kScheme;
-        } else {
-          state = State::kNoScheme;
-          --p;
-        }
-        break;
-
-      case State::kScheme:
-        if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
-          std::size_t q = p;
-          for (; q < n; ++q) {
-            const int d = static_cast<unsigned char>(input[q]);
-            if (!is_alpha(d) && !is_digit(d) && d != '+' && d != '-' && d != '.') break;
-          }
-          const std::size_t start = buffer.size();
-          buffer.append(input.substr(p, q - p));
-          for (std::size_t i = start; i < buffer.size(); ++i) buffer[i] = to_lower(buffer[i]);
-          p = q - 1;
-        } else if (c == ':') {
-          url.scheme.swap(buffer);
-          buffer.clear();
-          special = special_default_port(url.scheme) != -2;
-          if (url.scheme == "file") {
-            state = State::kFile;
-          } else if (special && base != nullptr && base->scheme == url.scheme) {
-            state = State::kSpecialRelativeOrAuthority;
-          } else if (special) {
-            state = State::kSpecialAuthoritySlashes;
-          } else if (remaining_starts_with(p, '/')) {
-            state = State::kPathOrAuthority;
-            ++p;
-          } else {
-            url.opaque_path = true;
-            url.path.clear();
-            state = State::kOpaquePath;
-          }
-        } else {
-          buffer.clear();
-          state = State::kNoScheme;
-          p = static_cast<std::size_t>(-1);  // start over from the first code point
-        }
-        break;
-
-      case State::kNoScheme:
-        if (base == nullptr) return url_detail::kRelativeWithoutBase;
-        if (base->opaque_path && c != '#') return url_detail::kRelativeWithOpaqueBase;
-        if (base->opaque_path) {
-          url.scheme = base->scheme;
-          url.opaque_path = true;
-          url.path = base->path;
-          url.has_query = base->has_query;
-          url.query = base->query;
-          url.has_fragment = true;
-          url.fragment.clear();
-          special = special_default_port(url.scheme) != -2;
-          state = State::kFragment;
-        } else if (base->scheme != "file") {
-          state = State::kRelative;
-          --p;
-        } else {
-          state = State::kFile;
-          --p;
-        }
-        break;
-
-      case State::kSpecialRelativeOrAuthority:
-        if (c == '/' && remaining_starts_with(p, '/')) {
-          state = State::kSpecialAuthorityIgnoreSlashes;
-          ++p;
-        } else {
-          state = State::kRelative;
-          --p;
-        }
-        break;
-
-      case State::kPathOrAuthority:
-        if (c == '/') {
-          state = State::kAuthority;
-        } else {
-          state = State::kPath;
-          --p;
-        }
-        break;
-
-      case State::kRelative:
-        url.scheme = base->scheme;
-        special = special_default_port(url.scheme) != -2;
-        if (c == '/' || (special && c == '\\')) {
-          state = State::kRelativeSlash;
-        } else {
-          url.username = base->username;
-          url.password = base->password;
-          url.has_host = base->has_host;
-          url.host = base->host;
-          url.port = base->port;
-          url.path = base->path;
-          url.has_query = base->has_query;
-          url.query = base->query;
-          if (c == '?') {
-            url.has_query = true;
-            url.query.clear();
-            state = State::kQuery;
-          } else if (c == '#') {
-            url.has_fragment = true;
-            url.fragment.clear();
-            state = State::kFragment;
-          } else if (c != -1) {
-            url.has_query = false;
-            url.query.clear();
-            shorten_path(url);
-            state = State::kPath;
-            --p;
-          }
-        }
-        break;
-
-      case State::kRelativeSlash:
-        if (special && (c == '/' || c == '\\')) {
-          state = State::kSpecialAuthorityIgnoreSlashes;
-        } else if (c == '/') {
-          state = State::kAuthority;
-        } else {
-          url.username = base->username;
-          url.password = base->password;
-          url.has_host = base->has_host;
-          url.host = base->host;
-          url.port = base->port;
-          state = State::kPath;
-          --p;
-        }
-        break;
-
-      case State::kSpecialAuthoritySlashes:
-        state = State::kSpecialAuthorityIgnoreSlashes;
-        if (c == '/' && remaining_starts_with(p, '/')) {
-          ++p;
-        } else {
-          --p;
-        }
-        break;
-
-      case State::kSpecialAuthorityIgnoreSlashes:
-        if (c != '/' && c != '\\') {
-          state = State::kAuthority;
-          --p;
-        }
-        break;
-
-      case State::kAuthority:
-        if (c == '@') {
-          if (at_sign_seen) buffer.insert(0, "%40");
-          at_sign_seen = true;
-          for (char b : buffer) {
-            if (b == ':' && !password_token_seen) {
-              password_token_seen = true;
-              continue;
-            }
-            append_encoded(password_token_seen ? url.password : url.username,
-                           static_cast<unsigned char>(b), EncodeSet::kUserinfo);
-          }
-          buffer.clear();
-        } else if (c == -1 || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {
-          if (at_sign_seen && buffer.empty()) return url_detail::kEmptyHost;
-          p -= buffer.size() + 1;
-          buffer.clear();
-          state = State::kHost;
-        } else {
-          std::size_t q = p + 1;
-          while (q < n && input[q] != '@' && input[q] != '/' && input[q] != '?' &&
-                 input[q] != '#' && !(special && input[q] == '\\')) {
-            ++q;
-          }
-          buffer.append(input.substr(p, q - p));
-          p = q - 1;
-        }
-        break;
-
-      case State::kHost:
-        if (c == ':' && !inside_brackets) {
-          if (buffer.empty()) return url_detail::kEmptyHost;
-          url.host.clear();
-          if (const char* e = url_detail::parse_host_into(buffer, !special, url.host)) return e;
-          url.has_host = true;
-          buffer.clear();
-          state = State::kPort;
-        } else if (c == -1 || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {
-          --p;
-          if (special && buffer.empty()) return url_detail::kEmptyHost;
-          url.host.clear();
-          if (const char* e = url_detail::parse_host_into(buffer, !special, url.host)) return e;
-          url.has_host = true;
-          buffer.clear();
-          state = State::kPathStart;
-        } else {
-          std::size_t q = p;
-          for (; q < n; ++q) {
-            const char d = input[q];
-            if ((d == ':' && !inside_brackets) || d == '/' || d == '?' || d == '#' ||
-                (special && d == '\\')) {
-              break;
-            }
-            if (d == '[') inside_brackets = true;
-            if (d == ']') inside_brackets = false;
-          }
-          buffer.append(input.substr(p, q - p));
-          p = q - 1;
-        }
-        break;
-
-      case State::kPort:
-        if (is_digit(c)) {
-          buffer.push_back(static_cast<char>(c));
-        } else if (c == -1 || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {
-          if (!buffer.empty()) {
-            std::uint32_t value = 0;
-            for (char d : buffer) {
-              value = value * 10 + static_cast<std::uint32_t>(d - '0');
-              if (value > 65535) return url_detail::kInvalidPort;
-            }
-            if (static_cast<int>(value) == special_default_port(url.scheme)) {
-              url.port.reset();
-            } else {
-              url.port = static_cast<std::uint16_t>(value);
-            }
-            buffer.clear();
-          }
-          state = State::kPathStart;
-          --p;
-        } else {
-          return url_detail::kInvalidPort;
-        }
-        break;
-
-      case State::kFile:
-        url.scheme = "file";
-        special = true;
-        url.has_host = true;
-        url.host.clear();
-        if (c == '/' || c == '\\') {
-          state = State::kFileSlash;
-        } else if (base != nullptr && base->scheme == "file") {
-          url.has_host = base->has_host;
-          url.host = base->host;
-          url.path = base->path;
-          url.has_query = base->has_query;
-          url.query = base->query;
-          if (c == '?') {
-            url.has_query = true;
-            url.query.clear();
-            state = State::kQuery;
-          } else if (c == '#') {
-            url.has_fragment = true;
-            url.fragment.clear();
-            state = State::kFragment;
-          } else if (c != -1) {
-            url.has_query = false;
-            url.query.clear();
-            if (!starts_with_windows_drive_letter(input.substr(p))) {
-              shorten_path(url);
-            } else {
-              url.path.clear();
-            }
-            state = State::kPath;
-            --p;
-          }
-        } else {
-          state = State::kPath;
-          --p;
-        }
-        break;
-
-      case State::kFileSlash:
-        if (c == '/' || c == '\\') {
-          state = State::kFileHost;
-        } else {
-          if (base != nullptr && base->scheme == "file") {
-            url.has_host = base->has_host;
-            url.host = base->host;
-            const std::string_view rest = p < n ? input.substr(p) : std::string_view{};
-            const std::string_view first = first_segment(base->path);
-            if (!starts_with_windows_drive_letter(rest) &&
-                is_normalized_windows_drive_letter(first)) {
-              url.path.push_back('/');
-              url.path.append(first);
-            }
-          }
-          state = State::kPath;
-          --p;
-        }
-        break;
-
-      case State::kFileHost:
-        if (c == -1 || c == '/' || c == '\\' || c == '?' || c == '#') {
-          --p;
-          if (is_windows_drive_letter(buffer)) {
-            // The drive letter is not a host: it stays in the buffer as the first segment.
-            state = State::kPath;
-          } else if (buffer.empty()) {
-            url.has_host = true;
-            url.host.clear();
-            state = State::kPathStart;
-          } else {
-            url.host.clear();
-            if (const char* e = url_detail::parse_host_into(buffer, false, url.host)) return e;
-            if (url.host == "localhost") url.host.clear();
-            url.has_host = true;
-            buffer.clear();
-            state = State::kPathStart;
-          }
-        } else {
-          buffer.push_back(static_cast<char>(c));
-        }
-        break;
-
-      case State::kPathStart:
-        if (special) {
-          state = State::kPath;
-          if (c != '/' && c != '\\') --p;
-        } else if (c == '?') {
-          url.has_query = true;
-          url.query.clear();
-          state = State::kQuery;
-        } else if (c == '#') {
-          url.has_fragment = true;
-          url.fragment.clear();
-          state = State::kFragment;
-        } else if (c != -1) {
-          state = State::kPath;
-          if (c != '/') --p;
-        }
-        break;
-
-      case State::kPath:
-        if (c == -1 || c == '/' || (special && c == '\\') || c == '?' || c == '#') {
-          const bool slash = c == '/' || (special && c == '\\');
-          if (is_double_dot(buffer)) {
-            shorten_path(url);
-            if (!slash) url.path.push_back('/');
-          } else if (is_single_dot(buffer) && !slash) {
-            url.path.push_back('/');
-          } else if (!is_single_dot(buffer)) {
-            if (url.scheme == "file" && url.path.empty() && is_windows_drive_letter(buffer)) {
-              buffer[1] = ':';
-            }
-            url.path.push_back('/');
-            url.path.append(buffer);
-          }
-          buffer.clear();
-          if (c == '?') {
-            url.has_query = true;
-            url.query.clear();
-            state = State::kQuery;
-          } else if (c == '#') {
-            url.has_fragment = true;
-            url.fragment.clear();
-            state = State::kFragment;
-          }
-        } else {
-          std::size_t q = p + 1;
-          while (q < n && input[q] != '/' && input[q] != '?' && input[q] != '#' &&
-                 !(special && input[q] == '\\')) {
-            ++q;
-          }
-          append_encoded(buffer, input.substr(p, q - p), EncodeSet::kPath);
-          p = q - 1;
-        }
-        break;
-
-      case State::kOpaquePath:
-        if (c == '?') {
-          url.has_query = true;
-          url.query.clear();
-          state = State::kQuery;
-        } else if (c == '#') {
-          url.has_fragment = true;
-          url.fragment.clear();
-          state = State::kFragment;
-        } else if (c == ' ') {
-          const int next = at(p + 1);
-          if (next == '?' || next == '#') {
-            url.path.append("%20");
-          } else {
-            url.path.push_back(' ');
-          }
-        } else if (c != -1) {
-          std::size_t q = p + 1;
-          while (q < n && input[q] != '?' && input[q] != '#' && input[q] != ' ') ++q;
-          append_encoded(url.path, input.substr(p, q - p), EncodeSet::kC0Control);
-          p = q - 1;
-        }
-        break;
-
-      case State::kQuery:
-        if (c == '#') {
-          url.has_fragment = true;
-          url.fragment.clear();
-          state = State::kFragment;
-        } else if (c != -1) {
-          // The query runs to the first '#'; encoding byte by byte equals encoding it whole.
-          std::size_t q = input.find('#', p);
-          if (q == std::string_view::npos) q = n;
-          append_encoded(url.query, input.substr(p, q - p),
-                         special ? EncodeSet::kSpecialQuery : EncodeSet::kQuery);
-          p = q - 1;
-        }
-        break;
-
-      case State::kFragment:
-        if (c != -1) {
-          append_encoded(url.fragment, input.substr(p), EncodeSet::kFragment);
-          p = n - 1;
-        }
-        break;
-    }
-    if (p >= n && p != static_cast<std::size_t>(-1)) break;
-  }
-  return nullptr;
+  return BasicUrlParser(*this, base, input).run();
 }
 
 Result<Url> Url::parse(std::string_view input, const Url* base) {
@@ -777,28 +870,11 @@ std::optional<std::string_view> Url::fragment() const {
 
 bool Url::is_special() const { return special_; }
 
-std::string Url::origin() const {
-  const std::string_view s = scheme();
-  if (s == "blob") {
-    const auto inner = Url::parse(path());
-    if (inner.ok() && (inner->scheme() == "http" || inner->scheme() == "https")) {
-      return inner->origin();
-    }
-    return "null";
-  }
-  if (s == "http" || s == "https" || s == "ws" || s == "wss" || s == "ftp") {
-    std::string out;
-    out.reserve(s.size() + 3 + (host_end_ - host_begin_) + 6);
-    out.append(s);
-    out.append("://");
-    out.append(host());
-    if (port_) {
-      out.push_back(':');
-      append_port(out, *port_);
-    }
-    return out;
-  }
-  return "null";
+bool is_special_scheme(std::string_view scheme) { return find_special_scheme(scheme) != nullptr; }
+
+std::optional<std::uint16_t> special_default_port(std::string_view scheme) {
+  const SpecialScheme* special = find_special_scheme(scheme);
+  return special != nullptr ? special->default_port : std::nullopt;
 }
 
 Result<std::string> parse_host(std::string_view input, bool special) {

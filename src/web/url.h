@@ -10,7 +10,8 @@
 
 namespace vostrel::web {
 
-// A parsed URL. Immutable; every accessor returns a component of the serialisation.
+// A parsed URL. Immutable; every accessor returns a component of the serialisation. Its origin
+// is web::Origin::of (web/origin.h).
 class Url {
  public:
   // Parses `input` by the basic URL parser, against `base` when given. Failures carry the
@@ -33,7 +34,6 @@ class Url {
   std::optional<std::string_view> query() const;     // without the leading '?'
   std::optional<std::string_view> fragment() const;  // without the leading '#'
   bool is_special() const;
-  std::string origin() const;  // ASCII serialisation of the origin; "null" when opaque
 
   friend bool operator==(const Url& a, const Url& b) { return a.href_ == b.href_; }
 
@@ -51,6 +51,11 @@ class Url {
   bool has_host_ = false, opaque_path_ = false, has_query_ = false, has_fragment_ = false,
        special_ = false;
 };
+
+// Whether `scheme` is special (ftp, file, http, https, ws, wss), and its default port: none for
+// file and for a scheme that is not special.
+bool is_special_scheme(std::string_view scheme);
+std::optional<std::uint16_t> special_default_port(std::string_view scheme);
 
 // The host parser on its own: parses `input` as a host of a special URL (`special` true) or
 // as an opaque host, and returns the serialised host. Same failure texts as Url::parse.

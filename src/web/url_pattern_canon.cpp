@@ -1,8 +1,8 @@
 #include "web/url_pattern_canon.h"
 
-#include <array>
 #include <utility>
 
+#include "web/percent_encoding.h"
 #include "web/url.h"
 
 namespace vostrel::web::url_pattern {
@@ -10,23 +10,15 @@ namespace {
 
 // Parsed in a full URL after a fixed head. The URL parser drops tabs and newlines anywhere and
 // trims leading and trailing spaces and controls of a whole input; parsing one component on its
-// own trims nothing. Writing spaces, controls and the characters that would end the component
-// as percent-escapes first gives the same result as parsing the component alone: every one of
-// them is in the percent-encode set that the parser applies to that component.
-std::string protect(std::string_view value, std::string_view enders) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
+// own trims nothing. Writing the component's own percent-encode set as escapes first gives the
+// same result as parsing the component alone: the parser would escape those bytes anyway, and
+// the set holds spaces, controls and every character that would end the component.
+std::string protect(std::string_view value, EncodeSet set) {
   std::string out;
   out.reserve(value.size());
   for (const char c : value) {
-    const auto b = static_cast<unsigned char>(c);
     if (c == '\t' || c == '\n' || c == '\r') continue;
-    if (b <= 0x20 || enders.find(c) != std::string_view::npos) {
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
-    } else {
-      out += c;
-    }
+    append_percent_encoded(out, static_cast<unsigned char>(c), set);
   }
   return out;
 }
@@ -67,7 +59,7 @@ Result<std::string> canonicalize_protocol(std::string_view value) {
 Result<std::string> canonicalize_username(std::string_view value) {
   if (value.empty()) return std::string();
   const std::string input =
-      "https://" + protect(value, "@:/?#\\") + "@" + std::string(kDummyHost) + "/";
+      "https://" + protect(value, EncodeSet::kUserinfo) + "@" + std::string(kDummyHost) + "/";
   Result<Url> url = parse_dummy(input, "username");
   if (!url) return err(url.error());
   return std::string(url->username());
@@ -76,7 +68,7 @@ Result<std::string> canonicalize_username(std::string_view value) {
 Result<std::string> canonicalize_password(std::string_view value) {
   if (value.empty()) return std::string();
   const std::string input =
-      "https://u:" + protect(value, "@:/?#\\") + "@" + std::string(kDummyHost) + "/";
+      "https://u:" + protect(value, EncodeSet::kUserinfo) + "@" + std::string(kDummyHost) + "/";
   Result<Url> url = parse_dummy(input, "password");
   if (!url) return err(url.error());
   return std::string(url->password());
@@ -117,7 +109,8 @@ Result<std::string> canonicalize_pathname(std::string_view value) {
   const bool leading_slash = value.front() == '/';
   std::string modified = leading_slash ? std::string() : std::string("/-");
   modified += value;
-  const std::string input = "https://" + std::string(kDummyHost) + protect(modified, "?#");
+  const std::string input =
+      "https://" + std::string(kDummyHost) + protect(modified, EncodeSet::kPath);
   Result<Url> url = parse_dummy(input, "pathname");
   if (!url) return err(url.error());
   std::string path(url->path());
@@ -126,25 +119,13 @@ Result<std::string> canonicalize_pathname(std::string_view value) {
 }
 
 Result<std::string> canonicalize_opaque_pathname(std::string_view value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : value) {
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '\t' || c == '\n' || c == '\r') continue;
-    if (b < 0x20 || b > 0x7E) {
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return protect(value, EncodeSet::kC0Control);
 }
 
 Result<std::string> canonicalize_search(std::string_view value) {
   if (value.empty()) return std::string();
-  const std::string input = "https://" + std::string(kDummyHost) + "/?" + protect(value, "#");
+  const std::string input =
+      "https://" + std::string(kDummyHost) + "/?" + protect(value, EncodeSet::kSpecialQuery);
   Result<Url> url = parse_dummy(input, "search");
   if (!url) return err(url.error());
   return std::string(url->query().value_or(""));
@@ -152,32 +133,11 @@ Result<std::string> canonicalize_search(std::string_view value) {
 
 Result<std::string> canonicalize_hash(std::string_view value) {
   if (value.empty()) return std::string();
-  const std::string input = "https://" + std::string(kDummyHost) + "/#" + protect(value, "");
+  const std::string input =
+      "https://" + std::string(kDummyHost) + "/#" + protect(value, EncodeSet::kFragment);
   Result<Url> url = parse_dummy(input, "hash");
   if (!url) return err(url.error());
   return std::string(url->fragment().value_or(""));
-}
-
-namespace {
-struct SpecialScheme {
-  std::string_view scheme, port;
-};
-constexpr std::array<SpecialScheme, 6> kSpecialSchemes{
-    {{"ftp", "21"}, {"file", ""}, {"http", "80"}, {"https", "443"}, {"ws", "80"}, {"wss", "443"}}};
-}  // namespace
-
-bool is_special_scheme(std::string_view scheme) {
-  for (const SpecialScheme& s : kSpecialSchemes) {
-    if (s.scheme == scheme) return true;
-  }
-  return false;
-}
-
-std::string_view default_port(std::string_view scheme) {
-  for (const SpecialScheme& s : kSpecialSchemes) {
-    if (s.scheme == scheme) return s.port;
-  }
-  return {};
 }
 
 }  // namespace vostrel::web::url_pattern

@@ -22,8 +22,4 @@ Result<std::string> canonicalize_opaque_pathname(std::string_view value);
 Result<std::string> canonicalize_search(std::string_view value);
 Result<std::string> canonicalize_hash(std::string_view value);
 
-// The special schemes and their default ports ("" for file, which has none).
-bool is_special_scheme(std::string_view scheme);
-std::string_view default_port(std::string_view scheme);
-
 }  // namespace vostrel::web::url_pattern

@@ -104,7 +104,7 @@ class GateTest : public ::testing::Test {
   }
 
   CommandAuthority authority_ = built_in_authority();
-  CallerRules rules_{url(kLocalOrigin), std::nullopt, {}};
+  CallerRules rules_{local_origin(), std::nullopt, {}};
 };
 
 std::string service() { return str(kServiceOrigin); }
@@ -406,8 +406,8 @@ TEST_F(GateTest, CustomSchemesServedToWebViewsAreLocal) {
 }
 
 TEST(CallerOriginTest, LocalWhenSchemeAndDomainOrBaseMatch) {
-  const CallerRules plain{url(kLocalOrigin), std::nullopt, {}};
-  const CallerRules with_base{url(kLocalOrigin), url("http://127.0.0.1:1430/app/"), {}};
+  const CallerRules plain{local_origin(), std::nullopt, {}};
+  const CallerRules with_base{local_origin(), url("http://127.0.0.1:1430/app/"), {}};
   struct Case {
     std::string caller;
     const CallerRules* rules;

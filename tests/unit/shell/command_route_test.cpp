@@ -186,10 +186,8 @@ TEST_F(RouteTest, OutcomesArriveInTheGateOrder) {
   context::add_built_in_scopes(table.value());
   context::CommandAuthority authority(context::built_in_permission_manifests(),
                                       std::move(table).value());
-  auto local = web::Url::parse(context::kLocalOrigin);
-  ASSERT_TRUE(local.ok());
   const context::CallerRules rules{
-      local.value(), std::nullopt, {std::string(context::kLocalScheme)}};
+      context::local_origin(), std::nullopt, {std::string(context::kLocalScheme)}};
   const context::CommandGate gate{authority, rules, kInvokeKey};
 
   // Runs one call from the start page; nullopt when nothing answered it.

@@ -10,3 +10,7 @@ vostrel_unit_test(url_test LABEL web
 vostrel_unit_test(url_roundtrip_test LABEL web
   SOURCES ${UNIT_DIR}/url_roundtrip_test.cpp
   DEPS vostrel::vostrel_web_url nlohmann_json::nlohmann_json)
+
+vostrel_unit_test(origin_test LABEL web
+  SOURCES ${UNIT_DIR}/origin_test.cpp
+  DEPS vostrel::vostrel_web_url)

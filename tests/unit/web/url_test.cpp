@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "web/origin.h"
+
 namespace vostrel::web {
 namespace {
 
@@ -173,7 +175,7 @@ TEST(UrlParse, ComponentsAsTheProgramReadsThem) {
               c.query != nullptr ? std::optional<std::string_view>(c.query) : std::nullopt);
     EXPECT_EQ(url->fragment(),
               c.fragment != nullptr ? std::optional<std::string_view>(c.fragment) : std::nullopt);
-    EXPECT_EQ(url->origin(), c.origin);
+    EXPECT_EQ(Origin::of(*url).serialization(), c.origin);
     EXPECT_EQ(url->has_opaque_path(), c.host == nullptr && c.path[0] != '/');
   }
 }

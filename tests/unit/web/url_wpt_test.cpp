@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "web/origin.h"
 #include "web/url.h"
 
 namespace vostrel::web {
@@ -47,7 +48,7 @@ std::map<std::string, std::string> getters(const Url& url) {
       {"pathname", std::string(url.path())},
       {"search", query && !query->empty() ? "?" + std::string(*query) : ""},
       {"hash", fragment && !fragment->empty() ? "#" + std::string(*fragment) : ""},
-      {"origin", url.origin()},
+      {"origin", web::Origin::of(url).serialization()},
   };
 }
 
