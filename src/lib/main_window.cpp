@@ -30,11 +30,8 @@ bool handle_main_navigation(const web::Url& url, const SystemOpener& open) {
   return false;
 }
 
-bool handle_main_new_window(const web::Url& url, const shell::WindowFeatures&,
-                            const SystemOpener& open) {
-  if (!should_open_in_system_browser(url)) return true;
-  hand_to_browser(url, open);
-  return false;
+bool handle_main_new_window(const web::Url& url, const SystemOpener& open) {
+  return handle_main_navigation(url, open);
 }
 
 Result<void> create_main_window(const shell::AppHandle& app) {
@@ -49,9 +46,8 @@ Result<void> create_main_window(const shell::AppHandle& app) {
   builder->initialization_script(std::string(kBridgeScript));
   builder->on_navigation(
       [](const web::Url& url) { return handle_main_navigation(url, open_in_system); });
-  builder->on_new_window([](const web::Url& url, const shell::WindowFeatures& features) {
-    return handle_main_new_window(url, features, open_in_system);
-  });
+  builder->on_new_window(
+      [](const web::Url& url) { return handle_main_new_window(url, open_in_system); });
   return builder->build();
 }
 

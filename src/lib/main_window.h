@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "shell/app.h"
-#include "shell/window_options.h"
 #include "web/result.h"
 #include "web/url.h"
 
@@ -18,9 +17,8 @@ using SystemOpener = std::function<void(std::string_view url)>;
 
 // The navigation handler: allow, or hand a sign-in URL to the opener and cancel.
 bool handle_main_navigation(const web::Url& url, const SystemOpener& open);
-// The new-window handler: allow, or hand a sign-in URL to the opener and deny.
-bool handle_main_new_window(const web::Url& url, const shell::WindowFeatures& features,
-                            const SystemOpener& open);
+// The new-window handler, the same rule: allow, or hand a sign-in URL to the opener and deny.
+bool handle_main_new_window(const web::Url& url, const SystemOpener& open);
 
 // Opens the window of the configuration entry labelled "main" ("window not found" when there
 // is none), with the user agent, the bridge script and both handlers. Main thread, once.

@@ -14,10 +14,12 @@
 #include "context/resolve_asset.h"
 #include "shell/app_commands.h"
 #include "shell/app_core.h"
+#include "shell/caught.h"
 #include "shell/command_route.h"
 #include "shell/dirs.h"
 #include "shell/ipc.h"
 #include "shell/ipc_script.h"
+#include "shell/new_window.h"
 #include "shell/window.h"
 #include "shell/window_commands.h"
 #include "web/invoke_key.h"
@@ -221,6 +223,7 @@ void AppCore::drain_main_queue() {
     try {
       job();
     } catch (...) {
+      report_caught("a main-thread job threw");
     }
   }
 }
@@ -310,12 +313,34 @@ void AppCore::on_page_call(const PageCall& call, PageResponder respond) {
   }
 }
 
+bool AppCore::on_navigation(std::string_view label, std::string_view uri) {
+  auto url = web::Url::parse(uri);
+  if (!url.ok()) return true;  // not a URL the hooks could judge: the engine decides
+  auto hooks = hooks_.find(label);
+  if (hooks != hooks_.end() && hooks->second.navigation && !hooks->second.navigation(url.value())) {
+    return false;
+  }
+  return plugins_allow_navigation(url.value());
+}
+
+bool AppCore::on_new_window(std::string_view opener_label, std::string_view uri) {
+  auto url = web::Url::parse(uri);
+  if (!url.ok()) return false;
+  auto hooks = hooks_.find(opener_label);
+  return hooks != hooks_.end() && hooks->second.new_window && hooks->second.new_window(url.value());
+}
+
+NewWindowPlacement AppCore::place_new_window(const NewWindowGeometry& geometry) {
+  return shell::place_new_window(geometry);
+}
+
 void AppCore::on_document_committed(std::string_view label) { events_.forget_webview(label); }
 
 void AppCore::on_window_destroyed(std::string_view label) {
   events_.forget_webview(label);
   auto it = windows_.find(label);
   if (it != windows_.end()) windows_.erase(it);
+  if (auto hooks = hooks_.find(label); hooks != hooks_.end()) hooks_.erase(hooks);
   // The last window gone ends the application, as nothing holds it open otherwise.
   if (windows_.empty() && backend_ != nullptr) backend_->quit(0);
 }
@@ -327,7 +352,7 @@ void AppCore::on_open_urls(std::vector<std::string> urls) {
   }
 }
 
-Result<void> AppCore::create_window(WindowOptions options) {
+Result<void> AppCore::create_window(WindowOptions options, WindowHooks hooks) {
   if (backend_ == nullptr) return err("the application is not running");
   std::string label = options.label;
   if (windows_.count(label) != 0) return err("a window with the same label already exists");
@@ -343,8 +368,13 @@ Result<void> AppCore::create_window(WindowOptions options) {
     std::lock_guard guard(context_.authority.lock());
     options.admission = page_admission(context_.authority.table(), label);
   }
+  // In place before the backend loads the first page, which it asks about.
+  hooks_.insert_or_assign(label, std::move(hooks));
   auto built = backend_->create_window(std::move(options));
-  if (!built.ok()) return built;
+  if (!built.ok()) {
+    hooks_.erase(label);
+    return built;
+  }
   windows_.emplace(std::move(label), std::move(origin));
   return {};
 }

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "shell/gtk/guarded.h"
+
 namespace vostrel::shell::gtk {
 namespace {
 
@@ -108,12 +110,10 @@ Result<IconFile> write_icon(const IconPixels& icon) {
 }
 
 void on_activate(GtkMenuItem*, gpointer data) {
-  // No exception may unwind through GLib.
-  try {
+  guarded([&] {
     const auto* item = static_cast<const ItemData*>(data);
     if (item->entry->on_item) item->entry->on_item(*item->id);
-  } catch (...) {
-  }
+  });
 }
 
 bool is_utf8(const std::string& text) {
