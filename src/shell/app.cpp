@@ -20,16 +20,21 @@
 #include "shell/ipc.h"
 #include "shell/ipc_script.h"
 #include "shell/new_window.h"
+#include "shell/texts.h"
 #include "shell/window.h"
 #include "shell/window_commands.h"
 #include "web/invoke_key.h"
 #include "web/json_bounded.h"
+#include "web/json_read.h"
 
 namespace vostrel::shell {
 namespace {
 
 constexpr std::string_view kSetupFailure = "Failed to setup app: ";
 constexpr std::string_view kSetupHookError = "error encountered during setup hook: ";
+// Why the event family refuses an argument.
+constexpr std::string_view kExpectInteger = "expected an integer";
+constexpr std::string_view kExpectLabel = "expected a label";
 
 // The way back to one page call: answered once, and when every holder let go without
 // answering, the call still ends (with nothing the page can read, so its promise stays pending).
@@ -353,9 +358,9 @@ void AppCore::on_open_urls(std::vector<std::string> urls) {
 }
 
 Result<void> AppCore::create_window(WindowOptions options, WindowHooks hooks) {
-  if (backend_ == nullptr) return err("the application is not running");
+  if (backend_ == nullptr) return err(kNotRunning);
   std::string label = options.label;
-  if (windows_.count(label) != 0) return err("a window with the same label already exists");
+  if (windows_.count(label) != 0) return err(kDuplicateLabel);
   std::string origin = context::kLocalOrigin.data();
   if (auto first = web::Url::parse(options.start_url); first.ok()) {
     origin = first->origin();
@@ -448,18 +453,17 @@ bool AppCore::handle_event_command(context::InvokedCommand& call, const CallSite
   auto event = context::read_text_argument(call.arguments, command, "event");
   if (!event.ok()) return fail(event.error()), true;
   if (!is_valid_event_name(*event)) {
-    return fail("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."),
-           true;
+    return fail(kInvalidEventName), true;
   }
   if (name == "listen") {
     auto handler = integer("handler");
     if (!handler)
-      return fail("invalid args `handler` for command `listen`: expected an integer"), true;
+      return fail(web::invalid_args_text("handler", name, kExpectInteger)), true;
     answer->resolve(events_.listen_page(std::move(*event), site.webview_label, *handler));
   } else if (name == "unlisten") {
     auto id = integer("eventId");
     if (!id)
-      return fail("invalid args `eventId` for command `unlisten`: expected an integer"), true;
+      return fail(web::invalid_args_text("eventId", name, kExpectInteger)), true;
     events_.unlisten(static_cast<EventId>(*id));
     answer->resolve(nullptr);
   } else if (name == "emit") {
@@ -476,7 +480,7 @@ bool AppCore::handle_event_command(context::InvokedCommand& call, const CallSite
         target = (*it)["label"].get<std::string>();
       }
     }
-    if (!target) return fail("invalid args `target` for command `emit_to`: expected a label"), true;
+    if (!target) return fail(web::invalid_args_text("target", name, kExpectLabel)), true;
     auto done = site.app.emit_to(*target, *event, payload());
     if (!done.ok()) return fail(done.error()), true;
     answer->resolve(nullptr);
@@ -503,7 +507,7 @@ namespace {
 template <typename Op>
 Result<void> on_main(AppCore& core, std::string_view label, Op op) {
   if (core.on_main_thread()) {
-    if (core.backend() == nullptr) return err("the application is not running");
+    if (core.backend() == nullptr) return err(kNotRunning);
     return op(*core.backend(), label);
   }
   core.post_to_main([core = core.shared_from_this(), label = std::string(label), op] {
@@ -535,19 +539,19 @@ Result<void> AppHandle::clear_all_browsing_data(std::string_view label) const {
 }
 Result<std::string> AppHandle::url(std::string_view label) const {
   if (!core_->on_main_thread()) return err("the web view's URL is read on the main thread");
-  if (core_->backend() == nullptr) return err("the application is not running");
+  if (core_->backend() == nullptr) return err(kNotRunning);
   return core_->backend()->url(label);
 }
 
 Result<void> AppHandle::create_tray(TrayOptions options, TrayMenuHandler on_item) const {
   if (!core_->on_main_thread()) return err("the tray is created on the main thread");
-  if (core_->backend() == nullptr) return err("the application is not running");
+  if (core_->backend() == nullptr) return err(kNotRunning);
   return core_->backend()->create_tray(std::move(options), std::move(on_item));
 }
 
 Result<void> AppHandle::emit(const std::string& event, const nlohmann::json& payload) const {
   if (!is_valid_event_name(event)) {
-    return err("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+    return err(kInvalidEventName);
   }
   auto deliveries = core_->events().emit(event, payload);
   core_->deliver_to_pages(deliveries, Event{event, 0, payload});
@@ -557,7 +561,7 @@ Result<void> AppHandle::emit(const std::string& event, const nlohmann::json& pay
 Result<void> AppHandle::emit_json_text(const std::string& event,
                                        const std::string& payload_text) const {
   if (!is_valid_event_name(event)) {
-    return err("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+    return err(kInvalidEventName);
   }
   nlohmann::json payload = nlohmann::json::parse(payload_text, nullptr, false);
   if (payload.is_discarded()) return err("the event payload is not valid JSON");
@@ -569,7 +573,7 @@ Result<void> AppHandle::emit_json_text(const std::string& event,
 Result<void> AppHandle::emit_to(const std::string& webview_label, const std::string& event,
                                 const nlohmann::json& payload) const {
   if (!is_valid_event_name(event)) {
-    return err("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+    return err(kInvalidEventName);
   }
   auto deliveries = core_->events().emit(event, payload, webview_label);
   core_->deliver_to_pages(deliveries, Event{event, 0, payload});

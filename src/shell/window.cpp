@@ -2,6 +2,7 @@
 
 #include "shell/app_core.h"
 #include "shell/ipc.h"
+#include "shell/texts.h"
 
 namespace vostrel::shell {
 
@@ -14,7 +15,7 @@ std::string start_url(const context::WindowUrl& url) {
 
 Result<WebviewWindowBuilder> WebviewWindowBuilder::from_config(
     const AppHandle& app, const context::WindowSettings& settings) {
-  if (settings.parent && !app.has_window(*settings.parent)) return err("window not found");
+  if (settings.parent && !app.has_window(*settings.parent)) return err(kWindowNotFound);
   WindowOptions options;
   options.label = settings.label;
   options.start_url = start_url(settings.url);

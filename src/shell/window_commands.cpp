@@ -13,6 +13,7 @@
 #include "shell/app_core.h"
 #include "shell/dirs.h"
 #include "web/json_read.h"
+#include "shell/texts.h"
 
 namespace vostrel::shell {
 namespace {
@@ -20,9 +21,6 @@ namespace {
 using nlohmann::json;
 
 constexpr std::string_view kExpectNumber = "a number";
-constexpr std::string_view kNotRunning = "the application is not running";
-constexpr std::string_view kWindowNotFound = "window not found";
-constexpr std::string_view kWebviewNotFound = "webview not found";
 
 // --- Arguments -------------------------------------------------------------------------------
 

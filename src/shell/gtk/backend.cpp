@@ -17,6 +17,7 @@
 #include "shell/gtk/tray.h"
 #include "shell/gtk/window_state.h"
 #include "shell/ipc.h"
+#include "shell/texts.h"
 
 namespace vostrel::shell::gtk {
 namespace {
@@ -157,7 +158,7 @@ class GtkBackend final : public Backend {
   void post_to_main(std::function<void()> job) override { post_job(std::move(job)); }
 
   Result<void> create_window(WindowOptions options) override {
-    if (views_.count(options.label) != 0) return err("a window with the same label already exists");
+    if (views_.count(options.label) != 0) return err(kDuplicateLabel);
     WebKitWebContext* context = options.incognito ? ephemeral_context() : web_context();
 
     auto entry = std::make_shared<WebViewEntry>();
@@ -221,35 +222,35 @@ class GtkBackend final : public Backend {
 
   Result<void> navigate(std::string_view label, std::string_view url) override {
     WebViewEntry* entry = find(label);
-    if (entry == nullptr) return err("window not found");
+    if (entry == nullptr) return err(kWindowNotFound);
     webkit_web_view_load_uri(entry->view, std::string(url).c_str());
     return {};
   }
 
   Result<void> evaluate_script(std::string_view label, std::string_view script) override {
     WebViewEntry* entry = find(label);
-    if (entry == nullptr) return err("window not found");
+    if (entry == nullptr) return err(kWindowNotFound);
     compat::evaluate_script(entry->view, script.data(), static_cast<gssize>(script.size()));
     return {};
   }
 
   Result<void> show(std::string_view label) override {
     WebViewEntry* entry = find(label);
-    if (entry == nullptr) return err("window not found");
+    if (entry == nullptr) return err(kWindowNotFound);
     gtk_widget_show_all(entry->window);
     return {};
   }
 
   Result<void> focus(std::string_view label) override {
     WebViewEntry* entry = find(label);
-    if (entry == nullptr) return err("window not found");
+    if (entry == nullptr) return err(kWindowNotFound);
     gtk_window_present(GTK_WINDOW(entry->window));
     return {};
   }
 
   Result<void> clear_all_browsing_data(std::string_view label) override {
     WebViewEntry* entry = find(label);
-    if (entry == nullptr) return err("window not found");
+    if (entry == nullptr) return err(kWindowNotFound);
     WebKitWebsiteDataManager* manager = webkit_web_view_get_website_data_manager(entry->view);
     webkit_website_data_manager_clear(manager, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, nullptr,
                                       nullptr);
@@ -258,27 +259,27 @@ class GtkBackend final : public Backend {
 
   Result<std::string> url(std::string_view label) const override {
     WebViewEntry* entry = find(label);
-    if (entry == nullptr) return err("window not found");
+    if (entry == nullptr) return err(kWindowNotFound);
     const gchar* uri = webkit_web_view_get_uri(entry->view);
     return std::string(uri != nullptr ? uri : "");
   }
 
   Result<WindowState> window_state(std::string_view label) const override {
     WebViewEntry* entry = find(label);
-    if (entry == nullptr) return err("window not found");
+    if (entry == nullptr) return err(kWindowNotFound);
     return read_window_state(GTK_WINDOW(entry->window), entry->view);
   }
 
   Result<void> toggle_maximize(std::string_view label) override {
     WebViewEntry* entry = find(label);
-    if (entry == nullptr) return err("window not found");
+    if (entry == nullptr) return err(kWindowNotFound);
     toggle_maximized(GTK_WINDOW(entry->window));
     return {};
   }
 
   Result<void> toggle_devtools(std::string_view label) override {
     WebViewEntry* entry = find(label);
-    if (entry == nullptr) return err("window not found");
+    if (entry == nullptr) return err(kWindowNotFound);
     toggle_inspector(entry->view);
     return {};
   }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "shell/gtk/guarded.h"
+#include "shell/gtk/gobject_ptr.h"
 
 namespace vostrel::shell::gtk {
 namespace {
@@ -79,23 +80,22 @@ Result<IconFile> write_icon(const IconPixels& icon) {
     return err("the tray icon's pixels do not match its size");
   }
   const std::string name = application_name();
-  gchar* folder = g_build_filename(g_get_user_runtime_dir(), name.c_str(), nullptr);
-  IconFile file{folder, name};
-  g_free(folder);
+  GCharPtr folder(g_build_filename(g_get_user_runtime_dir(), name.c_str(), nullptr));
+  IconFile file{folder.get(), name};
   if (g_mkdir_with_parents(file.folder.c_str(), 0700) != 0 ||
       g_chmod(file.folder.c_str(), 0700) != 0) {
     return err("cannot create the tray icon's folder " + file.folder + ": " + g_strerror(errno));
   }
 
   GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
-                                                icon.height, icon.width * 4);
-  g_bytes_unref(bytes);
+  GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
+                                                         icon.width, icon.height, icon.width * 4));
+  g_bytes_unref(bytes);  // the pixbuf holds its own reference
   const std::string path = file.folder + "/" + name + ".png";
   const std::string partial = path + "." + std::to_string(getpid()) + ".part";
   GError* error = nullptr;
-  const gboolean saved = gdk_pixbuf_save(pixbuf, partial.c_str(), "png", &error, nullptr);
-  g_object_unref(pixbuf);
+  const gboolean saved = gdk_pixbuf_save(pixbuf.get(), partial.c_str(), "png", &error, nullptr);
+  pixbuf.reset();
   if (!saved) {
     (void)g_remove(partial.c_str());
     return err("cannot write the tray icon: " + gerror_text(error, "unknown error"));

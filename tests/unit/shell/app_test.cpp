@@ -161,7 +161,7 @@ TEST_F(AppTest, NavigationAndNewWindowDecisions) {
 
 TEST(MainWindowHandlers, SignInUrlsGoToTheOpenerInNormalisedForm) {
   std::vector<std::string> opened;
-  lib::SystemOpener record = [&](std::string_view url) { opened.emplace_back(url); };
+  lib::BrowserOpener record = [&](std::string_view url) { opened.emplace_back(url); };
   std::string upper_host(lib::service_bare_domain());
   for (char& c : upper_host) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
