@@ -457,13 +457,11 @@ bool AppCore::handle_event_command(context::InvokedCommand& call, const CallSite
   }
   if (name == "listen") {
     auto handler = integer("handler");
-    if (!handler)
-      return fail(web::invalid_args_text("handler", name, kExpectInteger)), true;
+    if (!handler) return fail(web::invalid_args_text("handler", name, kExpectInteger)), true;
     answer->resolve(events_.listen_page(std::move(*event), site.webview_label, *handler));
   } else if (name == "unlisten") {
     auto id = integer("eventId");
-    if (!id)
-      return fail(web::invalid_args_text("eventId", name, kExpectInteger)), true;
+    if (!id) return fail(web::invalid_args_text("eventId", name, kExpectInteger)), true;
     events_.unlisten(static_cast<EventId>(*id));
     answer->resolve(nullptr);
   } else if (name == "emit") {

@@ -75,8 +75,6 @@ WindowOptions WebviewWindowBuilder::options() const {
   return options;
 }
 
-Result<void> WebviewWindowBuilder::build() {
-  return app_.core().create_window(options(), hooks_);
-}
+Result<void> WebviewWindowBuilder::build() { return app_.core().create_window(options(), hooks_); }
 
 }  // namespace vostrel::shell

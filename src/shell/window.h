@@ -27,7 +27,7 @@ class WebviewWindowBuilder {
   // Builds the window and registers it, and its web view, under the entry's label.
   Result<void> build();
 
-  // What build() hands to the backend; exposed for tests.
+  // What build() hands to the backend.
   WindowOptions options() const;
 
  private:

@@ -12,8 +12,8 @@
 #include "context/command_arguments.h"
 #include "shell/app_core.h"
 #include "shell/dirs.h"
-#include "web/json_read.h"
 #include "shell/texts.h"
+#include "web/json_read.h"
 
 namespace vostrel::shell {
 namespace {

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "shell/gtk/compat.h"
@@ -56,8 +57,7 @@ void finish_scheme_request(WebKitURISchemeRequest* request, const SchemeResponse
       g_memdup2(answer.body.data(), size), static_cast<gssize>(size), g_free));
   GObjectPtr<WebKitURISchemeResponse> response(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
-  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status),
-                                        nullptr);
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
   if (!answer.content_type.empty()) {
     webkit_uri_scheme_response_set_content_type(response.get(), answer.content_type.c_str());
   }
@@ -101,8 +101,7 @@ class GtkBackend final : public Backend {
       return err(std::string("cannot open display: ") + (display != nullptr ? display : ""));
     }
     extension_dir_ = web_extension_dir();
-    GCharPtr extension(
-        g_build_filename(extension_dir_.c_str(), channel::kExtensionFile, nullptr));
+    GCharPtr extension(g_build_filename(extension_dir_.c_str(), channel::kExtensionFile, nullptr));
     if (!g_file_test(extension.get(), G_FILE_TEST_IS_REGULAR)) {
       return err(std::string("the web extension ") + extension.get() + " is missing");
     }
@@ -115,8 +114,9 @@ class GtkBackend final : public Backend {
     if (!g_application_register(G_APPLICATION(app_.get()), nullptr, &error)) {
       // No session bus to be unique on: run as a plain, non-unique instance.
       g_clear_error(&error);
-      app_.reset(gtk_application_new(id, static_cast<GApplicationFlags>(
-                                             G_APPLICATION_NON_UNIQUE | G_APPLICATION_HANDLES_OPEN)));
+      app_.reset(gtk_application_new(
+          id,
+          static_cast<GApplicationFlags>(G_APPLICATION_NON_UNIQUE | G_APPLICATION_HANDLES_OPEN)));
       if (!g_application_register(G_APPLICATION(app_.get()), nullptr, &error)) {
         std::string message = error != nullptr ? error->message : "cannot register the application";
         g_clear_error(&error);
@@ -145,8 +145,8 @@ class GtkBackend final : public Backend {
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    int status =
-        g_application_run(G_APPLICATION(app_.get()), static_cast<int>(arguments.size()), argv.data());
+    int status = g_application_run(G_APPLICATION(app_.get()), static_cast<int>(arguments.size()),
+                                   argv.data());
     return exit_code_.has_value() ? *exit_code_ : status;
   }
 
@@ -181,9 +181,9 @@ class GtkBackend final : public Backend {
     }
     webkit_settings_set_enable_javascript(settings.get(), !options.javascript_disabled);
 
-    GtkWidget* view_widget = GTK_WIDGET(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                     scripts.get(), "settings", settings.get(), nullptr));
+    GtkWidget* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                                     "user-content-manager", scripts.get(),
+                                                     "settings", settings.get(), nullptr));
     WebKitWebView* view = WEBKIT_WEB_VIEW(view_widget);
     entry->view = view;
 
@@ -221,67 +221,54 @@ class GtkBackend final : public Backend {
   bool has_window(std::string_view label) const override { return find(label) != nullptr; }
 
   Result<void> navigate(std::string_view label, std::string_view url) override {
-    WebViewEntry* entry = find(label);
-    if (entry == nullptr) return err(kWindowNotFound);
-    webkit_web_view_load_uri(entry->view, std::string(url).c_str());
-    return {};
+    return with_entry(label, [&](const WebViewEntry& entry) {
+      webkit_web_view_load_uri(entry.view, std::string(url).c_str());
+    });
   }
 
   Result<void> evaluate_script(std::string_view label, std::string_view script) override {
-    WebViewEntry* entry = find(label);
-    if (entry == nullptr) return err(kWindowNotFound);
-    compat::evaluate_script(entry->view, script.data(), static_cast<gssize>(script.size()));
-    return {};
+    return with_entry(label, [&](const WebViewEntry& entry) {
+      compat::evaluate_script(entry.view, script.data(), static_cast<gssize>(script.size()));
+    });
   }
 
   Result<void> show(std::string_view label) override {
-    WebViewEntry* entry = find(label);
-    if (entry == nullptr) return err(kWindowNotFound);
-    gtk_widget_show_all(entry->window);
-    return {};
+    return with_entry(label, [&](const WebViewEntry& entry) { gtk_widget_show_all(entry.window); });
   }
 
   Result<void> focus(std::string_view label) override {
-    WebViewEntry* entry = find(label);
-    if (entry == nullptr) return err(kWindowNotFound);
-    gtk_window_present(GTK_WINDOW(entry->window));
-    return {};
+    return with_entry(
+        label, [&](const WebViewEntry& entry) { gtk_window_present(GTK_WINDOW(entry.window)); });
   }
 
   Result<void> clear_all_browsing_data(std::string_view label) override {
-    WebViewEntry* entry = find(label);
-    if (entry == nullptr) return err(kWindowNotFound);
-    WebKitWebsiteDataManager* manager = webkit_web_view_get_website_data_manager(entry->view);
-    webkit_website_data_manager_clear(manager, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, nullptr,
-                                      nullptr);
-    return {};
+    return with_entry(label, [&](const WebViewEntry& entry) {
+      WebKitWebsiteDataManager* manager = webkit_web_view_get_website_data_manager(entry.view);
+      webkit_website_data_manager_clear(manager, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, nullptr,
+                                        nullptr);
+    });
   }
 
   Result<std::string> url(std::string_view label) const override {
-    WebViewEntry* entry = find(label);
-    if (entry == nullptr) return err(kWindowNotFound);
-    const gchar* uri = webkit_web_view_get_uri(entry->view);
-    return std::string(uri != nullptr ? uri : "");
+    return with_entry<std::string>(label, [&](const WebViewEntry& entry) {
+      const gchar* uri = webkit_web_view_get_uri(entry.view);
+      return std::string(uri != nullptr ? uri : "");
+    });
   }
 
   Result<WindowState> window_state(std::string_view label) const override {
-    WebViewEntry* entry = find(label);
-    if (entry == nullptr) return err(kWindowNotFound);
-    return read_window_state(GTK_WINDOW(entry->window), entry->view);
+    return with_entry<WindowState>(label, [&](const WebViewEntry& entry) {
+      return read_window_state(GTK_WINDOW(entry.window), entry.view);
+    });
   }
 
   Result<void> toggle_maximize(std::string_view label) override {
-    WebViewEntry* entry = find(label);
-    if (entry == nullptr) return err(kWindowNotFound);
-    toggle_maximized(GTK_WINDOW(entry->window));
-    return {};
+    return with_entry(
+        label, [&](const WebViewEntry& entry) { toggle_maximized(GTK_WINDOW(entry.window)); });
   }
 
   Result<void> toggle_devtools(std::string_view label) override {
-    WebViewEntry* entry = find(label);
-    if (entry == nullptr) return err(kWindowNotFound);
-    toggle_inspector(entry->view);
-    return {};
+    return with_entry(label, [&](const WebViewEntry& entry) { toggle_inspector(entry.view); });
   }
 
   std::vector<MonitorInfo> monitors() const override { return list_monitors(); }
@@ -308,6 +295,19 @@ class GtkBackend final : public Backend {
   GtkWindow* parent_window(std::string_view label) const {
     WebViewEntry* entry = label.empty() ? nullptr : find(label);
     return entry != nullptr ? GTK_WINDOW(entry->window) : nullptr;
+  }
+
+  // Runs `op` on the entry of `label`, or answers "window not found".
+  template <typename T = void, typename Op>
+  Result<T> with_entry(std::string_view label, Op&& op) const {
+    const WebViewEntry* entry = find(label);
+    if (entry == nullptr) return err(kWindowNotFound);
+    if constexpr (std::is_void_v<T>) {
+      op(*entry);
+      return {};
+    } else {
+      return op(*entry);
+    }
   }
 
   WebViewEntry* find(std::string_view label) const {
@@ -391,8 +391,8 @@ class GtkBackend final : public Backend {
       return;
     }
     GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
-                                                           icon.width, icon.height, icon.width * 4));
+    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(
+        bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4));
     g_bytes_unref(bytes);  // the pixbuf holds its own reference
     gtk_window_set_default_icon(pixbuf.get());
   }
@@ -440,9 +440,8 @@ class GtkBackend final : public Backend {
       } else {
         std::string data = (settings_.website_data / "data").string();
         std::string cache = (settings_.website_data / "cache").string();
-        manager.reset(webkit_website_data_manager_new("base-data-directory", data.c_str(),
-                                                      "base-cache-directory", cache.c_str(),
-                                                      nullptr));
+        manager.reset(webkit_website_data_manager_new(
+            "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
         std::string cookies = (settings_.website_data / "cookies.sqlite").string();
         g_mkdir_with_parents(settings_.website_data.c_str(), 0700);
         webkit_cookie_manager_set_persistent_storage(
@@ -632,10 +631,9 @@ class GtkBackend final : public Backend {
       if (uri == nullptr || host == nullptr || !host->on_new_window(entry->label, uri)) return;
       // The engine requires the new view to be related to the one that asked.
       GObjectPtr<WebKitUserContentManager> no_scripts(webkit_user_content_manager_new());
-      GtkWidget* popup = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view,
-                                                 "user-content-manager", no_scripts.get(),
-                                                 "settings", webkit_web_view_get_settings(view),
-                                                 nullptr));
+      GtkWidget* popup = GTK_WIDGET(
+          g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view, "user-content-manager",
+                       no_scripts.get(), "settings", webkit_web_view_get_settings(view), nullptr));
       hold_opener(popup, view, entry);
       g_signal_connect(popup, "ready-to-show", G_CALLBACK(on_popup_ready), entry);
       g_signal_connect(popup, "create", G_CALLBACK(on_create), entry);

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "shell/gtk/guarded.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/guarded.h"
 #include "shell/gtk/texts.h"
 
 namespace vostrel::shell::gtk {

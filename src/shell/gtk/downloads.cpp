@@ -113,8 +113,8 @@ bool ask(WebKitDownload* download, const gchar* suggested) {
   auto pending = std::make_unique<PendingDownload>(download);
 
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
-      kSaveTitle, GTK_WINDOW(toplevel), GTK_FILE_CHOOSER_ACTION_SAVE, kCancelLabel, GTK_RESPONSE_CANCEL,
-      kSaveLabel, GTK_RESPONSE_ACCEPT, nullptr);
+      kSaveTitle, GTK_WINDOW(toplevel), GTK_FILE_CHOOSER_ACTION_SAVE, kCancelLabel,
+      GTK_RESPONSE_CANCEL, kSaveLabel, GTK_RESPONSE_ACCEPT, nullptr);
   GtkWindow* window = GTK_WINDOW(dialog);
   gtk_window_set_modal(window, TRUE);
   gtk_window_set_destroy_with_parent(window, TRUE);

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "shell/gtk/guarded.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/guarded.h"
 
 namespace vostrel::shell::gtk {
 namespace {

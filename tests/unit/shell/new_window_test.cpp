@@ -35,10 +35,14 @@ TEST(NewWindowPlacement, FollowsThePagesFeaturesOrCoversTheOpener) {
       {"no features: the opener view's own rectangle", {{0, 0}, kOpenerView}, kOpener, kOpener},
       {"features: the page's rectangle", {{10, 20}, {300, 200}}, kOpener, {{10, 20}, {300, 200}}},
       {"the opener's size at another place", {{5, 0}, kOpenerView}, kOpener, {{5, 0}, kOpenerView}},
-      {"a width alone keeps the opener's height", {{0, 0}, {300, 0}}, kOpener,
+      {"a width alone keeps the opener's height",
+       {{0, 0}, {300, 0}},
+       kOpener,
        {{0, 0}, {300, 768}}},
       {"nothing asked, no opener left", {{0, 0}, {0, 0}}, std::nullopt, {{0, 0}, {800, 600}}},
-      {"the opener's old size, no opener left", {{0, 0}, kOpenerView}, std::nullopt,
+      {"the opener's old size, no opener left",
+       {{0, 0}, kOpenerView},
+       std::nullopt,
        {{0, 0}, kOpenerView}},
   };
   for (const auto& c : cases) {
@@ -97,8 +101,8 @@ TEST(WindowDecisions, TheWindowsHookFirstThenThePlugins) {
   ASSERT_TRUE(d.builder(hooks).run(make_context(), forward_to(d.fake)).ok());
   // The hooks get the parsed URL; a load the window cancelled never reaches the plug-ins.
   EXPECT_EQ(d.window_asked,
-            (std::vector<std::string>{"https://allowed.example/", "https://window-cancels.example/x",
-                                      d.plugin_cancels}));
+            (std::vector<std::string>{"https://allowed.example/",
+                                      "https://window-cancels.example/x", d.plugin_cancels}));
   EXPECT_EQ(d.plugin_asked,
             (std::vector<std::string>{"https://allowed.example/", d.plugin_cancels}));
 }
@@ -124,8 +128,8 @@ TEST(WindowDecisions, NewWindowsOnlyWhereTheWindowsHookAllows) {
     };
     ASSERT_TRUE(d.builder(hooks).run(make_context(), forward_to(d.fake)).ok());
     if (with_hook) {
-      EXPECT_EQ(d.window_asked, (std::vector<std::string>{"https://allowed.example/a",
-                                                          "https://other.example/"}));
+      EXPECT_EQ(d.window_asked,
+                (std::vector<std::string>{"https://allowed.example/a", "https://other.example/"}));
     }
   }
 }
