@@ -98,7 +98,7 @@ std::string url_not_allowed_text(std::string_view url, const std::optional<std::
 }
 
 Result<nlohmann::json> open_url(const OpenerScope& command_scope, const OpenerScope& plugin_scope,
-                                const CommandArguments& arguments, const SystemOpener& opener) {
+                                const CommandArguments& arguments, const UrlOpener& opener) {
   auto url = read_text_argument(arguments, kOpenUrlCommand, "url");
   if (!url) return err(url.error());
   auto with = read_optional_text_argument(arguments, kOpenUrlCommand, "with");

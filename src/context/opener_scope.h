@@ -65,7 +65,7 @@ bool url_allowed(const OpenerScopeLists& lists, std::string_view url,
 std::string url_not_allowed_text(std::string_view url, const std::optional<std::string>& with);
 
 // Hands a URL (and the program, when named) to the system opener without waiting for it.
-using SystemOpener =
+using UrlOpener =
     std::function<Result<void>(std::string_view url, const std::optional<std::string>& with)>;
 
 inline constexpr std::string_view kOpenUrlCommand = "open_url";
@@ -74,7 +74,7 @@ inline constexpr std::string_view kOpenUrlCommand = "open_url";
 // scopes and, when allowed, hands the URL to the system opener. Answers null, or fails with an
 // argument text, the refusal text or the opener's failure text.
 Result<nlohmann::json> open_url(const OpenerScope& command_scope, const OpenerScope& plugin_scope,
-                                const CommandArguments& arguments, const SystemOpener& opener);
+                                const CommandArguments& arguments, const UrlOpener& opener);
 
 // The opener link script, run in every page of the shell's windows: turns link clicks that
 // should open outside (target "_blank", or Ctrl/Shift held) on http, https, mailto and tel

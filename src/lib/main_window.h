@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "shell/app.h"
-#include "shell/window_options.h"
 #include "web/result.h"
 #include "web/url.h"
 
@@ -13,14 +12,13 @@ namespace vostrel::lib {
 
 inline constexpr std::string_view kMainUserAgent = "VostrelDesktop/2.0 (macOS; WebView)";
 
-// Hands a URL text to the system; its outcome is not used here.
-using SystemOpener = std::function<void(std::string_view url)>;
+// Hands a sign-in URL text to the default browser; its outcome is not used here.
+using BrowserOpener = std::function<void(std::string_view url)>;
 
 // The navigation handler: allow, or hand a sign-in URL to the opener and cancel.
-bool handle_main_navigation(const web::Url& url, const SystemOpener& open);
-// The new-window handler: allow, or hand a sign-in URL to the opener and deny.
-bool handle_main_new_window(const web::Url& url, const shell::WindowFeatures& features,
-                            const SystemOpener& open);
+bool handle_main_navigation(const web::Url& url, const BrowserOpener& open);
+// The new-window handler, the same rule: allow, or hand a sign-in URL to the opener and deny.
+bool handle_main_new_window(const web::Url& url, const BrowserOpener& open);
 
 // Opens the window of the configuration entry labelled "main" ("window not found" when there
 // is none), with the user agent, the bridge script and both handlers. Main thread, once.

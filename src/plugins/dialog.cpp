@@ -11,6 +11,7 @@
 #include "context/command_call.h"
 #include "plugins/dialog_script.h"
 #include "shell/app_core.h"
+#include "shell/texts.h"
 #include "web/json_read.h"
 #include "web/utf8.h"
 
@@ -199,7 +200,7 @@ template <typename Show>
 void with_backend(const shell::AppHandle& app, const SharedAnswer& answer, Show show) {
   auto run = [app, answer, show = std::move(show)]() mutable {
     shell::Backend* backend = app.core().backend();
-    if (backend == nullptr) return answer->reject("the application is not running");
+    if (backend == nullptr) return answer->reject(shell::kNotRunning);
     show(*backend);
   };
   if (app.on_main_thread()) return run();

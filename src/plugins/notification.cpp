@@ -9,6 +9,7 @@
 #include "context/command_call.h"
 #include "plugins/notification_script.h"
 #include "shell/app_core.h"
+#include "shell/texts.h"
 #include "web/json_read.h"
 
 namespace vostrel::plugins {
@@ -123,7 +124,7 @@ Result<void> show_notification(const shell::AppHandle& app, std::string title, s
   // The backend is attached before the runtime starts and let go only after it has stopped, so
   // a runtime task always finds it.
   shell::Backend* backend = app.core().backend();
-  if (backend == nullptr) return err("the application is not running");
+  if (backend == nullptr) return err(shell::kNotRunning);
   const context::ApplicationContext& context = app.context();
   shell::NotificationRequest request;
   request.app_name = context.configuration.product_name.value_or(context.package.name);

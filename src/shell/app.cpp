@@ -12,21 +12,28 @@
 #include "context/resolve_asset.h"
 #include "shell/app_commands.h"
 #include "shell/app_core.h"
+#include "shell/caught.h"
 #include "shell/command_route.h"
 #include "shell/dirs.h"
 #include "shell/ipc.h"
 #include "shell/ipc_script.h"
 #include "shell/restart.h"
+#include "shell/new_window.h"
+#include "shell/texts.h"
 #include "shell/window.h"
 #include "shell/window_commands.h"
 #include "web/invoke_key.h"
 #include "web/json_bounded.h"
+#include "web/json_read.h"
 
 namespace vostrel::shell {
 namespace {
 
 constexpr std::string_view kSetupFailure = "Failed to setup app: ";
 constexpr std::string_view kSetupHookError = "error encountered during setup hook: ";
+// Why the event family refuses an argument.
+constexpr std::string_view kExpectInteger = "expected an integer";
+constexpr std::string_view kExpectLabel = "expected a label";
 
 // The way back to one page call: answered once, and when every holder let go without
 // answering, the call still ends (with nothing the page can read, so its promise stays pending).
@@ -189,6 +196,7 @@ void AppCore::drain_main_queue() {
     try {
       job();
     } catch (...) {
+      report_caught("a main-thread job threw");
     }
   }
 }
@@ -279,12 +287,34 @@ void AppCore::on_page_call(const PageCall& call, PageResponder respond) {
   }
 }
 
+bool AppCore::on_navigation(std::string_view label, std::string_view uri) {
+  auto url = web::Url::parse(uri);
+  if (!url.ok()) return true;  // not a URL the hooks could judge: the engine decides
+  auto hooks = hooks_.find(label);
+  if (hooks != hooks_.end() && hooks->second.navigation && !hooks->second.navigation(url.value())) {
+    return false;
+  }
+  return plugins_allow_navigation(url.value());
+}
+
+bool AppCore::on_new_window(std::string_view opener_label, std::string_view uri) {
+  auto url = web::Url::parse(uri);
+  if (!url.ok()) return false;
+  auto hooks = hooks_.find(opener_label);
+  return hooks != hooks_.end() && hooks->second.new_window && hooks->second.new_window(url.value());
+}
+
+NewWindowPlacement AppCore::place_new_window(const NewWindowGeometry& geometry) {
+  return shell::place_new_window(geometry);
+}
+
 void AppCore::on_document_committed(std::string_view label) { events_.forget_webview(label); }
 
 void AppCore::on_window_destroyed(std::string_view label) {
   events_.forget_webview(label);
   auto it = windows_.find(label);
   if (it != windows_.end()) windows_.erase(it);
+  if (auto hooks = hooks_.find(label); hooks != hooks_.end()) hooks_.erase(hooks);
   // The last window gone ends the application, as nothing holds it open otherwise.
   if (windows_.empty() && backend_ != nullptr) backend_->quit(0);
 }
@@ -296,10 +326,10 @@ void AppCore::on_open_urls(std::vector<std::string> urls) {
   }
 }
 
-Result<void> AppCore::create_window(WindowOptions options) {
-  if (backend_ == nullptr) return err("the application is not running");
+Result<void> AppCore::create_window(WindowOptions options, WindowHooks hooks) {
+  if (backend_ == nullptr) return err(kNotRunning);
   std::string label = options.label;
-  if (windows_.count(label) != 0) return err("a window with the same label already exists");
+  if (windows_.count(label) != 0) return err(kDuplicateLabel);
   web::Origin origin = context::local_origin();
   if (auto first = web::Url::parse(options.start_url); first.ok()) {
     origin = web::Origin::of(*first);
@@ -308,8 +338,13 @@ Result<void> AppCore::create_window(WindowOptions options) {
     std::lock_guard guard(context_.authority.lock());
     options.admission = page_admission(context_.authority.table(), label);
   }
+  // In place before the backend loads the first page, which it asks about.
+  hooks_.insert_or_assign(label, std::move(hooks));
   auto built = backend_->create_window(std::move(options));
-  if (!built.ok()) return built;
+  if (!built.ok()) {
+    hooks_.erase(label);
+    return built;
+  }
   windows_.emplace(std::move(label), origin.serialization());
   return {};
 }
@@ -397,19 +432,16 @@ bool AppCore::handle_event_command(context::InvokedCommand& call, const CallSite
   auto event = context::read_text_argument(call.arguments, command, "event");
   if (!event.ok()) return fail(event.error()), true;
   if (!is_valid_event_name(*event)) {
-    return fail("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."),
-           true;
+    return fail(kInvalidEventName), true;
   }
   if (name == "listen") {
     auto handler = integer("handler");
-    if (!handler)
-      return fail("invalid args `handler` for command `listen`: expected an integer"), true;
+    if (!handler) return fail(web::invalid_args_text("handler", name, kExpectInteger)), true;
     answer->resolve(
         events_.listen_page(std::move(*event), site.webview_label, site.origin, *handler));
   } else if (name == "unlisten") {
     auto id = integer("eventId");
-    if (!id)
-      return fail("invalid args `eventId` for command `unlisten`: expected an integer"), true;
+    if (!id) return fail(web::invalid_args_text("eventId", name, kExpectInteger)), true;
     events_.unlisten(static_cast<EventId>(*id));
     answer->resolve(nullptr);
   } else if (name == "emit") {
@@ -426,7 +458,7 @@ bool AppCore::handle_event_command(context::InvokedCommand& call, const CallSite
         target = (*it)["label"].get<std::string>();
       }
     }
-    if (!target) return fail("invalid args `target` for command `emit_to`: expected a label"), true;
+    if (!target) return fail(web::invalid_args_text("target", name, kExpectLabel)), true;
     auto done = site.app.emit_to(*target, *event, payload());
     if (!done.ok()) return fail(done.error()), true;
     answer->resolve(nullptr);
@@ -453,7 +485,7 @@ namespace {
 template <typename Op>
 Result<void> on_main(AppCore& core, std::string_view label, Op op) {
   if (core.on_main_thread()) {
-    if (core.backend() == nullptr) return err("the application is not running");
+    if (core.backend() == nullptr) return err(kNotRunning);
     return op(*core.backend(), label);
   }
   core.post_to_main([core = core.shared_from_this(), label = std::string(label), op] {
@@ -485,19 +517,19 @@ Result<void> AppHandle::clear_all_browsing_data(std::string_view label) const {
 }
 Result<std::string> AppHandle::url(std::string_view label) const {
   if (!core_->on_main_thread()) return err("the web view's URL is read on the main thread");
-  if (core_->backend() == nullptr) return err("the application is not running");
+  if (core_->backend() == nullptr) return err(kNotRunning);
   return core_->backend()->url(label);
 }
 
 Result<void> AppHandle::create_tray(TrayOptions options, TrayMenuHandler on_item) const {
   if (!core_->on_main_thread()) return err("the tray is created on the main thread");
-  if (core_->backend() == nullptr) return err("the application is not running");
+  if (core_->backend() == nullptr) return err(kNotRunning);
   return core_->backend()->create_tray(std::move(options), std::move(on_item));
 }
 
 Result<void> AppHandle::emit(const std::string& event, const nlohmann::json& payload) const {
   if (!is_valid_event_name(event)) {
-    return err("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+    return err(kInvalidEventName);
   }
   auto deliveries = core_->events().emit(event, payload);
   core_->deliver_to_pages(deliveries, Event{event, 0, payload});
@@ -507,7 +539,7 @@ Result<void> AppHandle::emit(const std::string& event, const nlohmann::json& pay
 Result<void> AppHandle::emit_json_text(const std::string& event,
                                        const std::string& payload_text) const {
   if (!is_valid_event_name(event)) {
-    return err("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+    return err(kInvalidEventName);
   }
   nlohmann::json payload = nlohmann::json::parse(payload_text, nullptr, false);
   if (payload.is_discarded()) return err("the event payload is not valid JSON");
@@ -519,7 +551,7 @@ Result<void> AppHandle::emit_json_text(const std::string& event,
 Result<void> AppHandle::emit_to(const std::string& webview_label, const std::string& event,
                                 const nlohmann::json& payload) const {
   if (!is_valid_event_name(event)) {
-    return err("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+    return err(kInvalidEventName);
   }
   auto deliveries = core_->events().emit(event, payload, webview_label);
   core_->deliver_to_pages(deliveries, Event{event, 0, payload});

@@ -96,6 +96,16 @@ struct CallSite {
 using CommandHandler = std::function<bool(context::InvokedCommand&, const CallSite&)>;
 // Answers allow (true) or cancel (false) for a navigation.
 using NavigationHook = std::function<bool(const web::Url&)>;
+// Answers allow (true) or deny (false) for a page's request of a new window on the URL. The
+// engine asks before the new page exists, so its window features are not known yet.
+using NewWindowHook = std::function<bool(const web::Url&)>;
+
+// A window's own answers to what its pages ask; an empty hook allows every navigation and
+// denies every new window.
+struct WindowHooks {
+  NavigationHook navigation;
+  NewWindowHook new_window;
+};
 
 struct Plugin {
   std::string name;                       // prefix of its commands: "plugin:<name>|"

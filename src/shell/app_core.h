@@ -40,6 +40,9 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   void on_ready() override;
   SchemeResponse on_asset_request(std::string_view label, std::string_view uri) override;
   void on_page_call(const PageCall& call, PageResponder respond) override;
+  bool on_navigation(std::string_view label, std::string_view uri) override;
+  bool on_new_window(std::string_view opener_label, std::string_view uri) override;
+  NewWindowPlacement place_new_window(const NewWindowGeometry& geometry) override;
   void on_document_committed(std::string_view label) override;
   void on_window_destroyed(std::string_view label) override;
   void on_open_urls(std::vector<std::string> urls) override;
@@ -48,8 +51,8 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   void post_to_main(std::function<void()> job);
   bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
 
-  // Registers a window built by a window builder.
-  Result<void> create_window(WindowOptions options);
+  // Registers a window built by a window builder, with its own answers to what its pages ask.
+  Result<void> create_window(WindowOptions options, WindowHooks hooks = {});
   // The scripts every main frame gets before the window's own: the plug-ins', in registration
   // order. The internal object comes before them, from the engine, in admitted documents only.
   std::vector<std::string> shell_scripts() const;
@@ -87,6 +90,7 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   EventRegistry events_;
   std::thread::id main_thread_ = std::this_thread::get_id();
   std::map<std::string, std::string, std::less<>> windows_;  // label -> origin of its first page
+  std::map<std::string, WindowHooks, std::less<>> hooks_;    // label -> the window's own hooks
   bool ready_ = false;
   bool restart_requested_ = false;
 

@@ -99,9 +99,32 @@ using FileDialogAnswer = std::function<void(std::optional<std::vector<std::strin
 // Positions and sizes in physical pixels.
 struct Point {
   int x = 0, y = 0;
+  bool operator==(const Point&) const = default;
 };
 struct Size {
   int width = 0, height = 0;
+  bool operator==(const Size&) const = default;
+};
+struct Rect {
+  Point position;
+  Size size;
+  bool operator==(const Rect&) const = default;
+};
+
+// The plain window opened for a page's allowed request, as the engine and the toolkit report it
+// once it is ready to show; positions and sizes in the toolkit's own units.
+struct NewWindowGeometry {
+  // The rectangle the engine gives for the request: the page's window features, or, when it
+  // gave none, the opener web view's own rectangle at 0,0.
+  Rect requested;
+  bool resizable = true;              // as the engine gives it
+  Size opener_view;                   // the opener web view's size
+  std::optional<Rect> opener_window;  // the opener's window on screen, while it exists
+};
+// Where the backend puts that window.
+struct NewWindowPlacement {
+  Rect frame;
+  bool resizable = true;
 };
 struct MonitorInfo {
   std::string name;
@@ -166,6 +189,16 @@ class BackendHost {
   // A call through the internal object of a document of a registered web view. The responder
   // must be called exactly once.
   virtual void on_page_call(const PageCall& call, PageResponder respond) = 0;
+  // The web view `label` is about to load `uri` (in any of its frames: the engine does not say
+  // which). False cancels the load and keeps the view on its page. Main thread.
+  virtual bool on_navigation(std::string_view label, std::string_view uri) = 0;
+  // A page of the registered web view `opener_label`, or of a plain window opened from it, asks
+  // for a new window on `uri` (window.open, a link with a target). True: the backend opens a
+  // plain window for it, related to the asking view, with none of the shell's scripts and no
+  // internal object; false refuses it. Main thread.
+  virtual bool on_new_window(std::string_view opener_label, std::string_view uri) = 0;
+  // That plain window is ready to show: where it goes. Main thread.
+  virtual NewWindowPlacement place_new_window(const NewWindowGeometry& geometry) = 0;
   // The main frame of a registered web view committed a new document.
   virtual void on_document_committed(std::string_view label) = 0;
   // A registered window was closed and destroyed.

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "shell/caught.h"
+
 namespace vostrel::shell {
 
 struct Runtime::Impl {
@@ -30,6 +32,7 @@ void run_guarded(const std::function<void()>& task) {
   try {
     task();
   } catch (...) {
+    report_caught("a runtime task threw");
   }
 }
 }  // namespace

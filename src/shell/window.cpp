@@ -2,6 +2,7 @@
 
 #include "shell/app_core.h"
 #include "shell/ipc.h"
+#include "shell/texts.h"
 
 namespace vostrel::shell {
 
@@ -14,7 +15,7 @@ std::string start_url(const context::WindowUrl& url) {
 
 Result<WebviewWindowBuilder> WebviewWindowBuilder::from_config(
     const AppHandle& app, const context::WindowSettings& settings) {
-  if (settings.parent && !app.has_window(*settings.parent)) return err("window not found");
+  if (settings.parent && !app.has_window(*settings.parent)) return err(kWindowNotFound);
   WindowOptions options;
   options.label = settings.label;
   options.start_url = start_url(settings.url);
@@ -59,11 +60,11 @@ WebviewWindowBuilder& WebviewWindowBuilder::initialization_script(std::string sc
   return *this;
 }
 WebviewWindowBuilder& WebviewWindowBuilder::on_navigation(NavigationHook hook) {
-  navigation_ = std::move(hook);
+  hooks_.navigation = std::move(hook);
   return *this;
 }
 WebviewWindowBuilder& WebviewWindowBuilder::on_new_window(NewWindowHook hook) {
-  new_window_ = std::move(hook);
+  hooks_.new_window = std::move(hook);
   return *this;
 }
 
@@ -71,24 +72,9 @@ WindowOptions WebviewWindowBuilder::options() const {
   WindowOptions options = options_;
   options.scripts = app_.core().shell_scripts();
   options.scripts.insert(options.scripts.end(), scripts_.begin(), scripts_.end());
-
-  std::weak_ptr<AppCore> core = app_.core().weak_from_this();
-  options.on_navigation = [core, hook = navigation_](std::string_view uri) {
-    auto url = web::Url::parse(uri);
-    if (!url.ok()) return true;  // not a URL the hooks could judge: the engine decides
-    if (hook && !hook(url.value())) return false;
-    auto app = core.lock();
-    return !app || app->plugins_allow_navigation(url.value());
-  };
-  options.on_new_window = [hook = new_window_](std::string_view uri,
-                                               const WindowFeatures& features) {
-    auto url = web::Url::parse(uri);
-    if (!url.ok()) return false;
-    return hook ? hook(url.value(), features) : false;
-  };
   return options;
 }
 
-Result<void> WebviewWindowBuilder::build() { return app_.core().create_window(options()); }
+Result<void> WebviewWindowBuilder::build() { return app_.core().create_window(options(), hooks_); }
 
 }  // namespace vostrel::shell

@@ -1,7 +1,6 @@
 // Building a window with its web view from a configuration entry, with what code adds to it.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,9 +11,6 @@
 #include "web/url.h"
 
 namespace vostrel::shell {
-
-// Answers allow (true) or deny (false) for a requested new window.
-using NewWindowHook = std::function<bool(const web::Url&, const WindowFeatures&)>;
 
 class WebviewWindowBuilder {
  public:
@@ -31,7 +27,7 @@ class WebviewWindowBuilder {
   // Builds the window and registers it, and its web view, under the entry's label.
   Result<void> build();
 
-  // What build() hands to the backend; exposed for tests.
+  // What build() hands to the backend.
   WindowOptions options() const;
 
  private:
@@ -41,8 +37,7 @@ class WebviewWindowBuilder {
   AppHandle app_;
   WindowOptions options_;
   std::vector<std::string> scripts_;
-  NavigationHook navigation_;
-  NewWindowHook new_window_;
+  WindowHooks hooks_;
 };
 
 // The absolute URL of a window's first page: an application path on the local origin, or the

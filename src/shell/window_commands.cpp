@@ -12,6 +12,7 @@
 #include "context/command_arguments.h"
 #include "shell/app_core.h"
 #include "shell/dirs.h"
+#include "shell/texts.h"
 #include "web/json_read.h"
 
 namespace vostrel::shell {
@@ -20,9 +21,6 @@ namespace {
 using nlohmann::json;
 
 constexpr std::string_view kExpectNumber = "a number";
-constexpr std::string_view kNotRunning = "the application is not running";
-constexpr std::string_view kWindowNotFound = "window not found";
-constexpr std::string_view kWebviewNotFound = "webview not found";
 
 // --- Arguments -------------------------------------------------------------------------------
 

@@ -1,25 +1,13 @@
 // What the backend needs to build one window with its web view: plain values, already resolved
-// by the shell (absolute start URL, final user agent, scripts in injection order, hooks).
+// by the shell (absolute start URL, final user agent, scripts in injection order). What the
+// window's pages may load or open the backend asks the host (shell/backend.h).
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace vostrel::shell {
-
-// What a page asked for when it requested a new window (window.open features).
-struct WindowFeatures {
-  std::optional<int> x, y, width, height;
-  bool resizable = true;
-};
-
-// Answers allow (true) or cancel (false) for a navigation of the web view to `uri`.
-using NavigationDecider = std::function<bool(std::string_view uri)>;
-// Answers allow (true) or deny (false) for a new window on `uri`.
-using NewWindowDecider = std::function<bool(std::string_view uri, const WindowFeatures&)>;
 
 // Which documents of a web view get the shell's internal object: those whose origin is one of
 // `local_origins` exactly, or matches one of the URL patterns `remote_patterns`.
@@ -49,8 +37,6 @@ struct WindowOptions {
   std::optional<std::string> user_agent;  // replaces the engine's whole default when set
   std::vector<std::string> scripts;       // main frame, document start, in this order
   PageAdmission admission;                // documents that get the internal object
-  NavigationDecider on_navigation;        // may be empty: allow everything
-  NewWindowDecider on_new_window;         // may be empty: deny every new window
 };
 
 }  // namespace vostrel::shell

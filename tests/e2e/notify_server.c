@@ -10,6 +10,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "bus_service.h"
+
 static const char kIntrospection[] =
     "<node>"
     " <interface name='org.freedesktop.Notifications'>"
@@ -165,48 +167,12 @@ static void on_method_call(GDBusConnection* connection, const gchar* sender,
 
 static const GDBusInterfaceVTable kVTable = {on_method_call, NULL, NULL, {0}};
 
-static void on_bus_acquired(GDBusConnection* connection, const gchar* name, gpointer user_data) {
-  (void)name;
-  GDBusNodeInfo* node = user_data;
-  GError* error = NULL;
-  if (g_dbus_connection_register_object(connection, "/org/freedesktop/Notifications",
-                                        node->interfaces[0], &kVTable, NULL, NULL, &error) == 0) {
-    g_printerr("cannot register the service object: %s\n", error->message);
-    exit(1);
-  }
-}
-
-static void on_name_acquired(GDBusConnection* connection, const gchar* name, gpointer user_data) {
-  (void)connection;
-  (void)name;
-  (void)user_data;
-  printf("ready\n");
-  fflush(stdout);
-}
-
-static void on_name_lost(GDBusConnection* connection, const gchar* name, gpointer user_data) {
-  (void)connection;
-  (void)user_data;
-  g_printerr("cannot own %s on the session bus\n", name);
-  exit(1);
-}
-
 int main(int argc, char** argv) {
   if (argc != 2) {
     g_printerr("usage: %s RECORD-FILE\n", argv[0]);
     return 2;
   }
   record_path = argv[1];
-  GError* error = NULL;
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, &error);
-  if (node == NULL) {
-    g_printerr("%s\n", error->message);
-    return 1;
-  }
-  g_bus_own_name(G_BUS_TYPE_SESSION, "org.freedesktop.Notifications",
-                 G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, on_bus_acquired, on_name_acquired,
-                 on_name_lost, node, NULL);
-  GMainLoop* loop = g_main_loop_new(NULL, FALSE);
-  g_main_loop_run(loop);
-  return 0;
+  return run_bus_service("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                         kIntrospection, &kVTable);
 }

@@ -2,75 +2,22 @@
 (its permission, read-only, and what `new Notification` sends), and what reaches a notification
 service on the session's bus. The service is e2e-notify-server (built beside e2e-xtool), which
 owns org.freedesktop.Notifications on the test's private bus and records every Notify call."""
-import json
-import os
-import select
 
-from harness import config
 from harness.case import AppTestCase
-from harness.sandbox import kill_group, start_process
+from harness.recorder import RecordingService
 
 IDENTIFIER = "fr.vostrel.desktop"  # the build setting's default, which the test build keeps
 CHANNELS_REFUSED = "notification channels are not supported on Linux"
 
 
-class NotificationService:
-    """The recording service on the sandbox's bus, from start until stop."""
-
-    def __init__(self, sandbox, artifacts):
-        self.sandbox = sandbox
-        self.record = os.path.join(artifacts, "notifications.jsonl")
-        self.log = os.path.join(artifacts, "notify-server.log")
-        self.process = None
-
-    def start(self):
-        program = os.path.join(os.path.dirname(config.XTOOL), "e2e-notify-server")
-        with open(self.log, "ab") as log:
-            self.process = start_process([program, self.record], env=self.sandbox.environment(),
-                                         stdin=open(os.devnull, "rb"), stdout=-1, stderr=log)
-        if not select.select([self.process.stdout], [], [], 20)[0]:
-            self.stop()
-            raise AssertionError("the notification service did not start")
-        line = self.process.stdout.readline().decode().strip()
-        if line != "ready":
-            self.stop()
-            raise AssertionError("the notification service did not own its name: %r" % line)
-        return self
-
-    def stop(self):
-        kill_group(self.process)
-        if self.process is not None and self.process.stdout is not None:
-            self.process.stdout.close()
-        self.process = None
-
-    def clear(self):
-        try:
-            os.remove(self.record)
-        except FileNotFoundError:
-            pass
-
-    def notifications(self):
-        try:
-            with open(self.record) as f:
-                return [json.loads(line) for line in f if line.strip()]
-        except FileNotFoundError:
-            return []
+def notification_service(case):
+    """e2e-notify-server, which records every Notify call."""
+    return RecordingService(case.sandbox, case.artifacts, "e2e-notify-server",
+                            "notifications.jsonl", "notification service")
 
 
 class NotificationTest(AppTestCase):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        try:
-            cls.notifications = NotificationService(cls.sandbox, cls.artifacts).start()
-        except BaseException:
-            super().tearDownClass()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.notifications.stop()
-        super().tearDownClass()
+    class_helpers = {"notifications": notification_service}
 
     def setUp(self):
         super().setUp()
@@ -90,7 +37,7 @@ class NotificationTest(AppTestCase):
         self.assertTrue(report["hasGetter"])
         self.assertEqual(report["requested"], {"settled": True, "ok": True, "value": "granted"})
         self.assertEqual(report["afterRequest"], "granted")
-        self.assertEqual(self.notifications.notifications(), [], "asking shows nothing")
+        self.assertEqual(self.notifications.records(), [], "asking shows nothing")
 
     def test_new_notification_reaches_the_desktop_service(self):
         app = self.launch("notify_show")
@@ -103,9 +50,9 @@ class NotificationTest(AppTestCase):
         self.assertEqual(report["channel"], {"settled": True, "ok": False, "type": "string",
                                              "error": CHANNELS_REFUSED})
 
-        self.service.wait_for(lambda: len(self.notifications.notifications()) >= 2, 10,
+        self.service.wait_for(lambda: len(self.notifications.records()) >= 2, 10,
                               "two notifications at the service")
-        found = self.notifications.notifications()
+        found = self.notifications.records()
         self.assertEqual(len(found), 2)
         # The two calls run side by side on the runtime: in either order.
         by_summary = {n["summary"]: n for n in found}

@@ -2,10 +2,8 @@
 org.kde.StatusNotifierWatcher on the test's private bus, so the application's indicator
 registers as a StatusNotifierItem there; the test then reads the item and its exported menu
 over D-Bus as a panel would, and chooses menu items by sending the menu's "clicked" events."""
-import json
 import os
 import re
-import select
 import stat
 import subprocess
 import sys
@@ -13,7 +11,7 @@ import time
 
 from harness import config
 from harness.case import AppTestCase
-from harness.sandbox import kill_group, start_process
+from harness.recorder import RecordingService
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 IDENTIFIER = "fr.vostrel.desktop"  # the build setting's default, which the test build keeps
@@ -135,64 +133,14 @@ def parse_gvariant(text):
 
 
 # -- the panel's side -----------------------------------------------------------------------
-class Watcher:
-    """The recording StatusNotifierWatcher on the sandbox's bus, from start until stop."""
-
-    def __init__(self, sandbox, artifacts):
-        self.sandbox = sandbox
-        self.record = os.path.join(artifacts, "sni-registrations.jsonl")
-        self.log = os.path.join(artifacts, "sni-watcher.log")
-        self.process = None
-
-    def start(self):
-        program = os.path.join(os.path.dirname(config.XTOOL), "e2e-sni-watcher")
-        with open(self.log, "ab") as log:
-            self.process = start_process([program, self.record], env=self.sandbox.environment(),
-                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                         stderr=log)
-        if not select.select([self.process.stdout], [], [], 20)[0]:
-            self.stop()
-            raise AssertionError("the watcher did not start")
-        line = self.process.stdout.readline().decode().strip()
-        if line != "ready":
-            self.stop()
-            raise AssertionError("the watcher did not own its name: %r" % line)
-        return self
-
-    def stop(self):
-        kill_group(self.process)
-        if self.process is not None and self.process.stdout is not None:
-            self.process.stdout.close()
-        self.process = None
-
-    def clear(self):
-        try:
-            os.remove(self.record)
-        except FileNotFoundError:
-            pass
-
-    def registrations(self):
-        try:
-            with open(self.record) as f:
-                return [json.loads(line) for line in f if line.strip()]
-        except FileNotFoundError:
-            return []
+def sni_watcher(case):
+    """e2e-sni-watcher, a panel's side of the tray, which records every registered item."""
+    return RecordingService(case.sandbox, case.artifacts, "e2e-sni-watcher",
+                            "sni-registrations.jsonl", "watcher")
 
 
 class TrayTest(AppTestCase):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        try:
-            cls.watcher = Watcher(cls.sandbox, cls.artifacts).start()
-        except BaseException:
-            super().tearDownClass()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.watcher.stop()
-        super().tearDownClass()
+    class_helpers = {"watcher": sni_watcher}
 
     def setUp(self):
         super().setUp()
@@ -210,7 +158,7 @@ class TrayTest(AppTestCase):
 
     def registered_item(self, app):
         """(bus name, object path) of the one item that the application registered."""
-        found = self.service.wait_for(lambda: self.watcher.registrations(), 30,
+        found = self.service.wait_for(lambda: self.watcher.records(), 30,
                                       "the tray's registration with the watcher")
         if not app.running():
             self.fail("the application ended: %s" % app.stderr())

@@ -12,6 +12,7 @@ import time
 
 from harness import config
 from harness.case import AppTestCase
+from harness.records import read_records, remove_file
 from harness.sandbox import kill_group, start_process
 
 SERVER = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
@@ -61,33 +62,15 @@ class UpdateServer:
             json.dump(routes, f)
         os.replace(os.path.join(self.folder, "routes.json.next"),
                    os.path.join(self.folder, "routes.json"))
-        try:
-            os.remove(os.path.join(self.folder, "requests.jsonl"))
-        except FileNotFoundError:
-            pass
+        remove_file(os.path.join(self.folder, "requests.jsonl"))
 
     def requests(self):
-        try:
-            with open(os.path.join(self.folder, "requests.jsonl")) as f:
-                return [json.loads(line) for line in f if line.strip()]
-        except FileNotFoundError:
-            return []
+        return read_records(os.path.join(self.folder, "requests.jsonl"))
 
 
 class UpdaterTest(AppTestCase):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        try:
-            cls.updates = UpdateServer(os.path.join(cls.artifacts, "update-server")).start()
-        except BaseException:
-            super().tearDownClass()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.updates.stop()
-        super().tearDownClass()
+    class_helpers = {"updates": lambda case: UpdateServer(os.path.join(case.artifacts,
+                                                                        "update-server"))}
 
     def updater_program(self):
         return os.path.join(os.path.dirname(config.SETUP_FAILURE_APP), "vostrel-desktop-updater")

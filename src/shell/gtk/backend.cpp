@@ -5,11 +5,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "shell/gtk/compat.h"
 #include "shell/gtk/dialogs.h"
 #include "shell/gtk/downloads.h"
+#include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/guarded.h"
 #include "shell/gtk/icon_bytes.h"
 #include "shell/gtk/notifications.h"
@@ -17,6 +19,7 @@
 #include "shell/gtk/tray.h"
 #include "shell/gtk/window_state.h"
 #include "shell/ipc.h"
+#include "shell/texts.h"
 
 namespace vostrel::shell::gtk {
 namespace {
@@ -26,10 +29,11 @@ struct WebViewEntry {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   PageAdmission admission;
-  NavigationDecider on_navigation;
-  NewWindowDecider on_new_window;
   class GtkBackend* backend = nullptr;
 };
+
+// The data key under which a plain window holds the entry of the registered view it came from.
+constexpr const char* kOpenerKey = "vostrel-opener";
 
 // A job for the main thread, with its owner, travelling through g_idle_add_full.
 struct MainJob {
@@ -50,35 +54,29 @@ void post_job(std::function<void()> job) {
 
 void finish_scheme_request(WebKitURISchemeRequest* request, const SchemeResponse& answer) {
   gsize size = answer.body.size();
-  GInputStream* stream = g_memory_input_stream_new_from_data(g_memdup2(answer.body.data(), size),
-                                                             static_cast<gssize>(size), g_free);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_data(
+      g_memdup2(answer.body.data(), size), static_cast<gssize>(size), g_free));
+  GObjectPtr<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
   if (!answer.content_type.empty()) {
-    webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
+    webkit_uri_scheme_response_set_content_type(response.get(), answer.content_type.c_str());
   }
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : answer.headers) {
     soup_message_headers_append(headers, name.c_str(), value.c_str());
   }
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 // The directory of the shell's web-process extension: beside the program.
 std::string web_extension_dir() {
-  gchar* program = g_file_read_link("/proc/self/exe", nullptr);
+  GCharPtr program(g_file_read_link("/proc/self/exe", nullptr));
   if (program == nullptr) return {};
-  gchar* folder = g_path_get_dirname(program);
-  gchar* dir = g_build_filename(folder, "web-extensions", nullptr);
-  std::string found = dir;
-  g_free(dir);
-  g_free(folder);
-  g_free(program);
-  return found;
+  GCharPtr folder(g_path_get_dirname(program.get()));
+  GCharPtr dir(g_build_filename(folder.get(), "web-extensions", nullptr));
+  return dir.get();
 }
 
 // A reply to one page call, sent on the main thread.
@@ -95,12 +93,6 @@ class GtkBackend final : public Backend {
  public:
   explicit GtkBackend(BackendSettings settings) : settings_(std::move(settings)) {}
 
-  ~GtkBackend() override {
-    if (app_ != nullptr) g_object_unref(app_);
-    if (context_ != nullptr) g_object_unref(context_);
-    if (ephemeral_context_ != nullptr) g_object_unref(ephemeral_context_);
-  }
-
   Result<int> run(BackendHost& host) override {
     host_ = &host;
     if (!gtk_init_check(nullptr, nullptr)) {
@@ -110,42 +102,40 @@ class GtkBackend final : public Backend {
       return err(std::string("cannot open display: ") + (display != nullptr ? display : ""));
     }
     extension_dir_ = web_extension_dir();
-    gchar* extension = g_build_filename(extension_dir_.c_str(), channel::kExtensionFile, nullptr);
-    bool present = g_file_test(extension, G_FILE_TEST_IS_REGULAR);
-    std::string missing = std::string("the web extension ") + extension + " is missing";
-    g_free(extension);
-    if (!present) return err(missing);
+    GCharPtr extension(g_build_filename(extension_dir_.c_str(), channel::kExtensionFile, nullptr));
+    if (!g_file_test(extension.get(), G_FILE_TEST_IS_REGULAR)) {
+      return err(std::string("the web extension ") + extension.get() + " is missing");
+    }
     const char* id = g_application_id_is_valid(settings_.application_id.c_str())
                          ? settings_.application_id.c_str()
                          : nullptr;
     // A launch with URLs hands them to the instance that runs, which opens them.
-    app_ = gtk_application_new(id, G_APPLICATION_HANDLES_OPEN);
+    app_.reset(gtk_application_new(id, G_APPLICATION_HANDLES_OPEN));
     GError* error = nullptr;
-    if (!g_application_register(G_APPLICATION(app_), nullptr, &error)) {
+    if (!g_application_register(G_APPLICATION(app_.get()), nullptr, &error)) {
       // No session bus to be unique on: run as a plain, non-unique instance.
       g_clear_error(&error);
-      g_object_unref(app_);
-      app_ = gtk_application_new(id, static_cast<GApplicationFlags>(G_APPLICATION_NON_UNIQUE |
-                                                                    G_APPLICATION_HANDLES_OPEN));
-      if (!g_application_register(G_APPLICATION(app_), nullptr, &error)) {
+      app_.reset(gtk_application_new(
+          id,
+          static_cast<GApplicationFlags>(G_APPLICATION_NON_UNIQUE | G_APPLICATION_HANDLES_OPEN)));
+      if (!g_application_register(G_APPLICATION(app_.get()), nullptr, &error)) {
         std::string message = error != nullptr ? error->message : "cannot register the application";
         g_clear_error(&error);
         return err(message);
       }
     }
-    g_signal_connect(app_, "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
+    g_signal_connect(app_.get(), "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
                        guarded([&] { static_cast<GtkBackend*>(self)->on_activate(); });
                      }),
                      this);
     g_signal_connect(
-        app_, "open",
+        app_.get(), "open",
         G_CALLBACK(+[](GApplication*, GFile** files, gint count, const gchar*, gpointer self) {
           guarded([&] {
             std::vector<std::string> urls;
             for (gint i = 0; i < count; ++i) {
-              gchar* uri = g_file_get_uri(files[i]);
-              if (uri != nullptr) urls.emplace_back(uri);
-              g_free(uri);
+              GCharPtr uri(g_file_get_uri(files[i]));
+              if (uri != nullptr) urls.emplace_back(uri.get());
             }
             static_cast<GtkBackend*>(self)->on_open(std::move(urls));
           });
@@ -156,52 +146,49 @@ class GtkBackend final : public Backend {
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    int status =
-        g_application_run(G_APPLICATION(app_), static_cast<int>(arguments.size()), argv.data());
-    running_ = false;
+    int status = g_application_run(G_APPLICATION(app_.get()), static_cast<int>(arguments.size()),
+                                   argv.data());
     return exit_code_.has_value() ? *exit_code_ : status;
   }
 
   void quit(int code) override {
     if (!exit_code_) exit_code_ = code;
-    if (app_ != nullptr) g_application_quit(G_APPLICATION(app_));
+    if (app_ != nullptr) g_application_quit(G_APPLICATION(app_.get()));
   }
 
   void post_to_main(std::function<void()> job) override { post_job(std::move(job)); }
 
   Result<void> create_window(WindowOptions options) override {
-    if (views_.count(options.label) != 0) return err("a window with the same label already exists");
+    if (views_.count(options.label) != 0) return err(kDuplicateLabel);
     WebKitWebContext* context = options.incognito ? ephemeral_context() : web_context();
 
-    auto entry = std::make_unique<WebViewEntry>();
+    auto entry = std::make_shared<WebViewEntry>();
     entry->label = options.label;
-    entry->on_navigation = std::move(options.on_navigation);
-    entry->on_new_window = std::move(options.on_new_window);
     entry->admission = std::move(options.admission);
     entry->backend = this;
 
-    WebKitUserContentManager* scripts = webkit_user_content_manager_new();
+    GObjectPtr<WebKitUserContentManager> scripts(webkit_user_content_manager_new());
     for (const auto& source : options.scripts) {
       WebKitUserScript* script =
           webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-      webkit_user_content_manager_add_script(scripts, script);
+      webkit_user_content_manager_add_script(scripts.get(), script);
       webkit_user_script_unref(script);
     }
 
-    WebKitSettings* settings = webkit_settings_new();
-    if (options.user_agent) webkit_settings_set_user_agent(settings, options.user_agent->c_str());
-    webkit_settings_set_enable_javascript(settings, !options.javascript_disabled);
+    GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+    if (options.user_agent) {
+      webkit_settings_set_user_agent(settings.get(), options.user_agent->c_str());
+    }
+    webkit_settings_set_enable_javascript(settings.get(), !options.javascript_disabled);
 
-    GtkWidget* view_widget =
-        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                "user-content-manager", scripts, "settings", settings, nullptr));
-    g_object_unref(scripts);
-    g_object_unref(settings);
+    GtkWidget* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                                     "user-content-manager", scripts.get(),
+                                                     "settings", settings.get(), nullptr));
     WebKitWebView* view = WEBKIT_WEB_VIEW(view_widget);
     entry->view = view;
 
-    GtkWidget* window = gtk_application_window_new(app_);
+    GtkWidget* window = gtk_application_window_new(app_.get());
     gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
     add_window_actions(window);
     entry->window = window;
@@ -235,79 +222,65 @@ class GtkBackend final : public Backend {
   bool has_window(std::string_view label) const override { return find(label) != nullptr; }
 
   Result<void> navigate(std::string_view label, std::string_view url) override {
-    WebViewEntry* entry = find(label);
-    if (entry == nullptr) return err("window not found");
-    webkit_web_view_load_uri(entry->view, std::string(url).c_str());
-    return {};
+    return with_entry(label, [&](const WebViewEntry& entry) {
+      webkit_web_view_load_uri(entry.view, std::string(url).c_str());
+    });
   }
 
   Result<void> evaluate_script(std::string_view label, std::string_view script) override {
-    WebViewEntry* entry = find(label);
-    if (entry == nullptr) return err("window not found");
-    compat::evaluate_script(entry->view, script.data(), static_cast<gssize>(script.size()));
-    return {};
+    return with_entry(label, [&](const WebViewEntry& entry) {
+      compat::evaluate_script(entry.view, script.data(), static_cast<gssize>(script.size()));
+    });
   }
 
   Result<void> evaluate_in_document(std::string_view label, std::string_view origin,
                                     std::string_view script) override {
-    WebViewEntry* entry = find(label);
-    if (entry == nullptr) return err("window not found");
-    GVariant* parameters = g_variant_new("(ss)", std::string(origin).c_str(),
-                                         std::string(script).c_str());
-    webkit_web_view_send_message_to_page(
-        entry->view, webkit_user_message_new(channel::kEventMessage, parameters), nullptr,
-        nullptr, nullptr);
-    return {};
+    return with_entry(label, [&](const WebViewEntry& entry) {
+      GVariant* parameters = g_variant_new("(ss)", std::string(origin).c_str(),
+                                           std::string(script).c_str());
+      webkit_web_view_send_message_to_page(
+          entry.view, webkit_user_message_new(channel::kEventMessage, parameters), nullptr,
+          nullptr, nullptr);
+    });
   }
 
   Result<void> show(std::string_view label) override {
-    WebViewEntry* entry = find(label);
-    if (entry == nullptr) return err("window not found");
-    gtk_widget_show_all(entry->window);
-    return {};
+    return with_entry(label, [&](const WebViewEntry& entry) { gtk_widget_show_all(entry.window); });
   }
 
   Result<void> focus(std::string_view label) override {
-    WebViewEntry* entry = find(label);
-    if (entry == nullptr) return err("window not found");
-    gtk_window_present(GTK_WINDOW(entry->window));
-    return {};
+    return with_entry(
+        label, [&](const WebViewEntry& entry) { gtk_window_present(GTK_WINDOW(entry.window)); });
   }
 
   Result<void> clear_all_browsing_data(std::string_view label) override {
-    WebViewEntry* entry = find(label);
-    if (entry == nullptr) return err("window not found");
-    WebKitWebsiteDataManager* manager = webkit_web_view_get_website_data_manager(entry->view);
-    webkit_website_data_manager_clear(manager, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, nullptr,
-                                      nullptr);
-    return {};
+    return with_entry(label, [&](const WebViewEntry& entry) {
+      WebKitWebsiteDataManager* manager = webkit_web_view_get_website_data_manager(entry.view);
+      webkit_website_data_manager_clear(manager, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, nullptr,
+                                        nullptr);
+    });
   }
 
   Result<std::string> url(std::string_view label) const override {
-    WebViewEntry* entry = find(label);
-    if (entry == nullptr) return err("window not found");
-    const gchar* uri = webkit_web_view_get_uri(entry->view);
-    return std::string(uri != nullptr ? uri : "");
+    return with_entry<std::string>(label, [&](const WebViewEntry& entry) {
+      const gchar* uri = webkit_web_view_get_uri(entry.view);
+      return std::string(uri != nullptr ? uri : "");
+    });
   }
 
   Result<WindowState> window_state(std::string_view label) const override {
-    WebViewEntry* entry = find(label);
-    if (entry == nullptr) return err("window not found");
-    return read_window_state(GTK_WINDOW(entry->window), entry->view);
+    return with_entry<WindowState>(label, [&](const WebViewEntry& entry) {
+      return read_window_state(GTK_WINDOW(entry.window), entry.view);
+    });
   }
 
   Result<void> toggle_maximize(std::string_view label) override {
-    WebViewEntry* entry = find(label);
-    if (entry == nullptr) return err("window not found");
-    toggle_maximized(GTK_WINDOW(entry->window));
-    return {};
+    return with_entry(
+        label, [&](const WebViewEntry& entry) { toggle_maximized(GTK_WINDOW(entry.window)); });
   }
 
   Result<void> toggle_devtools(std::string_view label) override {
-    WebViewEntry* entry = find(label);
-    if (entry == nullptr) return err("window not found");
-    toggle_inspector(entry->view);
-    return {};
+    return with_entry(label, [&](const WebViewEntry& entry) { toggle_inspector(entry.view); });
   }
 
   std::vector<MonitorInfo> monitors() const override { return list_monitors(); }
@@ -336,6 +309,19 @@ class GtkBackend final : public Backend {
     return entry != nullptr ? GTK_WINDOW(entry->window) : nullptr;
   }
 
+  // Runs `op` on the entry of `label`, or answers "window not found".
+  template <typename T = void, typename Op>
+  Result<T> with_entry(std::string_view label, Op&& op) const {
+    const WebViewEntry* entry = find(label);
+    if (entry == nullptr) return err(kWindowNotFound);
+    if constexpr (std::is_void_v<T>) {
+      op(*entry);
+      return {};
+    } else {
+      return op(*entry);
+    }
+  }
+
   WebViewEntry* find(std::string_view label) const {
     auto it = views_.find(label);
     return it == views_.end() ? nullptr : it->second.get();
@@ -362,7 +348,6 @@ class GtkBackend final : public Backend {
       return;
     }
     activated_ = true;
-    running_ = true;
     add_standard_accelerators();
     if (settings_.default_icon) set_default_icon(*settings_.default_icon);
     host_->on_ready();
@@ -371,34 +356,32 @@ class GtkBackend final : public Backend {
   // The keys of the standard menu that macOS gives, without a menu bar: Quit, Close Window and
   // Full Screen. The editing keys are the web view's own.
   void add_standard_accelerators() {
-    GSimpleAction* quit_action = g_simple_action_new("quit", nullptr);
-    g_signal_connect(quit_action, "activate",
+    GObjectPtr<GSimpleAction> quit_action(g_simple_action_new("quit", nullptr));
+    g_signal_connect(quit_action.get(), "activate",
                      G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer self) {
                        guarded([&] { static_cast<GtkBackend*>(self)->quit(0); });
                      }),
                      this);
-    g_action_map_add_action(G_ACTION_MAP(app_), G_ACTION(quit_action));
-    g_object_unref(quit_action);
+    g_action_map_add_action(G_ACTION_MAP(app_.get()), G_ACTION(quit_action.get()));
     const gchar* quit_keys[] = {"<Control>q", nullptr};
     const gchar* close_keys[] = {"<Control>w", nullptr};
     const gchar* fullscreen_keys[] = {"F11", nullptr};
-    gtk_application_set_accels_for_action(app_, "app.quit", quit_keys);
-    gtk_application_set_accels_for_action(app_, "win.close", close_keys);
-    gtk_application_set_accels_for_action(app_, "win.fullscreen", fullscreen_keys);
+    gtk_application_set_accels_for_action(app_.get(), "app.quit", quit_keys);
+    gtk_application_set_accels_for_action(app_.get(), "win.close", close_keys);
+    gtk_application_set_accels_for_action(app_.get(), "win.fullscreen", fullscreen_keys);
   }
 
   static void add_window_actions(GtkWidget* window) {
-    GSimpleAction* close_action = g_simple_action_new("close", nullptr);
-    g_signal_connect(close_action, "activate",
+    GObjectPtr<GSimpleAction> close_action(g_simple_action_new("close", nullptr));
+    g_signal_connect(close_action.get(), "activate",
                      G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer w) {
                        guarded([&] { gtk_window_close(GTK_WINDOW(w)); });
                      }),
                      window);
-    g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(close_action));
-    g_object_unref(close_action);
-    GSimpleAction* fullscreen_action = g_simple_action_new("fullscreen", nullptr);
+    g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(close_action.get()));
+    GObjectPtr<GSimpleAction> fullscreen_action(g_simple_action_new("fullscreen", nullptr));
     g_signal_connect(
-        fullscreen_action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer w) {
+        fullscreen_action.get(), "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer w) {
           guarded([&] {
             GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(w));
             bool full = shown != nullptr &&
@@ -411,8 +394,7 @@ class GtkBackend final : public Backend {
           });
         }),
         window);
-    g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(fullscreen_action));
-    g_object_unref(fullscreen_action);
+    g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(fullscreen_action.get()));
   }
 
   static void set_default_icon(const IconPixels& icon) {
@@ -423,11 +405,10 @@ class GtkBackend final : public Backend {
     // The toolkit keeps the default icon for the process's life: its bytes are the icon's own,
     // kept by a reference to their owner, not a copy.
     GBytes* bytes = icon_bytes(icon);
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
-                                                  icon.height, icon.width * 4);
-    g_bytes_unref(bytes);
-    gtk_window_set_default_icon(pixbuf);
-    g_object_unref(pixbuf);
+    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(
+        bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4));
+    g_bytes_unref(bytes);  // the pixbuf holds its own reference
+    gtk_window_set_default_icon(pixbuf.get());
   }
 
   static void apply_window_settings(GtkWindow* window, GtkWidget* view,
@@ -467,37 +448,38 @@ class GtkBackend final : public Backend {
 
   WebKitWebContext* web_context() {
     if (context_ == nullptr) {
-      WebKitWebsiteDataManager* manager = nullptr;
+      GObjectPtr<WebKitWebsiteDataManager> manager;
       if (settings_.website_data.empty()) {
-        manager = webkit_website_data_manager_new_ephemeral();
+        manager.reset(webkit_website_data_manager_new_ephemeral());
       } else {
         std::string data = (settings_.website_data / "data").string();
         std::string cache = (settings_.website_data / "cache").string();
-        manager = webkit_website_data_manager_new("base-data-directory", data.c_str(),
-                                                  "base-cache-directory", cache.c_str(), nullptr);
+        manager.reset(webkit_website_data_manager_new(
+            "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
         std::string cookies = (settings_.website_data / "cookies.sqlite").string();
         g_mkdir_with_parents(settings_.website_data.c_str(), 0700);
         webkit_cookie_manager_set_persistent_storage(
-            webkit_website_data_manager_get_cookie_manager(manager), cookies.c_str(),
+            webkit_website_data_manager_get_cookie_manager(manager.get()), cookies.c_str(),
             WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
       }
-      context_ = webkit_web_context_new_with_website_data_manager(manager);
-      g_object_unref(manager);
-      register_schemes(context_);
-      ask_before_downloading(context_);
-      set_up_page_channel(context_);
+      context_.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
+      prepare_context(context_.get());
     }
-    return context_;
+    return context_.get();
   }
 
   WebKitWebContext* ephemeral_context() {
     if (ephemeral_context_ == nullptr) {
-      ephemeral_context_ = webkit_web_context_new_ephemeral();
-      register_schemes(ephemeral_context_);
-      ask_before_downloading(ephemeral_context_);
-      set_up_page_channel(ephemeral_context_);
+      ephemeral_context_.reset(webkit_web_context_new_ephemeral());
+      prepare_context(ephemeral_context_.get());
     }
-    return ephemeral_context_;
+    return ephemeral_context_.get();
+  }
+
+  void prepare_context(WebKitWebContext* context) {
+    register_schemes(context);
+    ask_before_downloading(context);
+    set_up_page_channel(context);
   }
 
   void register_schemes(WebKitWebContext* context) {
@@ -640,8 +622,9 @@ class GtkBackend final : public Backend {
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       WebKitURIRequest* request = webkit_navigation_action_get_request(action);
       const gchar* uri = webkit_uri_request_get_uri(request);
-      if (uri == nullptr || !entry->on_navigation) return;
-      if (!entry->on_navigation(uri)) {
+      BackendHost* host = entry->backend->host_;
+      if (uri == nullptr || host == nullptr) return;
+      if (!host->on_navigation(entry->label, uri)) {
         webkit_policy_decision_ignore(decision);
         handled = TRUE;
       }
@@ -649,6 +632,8 @@ class GtkBackend final : public Backend {
     return handled;
   }
 
+  // A new window asked for by a page of the registered view `entry`, or of a plain window opened
+  // from it: the host decides, and the requests of the plain window go to the same host rule.
   static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action,
                               gpointer entry_data) {
     GtkWidget* created = nullptr;
@@ -656,16 +641,14 @@ class GtkBackend final : public Backend {
       auto* entry = static_cast<WebViewEntry*>(entry_data);
       WebKitURIRequest* request = webkit_navigation_action_get_request(action);
       const gchar* uri = webkit_uri_request_get_uri(request);
-      if (uri == nullptr || !entry->on_new_window) return;
-      if (!entry->on_new_window(uri, WindowFeatures{})) return;
-      // An allowed new window must be related to the view that asked for it. It is a plain
-      // window: none of the shell's scripts, no internal object (its page is not registered),
-      // and the same new-window rule as the window it came from.
-      WebKitUserContentManager* no_scripts = webkit_user_content_manager_new();
-      GtkWidget* popup = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view,
-                                                 "user-content-manager", no_scripts, "settings",
-                                                 webkit_web_view_get_settings(view), nullptr));
-      g_object_unref(no_scripts);
+      BackendHost* host = entry->backend->host_;
+      if (uri == nullptr || host == nullptr || !host->on_new_window(entry->label, uri)) return;
+      // The engine requires the new view to be related to the one that asked.
+      GObjectPtr<WebKitUserContentManager> no_scripts(webkit_user_content_manager_new());
+      GtkWidget* popup = GTK_WIDGET(
+          g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view, "user-content-manager",
+                       no_scripts.get(), "settings", webkit_web_view_get_settings(view), nullptr));
+      hold_opener(popup, view, entry);
       g_signal_connect(popup, "ready-to-show", G_CALLBACK(on_popup_ready), entry);
       g_signal_connect(popup, "create", G_CALLBACK(on_create), entry);
       created = popup;
@@ -673,44 +656,57 @@ class GtkBackend final : public Backend {
     return created;
   }
 
+  // The plain window `popup` keeps its registered opener's entry alive, with a hold taken from
+  // the view that asked: the registered one, or a plain window holding it already. GLib drops
+  // the hold after it has disconnected the popup's signals.
+  static void hold_opener(GtkWidget* popup, WebKitWebView* asking, WebViewEntry* entry) {
+    using Hold = std::shared_ptr<WebViewEntry>;
+    Hold owner;
+    if (auto* held = static_cast<Hold*>(g_object_get_data(G_OBJECT(asking), kOpenerKey))) {
+      owner = *held;
+    } else if (auto found = entry->backend->views_.find(entry->label);
+               found != entry->backend->views_.end() && found->second.get() == entry) {
+      owner = found->second;
+    }
+    g_object_set_data_full(G_OBJECT(popup), kOpenerKey, new Hold(std::move(owner)),
+                           [](gpointer held) { delete static_cast<Hold*>(held); });
+  }
+
+  // What the engine and the toolkit tell of the plain window and its opener, for the host.
+  static NewWindowGeometry popup_geometry(WebViewEntry* entry, WebKitWindowProperties* properties) {
+    NewWindowGeometry geometry;
+    GdkRectangle requested{};
+    webkit_window_properties_get_geometry(properties, &requested);
+    geometry.requested = Rect{{requested.x, requested.y}, {requested.width, requested.height}};
+    geometry.resizable = webkit_window_properties_get_resizable(properties) != FALSE;
+    if (entry->backend->find(std::string_view(entry->label)) != entry) return geometry;
+    geometry.opener_view = Size{gtk_widget_get_allocated_width(GTK_WIDGET(entry->view)),
+                                gtk_widget_get_allocated_height(GTK_WIDGET(entry->view))};
+    Rect opener;
+    gtk_window_get_size(GTK_WINDOW(entry->window), &opener.size.width, &opener.size.height);
+    // Where the window really stands on screen: a window that GTK placed itself (centred)
+    // reports no position of its own through gtk_window_get_position.
+    if (GdkWindow* shown = gtk_widget_get_window(entry->window)) {
+      gdk_window_get_root_origin(shown, &opener.position.x, &opener.position.y);
+    } else {
+      gtk_window_get_position(GTK_WINDOW(entry->window), &opener.position.x, &opener.position.y);
+    }
+    geometry.opener_window = opener;
+    return geometry;
+  }
+
   static void on_popup_ready(WebKitWebView* popup, gpointer entry_data) {
     guarded([&] {
       auto* entry = static_cast<WebViewEntry*>(entry_data);
+      BackendHost* host = entry->backend->host_;
+      if (host == nullptr) return;
+      NewWindowPlacement placement = host->place_new_window(
+          popup_geometry(entry, webkit_web_view_get_window_properties(popup)));
       GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-      WebKitWindowProperties* properties = webkit_web_view_get_window_properties(popup);
-      GdkRectangle geometry{};
-      webkit_window_properties_get_geometry(properties, &geometry);
-      int width = 800, height = 600, x = 0, y = 0;
-      // Over the window that asked, with its size, while that window still exists.
-      bool opener_shown = entry->backend->find(std::string_view(entry->label)) == entry;
-      if (opener_shown) {
-        gtk_window_get_size(GTK_WINDOW(entry->window), &width, &height);
-        // Where the window really stands on screen: a window that GTK placed itself (centred)
-        // reports no position of its own through gtk_window_get_position.
-        if (GdkWindow* shown = gtk_widget_get_window(entry->window)) {
-          gdk_window_get_root_origin(shown, &x, &y);
-        } else {
-          gtk_window_get_position(GTK_WINDOW(entry->window), &x, &y);
-        }
-      }
-      // A request without window features comes with the opener view's own rectangle (at 0,0
-      // with the view's size); only a geometry that differs from it was asked for by the page.
-      bool asked_for_geometry = geometry.width > 0 || geometry.height > 0;
-      if (opener_shown && geometry.x == 0 && geometry.y == 0 &&
-          geometry.width == gtk_widget_get_allocated_width(GTK_WIDGET(entry->view)) &&
-          geometry.height == gtk_widget_get_allocated_height(GTK_WIDGET(entry->view))) {
-        asked_for_geometry = false;
-      }
-      if (asked_for_geometry) {
-        if (geometry.width > 0) width = geometry.width;
-        if (geometry.height > 0) height = geometry.height;
-        x = geometry.x;
-        y = geometry.y;
-      }
-      gtk_window_set_default_size(GTK_WINDOW(window), width, height);
-      gtk_window_move(GTK_WINDOW(window), x, y);
-      gtk_window_set_resizable(GTK_WINDOW(window),
-                               webkit_window_properties_get_resizable(properties));
+      gtk_window_set_default_size(GTK_WINDOW(window), placement.frame.size.width,
+                                  placement.frame.size.height);
+      gtk_window_move(GTK_WINDOW(window), placement.frame.position.x, placement.frame.position.y);
+      gtk_window_set_resizable(GTK_WINDOW(window), placement.resizable ? TRUE : FALSE);
       gtk_window_set_transient_for(GTK_WINDOW(window), nullptr);
       const gchar* title = webkit_web_view_get_title(popup);
       gtk_window_set_title(GTK_WINDOW(window), title != nullptr ? title : "");
@@ -746,11 +742,12 @@ class GtkBackend final : public Backend {
       std::string label = entry->label;
       auto it = self->views_.find(label);
       if (it == self->views_.end()) return;
-      // The entry stays alive until the view's own signals can no longer fire.
-      std::unique_ptr<WebViewEntry> owned = std::move(it->second);
+      // The view's own signals can no longer reach the entry; the plain windows opened from it
+      // hold it until they are gone.
+      std::shared_ptr<WebViewEntry> owned = std::move(it->second);
       self->views_.erase(it);
       g_signal_handlers_disconnect_by_data(owned->view, owned.get());
-      self->retired_.push_back(std::move(owned));
+      owned.reset();
       if (self->host_ != nullptr) self->host_->on_window_destroyed(label);
     });
   }
@@ -758,14 +755,12 @@ class GtkBackend final : public Backend {
   BackendSettings settings_;
   std::string extension_dir_;
   BackendHost* host_ = nullptr;
-  GtkApplication* app_ = nullptr;
-  WebKitWebContext* context_ = nullptr;
-  WebKitWebContext* ephemeral_context_ = nullptr;
-  std::map<std::string, std::unique_ptr<WebViewEntry>, std::less<>> views_;
-  std::vector<std::unique_ptr<WebViewEntry>> retired_;
+  GObjectPtr<GtkApplication> app_;
+  GObjectPtr<WebKitWebContext> context_;
+  GObjectPtr<WebKitWebContext> ephemeral_context_;
+  std::map<std::string, std::shared_ptr<WebViewEntry>, std::less<>> views_;
   std::optional<int> exit_code_;
   bool activated_ = false;
-  bool running_ = false;
 };
 
 }  // namespace

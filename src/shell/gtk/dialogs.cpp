@@ -6,18 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/guarded.h"
+#include "shell/gtk/texts.h"
 
 namespace vostrel::shell::gtk {
 namespace {
-
-// The application's file dialogs speak French, whatever the session's language.
-constexpr char kCancelLabel[] = "_Annuler";
-constexpr char kOpenLabel[] = "_Ouvrir";
-constexpr char kSaveLabel[] = "_Enregistrer";
-constexpr char kOpenFileTitle[] = "Ouvrir un fichier";
-constexpr char kOpenFolderTitle[] = "Choisir un dossier";
-constexpr char kSaveTitle[] = "Enregistrer le fichier";
 
 // What a dialog answers through. Its "response" handler owns it, so it is freed with the
 // dialog: a dialog destroyed without a response (its parent window went first, or the
@@ -136,15 +130,16 @@ void apply_default_path(GtkFileChooser* chooser, const FileDialogOptions& option
     gtk_file_chooser_set_filename(chooser, path.c_str());
     return;
   }
-  gchar* folder = g_path_get_dirname(path.c_str());
-  if (absolute && is_folder(folder)) gtk_file_chooser_set_current_folder(chooser, folder);
-  g_free(folder);
+  GCharPtr folder(g_path_get_dirname(path.c_str()));
+  if (absolute && is_folder(folder.get())) {
+    gtk_file_chooser_set_current_folder(chooser, folder.get());
+  }
   if (options.mode == FileDialogOptions::Mode::kSave) {
-    gchar* name = g_path_get_basename(path.c_str());
-    if (name[0] != '\0' && std::string_view(name) != "/" && std::string_view(name) != ".") {
-      gtk_file_chooser_set_current_name(chooser, name);
+    GCharPtr name(g_path_get_basename(path.c_str()));
+    const std::string_view base(name.get());
+    if (!base.empty() && base != "/" && base != ".") {
+      gtk_file_chooser_set_current_name(chooser, name.get());
     }
-    g_free(name);
   }
 }
 
@@ -153,9 +148,8 @@ std::vector<std::string> chosen_paths(GtkFileChooser* chooser) {
   std::vector<std::string> paths;
   GSList* files = gtk_file_chooser_get_files(chooser);
   for (GSList* item = files; item != nullptr; item = item->next) {
-    gchar* path = g_file_get_path(G_FILE(item->data));
-    if (path != nullptr) paths.emplace_back(path);
-    g_free(path);
+    GCharPtr path(g_file_get_path(G_FILE(item->data)));
+    if (path != nullptr) paths.emplace_back(path.get());
   }
   g_slist_free_full(files, g_object_unref);
   return paths;

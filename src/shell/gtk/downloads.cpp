@@ -4,25 +4,21 @@
 #include <string>
 
 #include "shell/gtk/compat.h"
+#include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/guarded.h"
+#include "shell/gtk/texts.h"
 
 namespace vostrel::shell::gtk {
 namespace {
 
-constexpr char kTitle[] = "Enregistrer le fichier";
-constexpr char kCancelLabel[] = "_Annuler";
-constexpr char kSaveLabel[] = "_Enregistrer";
 constexpr char kPendingKey[] = "vostrel-pending-download";
 
 // A download held until its dialog is answered. The dialog owns it (object data); `settled`
 // turns true once the download has a destination or has been cancelled, so it is decided once.
 struct PendingDownload {
   explicit PendingDownload(WebKitDownload* d) : download(WEBKIT_DOWNLOAD(g_object_ref(d))) {}
-  ~PendingDownload() { g_object_unref(download); }
-  PendingDownload(const PendingDownload&) = delete;
-  PendingDownload& operator=(const PendingDownload&) = delete;
 
-  WebKitDownload* download;
+  GObjectPtr<WebKitDownload> download;
   bool settled = false;
 };
 
@@ -35,38 +31,36 @@ PendingDownload* pending_of(gpointer dialog) {
 void cancel(PendingDownload& pending) {
   if (pending.settled) return;
   pending.settled = true;
-  webkit_download_cancel(pending.download);
+  webkit_download_cancel(pending.download.get());
 }
 
 // The chosen file as the download's destination (a file URI in the 4.1 API). An existing file
 // may be replaced only because the dialog has just asked the user about it.
 void accept(PendingDownload& pending, const gchar* uri) {
   if (pending.settled) return;
-  gchar* path = g_filename_from_uri(uri, nullptr, nullptr);
+  GCharPtr path(g_filename_from_uri(uri, nullptr, nullptr));
   if (path == nullptr) {
     cancel(pending);
     return;
   }
-  bool exists = g_file_test(path, G_FILE_TEST_EXISTS);
-  g_free(path);
+  bool exists = g_file_test(path.get(), G_FILE_TEST_EXISTS);
   pending.settled = true;
-  webkit_download_set_allow_overwrite(pending.download, exists);
-  webkit_download_set_destination(pending.download, uri);
+  webkit_download_set_allow_overwrite(pending.download.get(), exists);
+  webkit_download_set_destination(pending.download.get(), uri);
 }
 
 void on_dialog_response(GtkDialog* dialog, gint response, gpointer) {
   guarded([&] {
     PendingDownload* pending = pending_of(dialog);
     if (pending == nullptr) return;
-    gchar* uri = response == GTK_RESPONSE_ACCEPT
+    GCharPtr uri(response == GTK_RESPONSE_ACCEPT
                      ? gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(dialog))
-                     : nullptr;
+                     : nullptr);
     if (uri != nullptr) {
-      accept(*pending, uri);
+      accept(*pending, uri.get());
     } else {
       cancel(*pending);
     }
-    g_free(uri);
   });
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
@@ -119,8 +113,8 @@ bool ask(WebKitDownload* download, const gchar* suggested) {
   auto pending = std::make_unique<PendingDownload>(download);
 
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
-      kTitle, GTK_WINDOW(toplevel), GTK_FILE_CHOOSER_ACTION_SAVE, kCancelLabel, GTK_RESPONSE_CANCEL,
-      kSaveLabel, GTK_RESPONSE_ACCEPT, nullptr);
+      kSaveTitle, GTK_WINDOW(toplevel), GTK_FILE_CHOOSER_ACTION_SAVE, kCancelLabel,
+      GTK_RESPONSE_CANCEL, kSaveLabel, GTK_RESPONSE_ACCEPT, nullptr);
   GtkWindow* window = GTK_WINDOW(dialog);
   gtk_window_set_modal(window, TRUE);
   gtk_window_set_destroy_with_parent(window, TRUE);

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+#include "shell/gtk/gobject_ptr.h"
+
 namespace vostrel::shell::gtk {
 namespace {
 
@@ -39,10 +41,8 @@ Result<GDBusConnection*> session_bus() {
 // D-Bus strings must be UTF-8; a text that is not is passed with its bad bytes replaced.
 std::string valid_utf8(const std::string& text) {
   if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
-  gchar* fixed = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-  std::string result(fixed);
-  g_free(fixed);
-  return result;
+  GCharPtr fixed(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
+  return fixed.get();
 }
 
 // The call's answer arrives on the main loop (the default main context: workers push none).

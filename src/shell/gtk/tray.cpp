@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/guarded.h"
 #include "shell/gtk/icon_bytes.h"
 
 namespace vostrel::shell::gtk {
@@ -79,23 +81,22 @@ Result<IconFile> write_icon(const IconPixels& icon) {
     return err("the tray icon's pixels do not match its size");
   }
   const std::string name = application_name();
-  gchar* folder = g_build_filename(g_get_user_runtime_dir(), name.c_str(), nullptr);
-  IconFile file{folder, name};
-  g_free(folder);
+  GCharPtr folder(g_build_filename(g_get_user_runtime_dir(), name.c_str(), nullptr));
+  IconFile file{folder.get(), name};
   if (g_mkdir_with_parents(file.folder.c_str(), 0700) != 0 ||
       g_chmod(file.folder.c_str(), 0700) != 0) {
     return err("cannot create the tray icon's folder " + file.folder + ": " + g_strerror(errno));
   }
 
   GBytes* bytes = icon_bytes(icon);
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
-                                                icon.height, icon.width * 4);
-  g_bytes_unref(bytes);
+  GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
+                                                         icon.width, icon.height, icon.width * 4));
+  g_bytes_unref(bytes);  // the pixbuf holds its own reference
   const std::string path = file.folder + "/" + name + ".png";
   const std::string partial = path + "." + std::to_string(getpid()) + ".part";
   GError* error = nullptr;
-  const gboolean saved = gdk_pixbuf_save(pixbuf, partial.c_str(), "png", &error, nullptr);
-  g_object_unref(pixbuf);
+  const gboolean saved = gdk_pixbuf_save(pixbuf.get(), partial.c_str(), "png", &error, nullptr);
+  pixbuf.reset();
   if (!saved) {
     (void)g_remove(partial.c_str());
     return err("cannot write the tray icon: " + gerror_text(error, "unknown error"));
@@ -110,12 +111,10 @@ Result<IconFile> write_icon(const IconPixels& icon) {
 }
 
 void on_activate(GtkMenuItem*, gpointer data) {
-  // No exception may unwind through GLib.
-  try {
+  guarded([&] {
     const auto* item = static_cast<const ItemData*>(data);
     if (item->entry->on_item) item->entry->on_item(*item->id);
-  } catch (...) {
-  }
+  });
 }
 
 bool is_utf8(const std::string& text) {

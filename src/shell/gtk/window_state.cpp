@@ -9,6 +9,8 @@
 #include <gdk/gdkx.h>
 #endif
 
+#include "shell/gtk/gobject_ptr.h"
+
 namespace vostrel::shell::gtk {
 namespace {
 
@@ -58,12 +60,11 @@ bool dark_theme(GtkWidget* widget) {
   gchar* theme = nullptr;
   g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
                &theme, nullptr);
+  GCharPtr owned_theme(theme);
   bool dark = prefer_dark != FALSE;
   if (theme != nullptr) {
-    gchar* lower = g_ascii_strdown(theme, -1);
-    dark = dark || g_str_has_suffix(lower, "-dark") || g_str_has_suffix(lower, ":dark");
-    g_free(lower);
-    g_free(theme);
+    GCharPtr lower(g_ascii_strdown(theme, -1));
+    dark = dark || g_str_has_suffix(lower.get(), "-dark") || g_str_has_suffix(lower.get(), ":dark");
   }
   return dark;
 }

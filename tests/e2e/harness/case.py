@@ -17,6 +17,9 @@ class AppTestCase(unittest.TestCase):
     sandbox = None
     service = None
     x11 = None
+    # What a class runs beside its session, {attribute: make(cls)}: each made object has start()
+    # (answering itself) and stop(), and is there as cls.<attribute> for the class's tests.
+    class_helpers = {}
 
     @classmethod
     def setUpClass(cls):
@@ -29,9 +32,22 @@ class AppTestCase(unittest.TestCase):
             cls.sandbox.stop()
             raise
         cls.x11 = X11(cls.sandbox)
+        started = []
+        try:
+            for attribute, make in cls.class_helpers.items():
+                started.append(make(cls).start())
+                setattr(cls, attribute, started[-1])
+        except BaseException:
+            for helper in reversed(started):
+                helper.stop()
+            cls.service.stop()
+            cls.sandbox.stop()
+            raise
 
     @classmethod
     def tearDownClass(cls):
+        for attribute in reversed(list(cls.class_helpers)):
+            getattr(cls, attribute).stop()
         cls.service.stop()
         cls.sandbox.stop()
 

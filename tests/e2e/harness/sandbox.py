@@ -2,7 +2,6 @@
 own home and XDG folders, and a recording stand-in for xdg-open first on PATH. Nothing of the
 developer's desktop leaks in, and everything it starts is stopped again."""
 import ctypes
-import json
 import os
 import select
 import shutil
@@ -11,6 +10,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+from .records import read_records, remove_file
 
 SCREEN_WIDTH = 1920
 SCREEN_HEIGHT = 1080
@@ -158,17 +159,10 @@ class Sandbox:
 
     def opened_urls(self):
         """The argument lists that xdg-open was started with, in order."""
-        try:
-            with open(self.opener_log) as f:
-                return [json.loads(line) for line in f if line.strip()]
-        except FileNotFoundError:
-            return []
+        return read_records(self.opener_log)
 
     def clear_opened_urls(self):
-        try:
-            os.remove(self.opener_log)
-        except FileNotFoundError:
-            pass
+        remove_file(self.opener_log)
 
 
 def start_process(argv, **options):

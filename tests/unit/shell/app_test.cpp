@@ -147,24 +147,22 @@ TEST_F(AppTest, MainWindowFromTheConfigurationEntry) {
 
 TEST_F(AppTest, NavigationAndNewWindowDecisions) {
   shell::Builder builder = builder_with_setup();
-  shell::WindowOptions options;
-  fake_.while_running = [&](FakeBackend& fake, BackendHost&) {
-    options = fake.windows.at("main");
+  const std::string home = service_origin() + "/fr/rooms";
+  fake_.while_running = [&](FakeBackend& fake, BackendHost& host) {
+    EXPECT_TRUE(host.on_navigation("main", home));
+    EXPECT_TRUE(host.on_navigation("main", "vostrel-app://localhost/index.html"));
+    EXPECT_TRUE(host.on_navigation("main", "http://[::1"));  // does not parse: allowed
+    EXPECT_TRUE(host.on_new_window("main", service_origin() + "/other"));
+    EXPECT_FALSE(host.on_new_window("main", "http://[::1"));  // does not parse: refused
+    EXPECT_FALSE(host.on_new_window("unknown", service_origin() + "/other"));  // no window: no hook
     fake.quit(0);
   };
   ASSERT_TRUE(builder.run(make_context(), forward_to(fake_)).ok());
-  ASSERT_TRUE(options.on_navigation && options.on_new_window);
-  const std::string home = service_origin() + "/fr/rooms";
-  EXPECT_TRUE(options.on_navigation(home));
-  EXPECT_TRUE(options.on_navigation("vostrel-app://localhost/index.html"));
-  EXPECT_TRUE(options.on_navigation("http://[::1"));  // does not parse: allowed without the hook
-  EXPECT_TRUE(options.on_new_window(service_origin() + "/other", {}));
-  EXPECT_FALSE(options.on_new_window("http://[::1", {}));  // does not parse: refused
 }
 
 TEST(MainWindowHandlers, SignInUrlsGoToTheOpenerInNormalisedForm) {
   std::vector<std::string> opened;
-  lib::SystemOpener record = [&](std::string_view url) { opened.emplace_back(url); };
+  lib::BrowserOpener record = [&](std::string_view url) { opened.emplace_back(url); };
   std::string upper_host(lib::service_bare_domain());
   for (char& c : upper_host) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
@@ -173,10 +171,10 @@ TEST(MainWindowHandlers, SignInUrlsGoToTheOpenerInNormalisedForm) {
   EXPECT_FALSE(lib::handle_main_navigation(odd.value(), record));
   auto sign_in = web::Url::parse(service_origin() + "/fr/sign-in?system_oauth=1");
   ASSERT_TRUE(sign_in.ok());
-  EXPECT_FALSE(lib::handle_main_new_window(sign_in.value(), {}, record));
+  EXPECT_FALSE(lib::handle_main_new_window(sign_in.value(), record));
   auto plain = web::Url::parse(service_origin() + "/fr/sign-in");
   EXPECT_TRUE(lib::handle_main_navigation(plain.value(), record));
-  EXPECT_TRUE(lib::handle_main_new_window(plain.value(), {}, record));
+  EXPECT_TRUE(lib::handle_main_new_window(plain.value(), record));
 
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(opened[0], service_origin() + "/FR/OAuth-Browser?x=1");
@@ -192,7 +190,7 @@ TEST(MainWindowHandlers, SignInUrlsGoToTheOpenerInNormalisedForm) {
     ASSERT_TRUE(other.ok());
     ASSERT_TRUE(lib::should_open_in_system_browser(other.value())) << "the rule ignores schemes";
     EXPECT_FALSE(lib::handle_main_navigation(other.value(), record));
-    EXPECT_FALSE(lib::handle_main_new_window(other.value(), {}, record));
+    EXPECT_FALSE(lib::handle_main_new_window(other.value(), record));
   }
   EXPECT_TRUE(opened.empty());
 }

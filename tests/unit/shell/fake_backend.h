@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "shell/backend.h"
+#include "shell/texts.h"
 
 namespace vostrel::shell::testing {
 
@@ -119,13 +120,13 @@ class FakeBackend final : public Backend {
   }
   bool has_window(std::string_view label) const override { return windows.count(label) != 0; }
   Result<void> navigate(std::string_view label, std::string_view url) override {
-    if (!has_window(label)) return err("window not found");
+    if (!has_window(label)) return err(kWindowNotFound);
     if (refusing.count(label) != 0) return err("the web view refused");
     actions.push_back("navigate " + std::string(label) + " " + std::string(url));
     return {};
   }
   Result<void> evaluate_script(std::string_view label, std::string_view script) override {
-    if (!has_window(label)) return err("window not found");
+    if (!has_window(label)) return err(kWindowNotFound);
     if (refusing.count(label) != 0) return err("the web view refused");
     evaluated.emplace_back(std::string(label), std::string(script));
     actions.push_back("eval " + std::string(label) + " " + std::string(script));
@@ -139,40 +140,40 @@ class FakeBackend final : public Backend {
     return done;
   }
   Result<void> show(std::string_view label) override {
-    if (!has_window(label)) return err("window not found");
+    if (!has_window(label)) return err(kWindowNotFound);
     actions.push_back("show " + std::string(label));
     return {};
   }
   Result<void> focus(std::string_view label) override {
-    if (!has_window(label)) return err("window not found");
+    if (!has_window(label)) return err(kWindowNotFound);
     actions.push_back("focus " + std::string(label));
     return {};
   }
   Result<void> clear_all_browsing_data(std::string_view label) override {
-    if (!has_window(label)) return err("window not found");
+    if (!has_window(label)) return err(kWindowNotFound);
     actions.push_back("clear " + std::string(label));
     return {};
   }
   Result<std::string> url(std::string_view label) const override {
     auto it = windows.find(label);
-    if (it == windows.end()) return err("window not found");
+    if (it == windows.end()) return err(kWindowNotFound);
     return it->second.start_url;
   }
 
   Result<WindowState> window_state(std::string_view label) const override {
     auto it = states.find(label);
-    if (it == states.end()) return err("window not found");
+    if (it == states.end()) return err(kWindowNotFound);
     return it->second;
   }
   Result<void> toggle_maximize(std::string_view label) override {
     auto it = states.find(label);
-    if (it == states.end()) return err("window not found");
+    if (it == states.end()) return err(kWindowNotFound);
     it->second.maximized = !it->second.maximized;
     toggled_maximize.emplace_back(label);
     return {};
   }
   Result<void> toggle_devtools(std::string_view label) override {
-    if (!has_window(label)) return err("window not found");
+    if (!has_window(label)) return err(kWindowNotFound);
     toggled_devtools.emplace_back(label);
     return {};
   }
@@ -208,10 +209,6 @@ class FakeBackend final : public Backend {
   }
 
  private:
-  Result<void> known(std::string_view label) const {
-    if (!has_window(label)) return err("window not found");
-    return {};
-  }
   std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<std::function<void()>> jobs_;
