@@ -8,39 +8,19 @@
 
 #include "fuzz_check.h"
 #include "web/url.h"
+#include "web/url_parts.h"
 
 namespace {
 
 using vostrel::fuzz::check;
 using vostrel::web::Url;
 
-std::string rebuilt_href(const Url& url) {
-  std::string rebuilt(url.scheme());
-  rebuilt += ':';
-  if (url.has_host()) {
-    rebuilt += "//";
-    rebuilt += url.username();
-    if (!url.password().empty()) {
-      rebuilt += ':';
-      rebuilt += url.password();
-    }
-    if (!url.username().empty() || !url.password().empty()) rebuilt += '@';
-    rebuilt += url.host();
-    if (url.port()) rebuilt += ":" + std::to_string(*url.port());
-  } else if (!url.has_opaque_path() && url.path().substr(0, 2) == "//") {
-    rebuilt += "/.";
-  }
-  rebuilt += url.path();
-  if (url.query()) rebuilt += "?" + std::string(*url.query());
-  if (url.fragment()) rebuilt += "#" + std::string(*url.fragment());
-  return rebuilt;
-}
-
 void check_url(const Url& url) {
   const auto again = Url::parse(url.href());
   check(again.ok(), "a serialisation parses", url.href());
   check(again->href() == url.href(), "a serialisation parses to itself", url.href());
-  check(rebuilt_href(url) == url.href(), "the parts make up the serialisation", url.href());
+  check(vostrel::web::testing::href_from_parts(url) == url.href(),
+        "the parts make up the serialisation", url.href());
   (void)url.origin();
 }
 

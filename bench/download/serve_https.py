@@ -12,7 +12,6 @@ import argparse
 import http.server
 import json
 import os
-import socketserver
 import ssl
 import sys
 import threading
@@ -20,7 +19,7 @@ import threading
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "unit", "app_updater"))
 
-from update_server import make_certificates  # noqa: E402
+from update_server import Server, make_certificates  # noqa: E402
 
 CHUNK = 1 << 20
 
@@ -60,14 +59,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(body[start:start + CHUNK])
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
             pass
-
-
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
-    def handle_error(self, request, client_address):
-        pass
 
 
 def main():

@@ -11,31 +11,14 @@
 #include <vector>
 
 #include "web/url.h"
+#include "web/url_parts.h"
 
 namespace vostrel::web {
 namespace {
 
 // The serialisation is made of its parts in order, with their delimiters.
 void expect_parts_make_href(const Url& url) {
-  std::string rebuilt(url.scheme());
-  rebuilt += ':';
-  if (url.has_host()) {
-    rebuilt += "//";
-    rebuilt += url.username();
-    if (!url.password().empty()) {
-      rebuilt += ':';
-      rebuilt += url.password();
-    }
-    if (!url.username().empty() || !url.password().empty()) rebuilt += '@';
-    rebuilt += url.host();
-    if (url.port()) rebuilt += ":" + std::to_string(*url.port());
-  } else if (!url.has_opaque_path() && url.path().substr(0, 2) == "//") {
-    rebuilt += "/.";
-  }
-  rebuilt += url.path();
-  if (url.query()) rebuilt += "?" + std::string(*url.query());
-  if (url.fragment()) rebuilt += "#" + std::string(*url.fragment());
-  EXPECT_EQ(rebuilt, url.href());
+  EXPECT_EQ(testing::href_from_parts(url), url.href());
 }
 
 void expect_reparses_to_itself(const Url& url) {
