@@ -14,7 +14,7 @@ void emit_status(const shell::AppHandle& app) {
   const bool enabled = updater_enabled(app);
   const UpdateStatusPayload status = store->snapshot(enabled);
   // Nobody can act on a lost event: the store keeps its state and the caller goes on.
-  (void)app.emit(kStatusEvent, status_json(status));
+  (void)app.emit_json_text(kStatusEvent, status_json_text(status));
 }
 
 UpdateStatusPayload updater_get_status(const shell::AppHandle& app, UpdaterStore& store) {

@@ -98,8 +98,9 @@ GateDecision pass_command_gate(const CommandGate& gate, CommandCall call) {
   // 5. Check.
   const bool check_applies = parts.is_plugin || app_acl_present || !caller.is_local();
   if (check_applies && grants.empty() && call.command_key != kChannelFetchCommand) {
-    return GateDecision(std::in_place_type<Refused>, not_allowed_text(call.command_key),
-                        std::move(call.answer));
+    // Braced: clang before 16 does not build an aggregate from parentheses.
+    return GateDecision(std::in_place_type<Refused>,
+                        Refused{not_allowed_text(call.command_key), std::move(call.answer)});
   }
   return GateDecision(std::in_place_type<Admitted>, std::move(call.command_key), parts,
                       std::move(call.arguments), std::move(call.answer), std::move(grants));

@@ -59,7 +59,7 @@ class JsonEncoder {
   }
   template <typename... T>
   nlohmann::json value(const std::variant<T...>& either) {
-    return std::visit([this](const auto& v) { return value(v); }, either);
+    return std::visit([this](const auto& v) { return this->value(v); }, either);
   }
   // Records provide `nlohmann::json encode(JsonEncoder&, const Record&)`, found by lookup.
   template <typename T>

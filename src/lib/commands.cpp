@@ -78,12 +78,13 @@ void run_body(std::string_view name, context::InvokedCommand& call, const shell:
     // Injected: the application, then the store from the managed state.
     auto store = app_updater::updater_store(app);
     if (!store) return path->reject(std::string(kStoreNotManaged));
-    return path->resolve(app_updater::status_json(app_updater::updater_get_status(app, *store)));
+    return path->resolve_json_text(
+        app_updater::status_json_text(app_updater::updater_get_status(app, *store)));
   }
   if (name == "updater_check") {
     auto checked = app_updater::updater_check(app);
     if (!checked.ok()) return path->reject(checked.error());
-    return path->resolve(app_updater::status_json(checked.value()));
+    return path->resolve_json_text(app_updater::status_json_text(checked.value()));
   }
   if (name == "updater_download") return answer(path, app_updater::updater_download(app));
   if (name == "updater_install_relaunch") {

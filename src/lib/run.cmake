@@ -18,6 +18,7 @@ vostrel_library(vostrel_lib
     vostrel::vostrel_plugin_notification
     vostrel::vostrel_plugin_deep_link
     vostrel::vostrel_plugin_updater
+    vostrel::vostrel_plugin_updater_download
     vostrel::vostrel_app_updater
     vostrel::vostrel_plugin_dialog
     Threads::Threads)

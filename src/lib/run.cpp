@@ -17,6 +17,7 @@
 #include "plugins/notification.h"
 #include "plugins/opener.h"
 #include "plugins/updater.h"
+#include "plugins/updater_download.h"
 #include "shell/app.h"
 #include "shell/gtk/backend.h"
 
@@ -39,7 +40,7 @@ int run() {
   builder.plugin(plugins::opener_plugin());
   builder.plugin(plugins::notification_plugin());
   builder.plugin(plugins::deep_link_plugin());
-  builder.plugin(plugins::updater_plugin());
+  builder.plugin(plugins::updater_plugin({{}, plugins::updater_page_commands()}));
   builder.plugin(plugins::dialog_plugin());
   builder.invoke_handler(dispatch_command);
   // The update store: phase idle, the running version, for the application's life.

@@ -1,4 +1,5 @@
-#The update archive's minisign signature check over libsodium.
-vostrel_library(
-    vostrel_plugin_updater_signature SOURCES ${CMAKE_CURRENT_LIST_DIR} /
-    updater_signature.cpp PUBLIC_DEPS vostrel::vostrel_web_codec PRIVATE_DEPS PkgConfig::SODIUM)
+# The update archive's minisign signature check over libsodium.
+vostrel_library(vostrel_plugin_updater_signature
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/updater_signature.cpp
+  PUBLIC_DEPS vostrel::vostrel_web_codec
+  PRIVATE_DEPS PkgConfig::SODIUM)

@@ -1,11 +1,8 @@
 #include "shell/app.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 
 #include "context/command_arguments.h"
@@ -18,6 +15,7 @@
 #include "shell/dirs.h"
 #include "shell/ipc.h"
 #include "shell/ipc_script.h"
+#include "shell/restart.h"
 #include "shell/window.h"
 #include "shell/window_commands.h"
 #include "web/invoke_key.h"
@@ -50,30 +48,6 @@ class PageAnswer final : public context::CallAnswer {
   }
   PageResponder respond_;
 };
-
-// The program's own arguments, for a restart.
-std::vector<std::string> own_arguments() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  std::size_t start = 0;
-  while (start < all.size()) {
-    std::size_t end = all.find('\0', start);
-    if (end == std::string::npos) end = all.size();
-    args.push_back(all.substr(start, end - start));
-    start = end + 1;
-  }
-  return args;
-}
-
-void relaunch() {
-  std::vector<std::string> args = own_arguments();
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::fflush(nullptr);
-  execv("/proc/self/exe", argv.data());
-}
 
 web::Url local_origin_url() {
   auto url = web::Url::parse(context::kLocalOrigin);
@@ -292,7 +266,7 @@ void AppCore::on_page_call(const PageCall& call, PageResponder respond) {
     }
   }
 
-  CallSite site{handle(), window->first, window->first};
+  CallSite site{handle(), window->first, window->first, std::string(call.origin)};
   context::CommandCall command{
       std::string(call.command),
       std::move(caller).value(),
@@ -374,13 +348,14 @@ void AppCore::deliver_to_pages(const std::vector<PageDelivery>& deliveries, cons
   const std::string name = to_json_text(event.name);
   struct Script {
     std::string label;
+    std::string origin;
     EventId listener;
     std::string text;
   };
   std::vector<Script> scripts;
   for (const auto& delivery : deliveries) {
     scripts.push_back(
-        {delivery.webview_label, delivery.id,
+        {delivery.webview_label, delivery.origin, delivery.id,
          "window.__VOSTREL_INTERNALS__&&window.__VOSTREL_INTERNALS__.dispatchEvent(" +
              std::to_string(delivery.handler) + ",{\"event\":" + name +
              ",\"id\":" + std::to_string(delivery.id) + ",\"payload\":" + payload + "});"});
@@ -389,10 +364,12 @@ void AppCore::deliver_to_pages(const std::vector<PageDelivery>& deliveries, cons
     auto core = self.lock();
     if (!core || core->backend_ == nullptr) return;
     // A listener forgotten meanwhile belonged to a document that has gone: the view now shows
-    // another one, whose handlers may bear the same numbers.
+    // another one, whose handlers may bear the same numbers. A delivery still on its way when
+    // the document changes is run only in a document of the listener's origin that got the
+    // internal object.
     for (const auto& script : scripts) {
       if (core->events_.contains(script.listener)) {
-        (void)core->backend_->evaluate_script(script.label, script.text);
+        (void)core->backend_->evaluate_in_document(script.label, script.origin, script.text);
       }
     }
   });
@@ -436,7 +413,8 @@ bool AppCore::handle_event_command(context::InvokedCommand& call, const CallSite
     auto handler = integer("handler");
     if (!handler)
       return fail("invalid args `handler` for command `listen`: expected an integer"), true;
-    answer->resolve(events_.listen_page(std::move(*event), site.webview_label, *handler));
+    answer->resolve(
+        events_.listen_page(std::move(*event), site.webview_label, site.origin, *handler));
   } else if (name == "unlisten") {
     auto id = integer("eventId");
     if (!id)
@@ -603,6 +581,9 @@ Builder& Builder::setup(SetupHook hook) {
 Result<int> Builder::run(context::ApplicationContext context, const BackendFactory& make_backend) {
   auto key = web::make_invoke_key();
   if (!key.ok()) return err(key.error());
+  // Read now: a restart after an update starts the program at this path, which by then holds
+  // the new program, with the arguments this one was given.
+  const Result<std::filesystem::path> program = own_program();
 
   BackendSettings settings;
   settings.application_id = context.configuration.identifier;
@@ -636,7 +617,13 @@ Result<int> Builder::run(context::ApplicationContext context, const BackendFacto
   core->detach();
   bool restart = core->restart_requested();
   backend.reset();
-  if (restart && status.ok()) relaunch();
+  if (!restart || !status.ok()) return status;
+  Result<void> started = err(program.ok() ? std::string() : program.error());
+  if (program.ok()) started = start_program(program.value(), settings.arguments);
+  if (!started.ok()) {
+    // The event loop has ended and nobody is left to tell: the reason goes to standard error.
+    std::fprintf(stderr, "vostrel-desktop: restart failed: %s\n", started.error().c_str());
+  }
   return status;
 }
 

@@ -88,6 +88,7 @@ struct CallSite {
   AppHandle app;
   std::string window_label;
   std::string webview_label;
+  std::string origin;  // the calling document's origin, serialised
 };
 
 // Takes an admitted call (moving from it) and answers true when it knows the command; answers

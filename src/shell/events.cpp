@@ -17,15 +17,16 @@ EventId EventRegistry::listen(std::string event, EventHandler handler) {
   std::lock_guard lock(mutex_);
   EventId id = next_id_++;
   listeners_.push_back(
-      {id, std::move(event), {}, 0, std::make_shared<EventHandler>(std::move(handler))});
+      {id, std::move(event), {}, {}, 0, std::make_shared<EventHandler>(std::move(handler))});
   return id;
 }
 
 EventId EventRegistry::listen_page(std::string event, std::string webview_label,
-                                   std::int64_t handler) {
+                                   std::string origin, std::int64_t handler) {
   std::lock_guard lock(mutex_);
   EventId id = next_id_++;
-  listeners_.push_back({id, std::move(event), std::move(webview_label), handler, nullptr});
+  listeners_.push_back(
+      {id, std::move(event), std::move(webview_label), std::move(origin), handler, nullptr});
   return id;
 }
 
@@ -52,7 +53,7 @@ std::vector<PageDelivery> EventRegistry::emit(const std::string& event,
       if (l.handler) {
         if (!webview_label) own.emplace_back(l.id, l.handler);
       } else if (!webview_label || *webview_label == l.webview_label) {
-        pages.push_back({l.webview_label, l.id, l.page_handler});
+        pages.push_back({l.webview_label, l.origin, l.id, l.page_handler});
       }
     }
   }

@@ -26,6 +26,7 @@ using EventHandler = std::function<void(const Event&)>;
 // One page listener that an emission reaches.
 struct PageDelivery {
   std::string webview_label;
+  std::string origin;  // of the document that listens
   EventId id = 0;
   std::int64_t handler = 0;  // the page's own number for its handler
 };
@@ -37,7 +38,9 @@ bool is_valid_event_name(std::string_view name);
 class EventRegistry {
  public:
   EventId listen(std::string event, EventHandler handler);
-  EventId listen_page(std::string event, std::string webview_label, std::int64_t handler);
+  // A listener of the document of `origin` in the web view `webview_label`.
+  EventId listen_page(std::string event, std::string webview_label, std::string origin,
+                      std::int64_t handler);
   void unlisten(EventId id);
   // Drops every listener of a web view (its document went away).
   void forget_webview(std::string_view webview_label);
@@ -58,6 +61,7 @@ class EventRegistry {
     EventId id;
     std::string event;
     std::string webview_label;  // empty for an application listener
+    std::string origin;         // of the listening document
     std::int64_t page_handler = 0;
     std::shared_ptr<EventHandler> handler;
   };

@@ -46,7 +46,8 @@ struct OriginPattern {
 // components does not compile.
 Result<OriginPattern> parse_origin_pattern(std::string_view text);
 
-// True when each of the URL's eight components matches. Never fails and never allocates.
+// True when each of the URL's eight components matches. Never fails; allocates only for a
+// component outside the common shapes matched against a long text (url_pattern::Component).
 bool origin_pattern_matches(const OriginPattern& pattern, const Url& url) noexcept;
 
 // Parses `url_text` first; a text that is not a valid URL matches nothing. Allocates.

@@ -1,6 +1,10 @@
 #include "web/url_pattern_component.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "web/url_pattern_tokenizer.h"
 #include "web/url_pattern_utf8.h"
@@ -210,15 +214,70 @@ bool has_line_terminator(std::string_view text) noexcept {
   return false;
 }
 
+// The (part, position) pairs from which the rest of a match is known to fail, for the two steps
+// of the matcher. Whether the rest matches depends on nothing else, so each pair is worked out
+// once: without this, a pattern of many wildcards backtracks exponentially (a 44-byte pattern
+// of wildcards before "https" ran for minutes against "ftp"). Small tables stay on the stack.
+class FailureMemo {
+ public:
+  enum Step : std::size_t { kFrom = 0, kRepeat = 1 };
+
+  FailureMemo(std::size_t parts, std::size_t positions)
+      : parts_(parts), positions_(positions), words_((2 * parts * positions + 63) / 64) {
+    if (words_ <= inline_.size()) {
+      data_ = inline_.data();
+      std::fill_n(data_, words_, std::uint64_t{0});
+    } else {
+      heap_.assign(words_, 0);
+      data_ = heap_.data();
+    }
+  }
+  FailureMemo(const FailureMemo&) = delete;
+  FailureMemo& operator=(const FailureMemo&) = delete;
+
+  bool failed(Step step, std::size_t part, std::size_t pos) const noexcept {
+    if (pos >= positions_) return false;
+    const std::size_t bit = index(step, part, pos);
+    return (data_[bit / 64] >> (bit % 64) & 1u) != 0;
+  }
+  void mark_failed(Step step, std::size_t part, std::size_t pos) noexcept {
+    if (pos >= positions_) return;
+    const std::size_t bit = index(step, part, pos);
+    data_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  }
+
+ private:
+  std::size_t index(Step step, std::size_t part, std::size_t pos) const noexcept {
+    return (step * parts_ + part) * positions_ + pos;
+  }
+
+  std::size_t parts_, positions_, words_;
+  std::array<std::uint64_t, 16> inline_;
+  std::vector<std::uint64_t> heap_;
+  std::uint64_t* data_ = nullptr;
+};
+
 // Backtracking matcher over a part list; each wildcard's possible ends are a contiguous run of
-// character boundaries, tried from the shortest.
+// character boundaries, tried from the shortest. A failure from a (part, position) pair is
+// remembered, so a match takes at most parts × positions² steps.
 class Matcher {
  public:
   Matcher(const Component& component, std::string_view text)
-      : parts_(component.parts), text_(text), delimiter_(component.delimiter) {}
+      : parts_(component.parts),
+        text_(text),
+        delimiter_(component.delimiter),
+        memo_(component.parts.size(), text.size() + 1) {}
 
   bool from(std::size_t i, std::size_t pos) const noexcept {
     if (i == parts_.size()) return pos == text_.size();
+    if (memo_.failed(FailureMemo::kFrom, i, pos)) return false;
+    const bool matched = match_from(i, pos);
+    if (!matched) memo_.mark_failed(FailureMemo::kFrom, i, pos);
+    return matched;
+  }
+
+ private:
+  bool match_from(std::size_t i, std::size_t pos) const noexcept {
     const Part& part = parts_[i];
     if (part.type == PartType::kFixedText) return fixed(i, part, pos);
     const bool bare = part.prefix.empty() && part.suffix.empty();
@@ -243,7 +302,6 @@ class Matcher {
     return false;
   }
 
- private:
   bool fixed(std::size_t i, const Part& part, std::size_t pos) const noexcept {
     const std::size_t n = part.value.size();
     switch (part.modifier) {
@@ -266,6 +324,12 @@ class Matcher {
 
   // prefix R (suffix prefix R)* suffix, with the first prefix already read.
   bool repeat(std::size_t i, const Part& part, std::size_t pos) const noexcept {
+    if (memo_.failed(FailureMemo::kRepeat, i, pos)) return false;
+    const bool matched = match_repeat(i, part, pos);
+    if (!matched) memo_.mark_failed(FailureMemo::kRepeat, i, pos);
+    return matched;
+  }
+  bool match_repeat(std::size_t i, const Part& part, std::size_t pos) const noexcept {
     return each_end(part, pos, false, [&](std::size_t e) {
       if (!starts(e, part.suffix)) return false;
       const std::size_t after_suffix = e + part.suffix.size();
@@ -303,6 +367,7 @@ class Matcher {
   const std::vector<Part>& parts_;
   std::string_view text_;
   char delimiter_;
+  mutable FailureMemo memo_;
 };
 
 bool is_bare_full_wildcard(const Part& part) {

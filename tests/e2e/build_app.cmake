@@ -152,11 +152,27 @@ if(DEFINED NO_MAIN_PROGRAM)
   copy_program("${NO_MAIN_PROGRAM}")
 endif()
 # With UPDATER_PROGRAM, the same tree also yields, copied to that path, the program built with
-# updates configured: a public key (UPDATER_PUBKEY, or a text of the tests) for the endpoint on
-# the update server, whose certificate is made for the run (hence dangerousAcceptInvalidCerts).
+# updates configured: the public key of a test-only minisign key pair made once for this tree
+# (BINARY_DIR/update-key, no password; the tests sign their update archives with it) for the
+# endpoint on the update server, whose certificate is made for the run (hence
+# dangerousAcceptInvalidCerts).
 if(DEFINED UPDATER_PROGRAM)
-  if(NOT DEFINED UPDATER_PUBKEY)
-    set(UPDATER_PUBKEY "ZTJlLXRlc3Qta2V5")
+  set(key_dir "${BINARY_DIR}/update-key")
+  if(NOT EXISTS "${key_dir}/key.pub" OR NOT EXISTS "${key_dir}/key.key")
+    find_program(MINISIGN minisign REQUIRED)
+    file(REMOVE_RECURSE "${key_dir}")
+    file(MAKE_DIRECTORY "${key_dir}")
+    execute_process(COMMAND "${MINISIGN}" -G -W -p "${key_dir}/key.pub" -s "${key_dir}/key.key"
+                    RESULT_VARIABLE made OUTPUT_QUIET)
+    if(NOT made EQUAL 0)
+      message(FATAL_ERROR "minisign could not make the test key pair (${made})")
+    endif()
+  endif()
+  # The configuration names the key by the Base64 of its whole public key file.
+  execute_process(COMMAND base64 -w0 "${key_dir}/key.pub" OUTPUT_VARIABLE UPDATER_PUBKEY
+                  RESULT_VARIABLE encoded)
+  if(NOT encoded EQUAL 0 OR UPDATER_PUBKEY STREQUAL "")
+    message(FATAL_ERROR "the test public key could not be encoded")
   endif()
   string(REGEX REPLACE "\"pubkey\"[ \t]*:[ \t]*\"\""
          "\"pubkey\": \"${UPDATER_PUBKEY}\", \"dangerousAcceptInvalidCerts\": true" updater

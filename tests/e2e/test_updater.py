@@ -25,6 +25,11 @@ def status(enabled, phase, new_version=None, notes=None, progress=None, error=No
             "error": error}
 
 
+# The order in which pages receive the status record's keys, as answer and as event.
+STATUS_KEYS = ["enabled", "phase", "currentVersion", "newVersion", "notes", "progressPercent",
+               "error"]
+
+
 def resolved(value):
     return {"settled": True, "ok": True, "value": value}
 
@@ -98,6 +103,7 @@ class UpdaterTest(AppTestCase):
         self.assertEqual(report["after"], off)
         self.assertEqual(report["bridge"], off, "the bridge's updaterGetStatus()")
         self.assertEqual(report["heard"], [])
+        self.assertEqual(list(report["status"]["value"]), STATUS_KEYS)
         self.assertEqual([r for r in self.service.requests() if "/desktop/" in r["path"]], [])
         self.assertEqual(self.updates.requests(), [])
 
@@ -129,6 +135,8 @@ class UpdaterTest(AppTestCase):
         self.assertEqual(report["checked"], resolved(available))
         self.assertEqual(report["heard"],
                          [status(True, "checking", "0.3.0", NOTES), available])
+        self.assertEqual(list(report["checked"]["value"]), STATUS_KEYS)
+        self.assertEqual([list(heard) for heard in report["heard"]], [STATUS_KEYS] * 2)
         self.assertEqual(report["bridgeHeard"], report["heard"],
                          "the bridge's onUpdaterStateChange hears the same")
         self.assertTrue(app.running(), "the application keeps running")

@@ -247,6 +247,18 @@ class GtkBackend final : public Backend {
     return {};
   }
 
+  Result<void> evaluate_in_document(std::string_view label, std::string_view origin,
+                                    std::string_view script) override {
+    WebViewEntry* entry = find(label);
+    if (entry == nullptr) return err("window not found");
+    GVariant* parameters = g_variant_new("(ss)", std::string(origin).c_str(),
+                                         std::string(script).c_str());
+    webkit_web_view_send_message_to_page(
+        entry->view, webkit_user_message_new(channel::kEventMessage, parameters), nullptr,
+        nullptr, nullptr);
+    return {};
+  }
+
   Result<void> show(std::string_view label) override {
     WebViewEntry* entry = find(label);
     if (entry == nullptr) return err("window not found");

@@ -33,6 +33,12 @@ inline constexpr char kAnswerType[] = "(bs)";
 // ... or no answer: the page's promise stays pending.
 inline constexpr char kDropMessage[] = "vostrel-drop";
 
+// View to page: an event for the page's current main-frame document (its origin, the script
+// that dispatches it). The extension runs the script only when that document got the internal
+// object for that origin, so a document that replaced the listening one never sees it.
+inline constexpr char kEventMessage[] = "vostrel-event";
+inline constexpr char kEventType[] = "(ss)";
+
 // The extension's file name in its directory.
 inline constexpr char kExtensionFile[] = "libvostrel-web-extension.so";
 

@@ -308,6 +308,8 @@ TEST_F(AppTest, PageCallsThroughTheGate) {
   EXPECT_EQ(fake_.evaluated[0].first, "main");
   EXPECT_NE(fake_.evaluated[0].second.find("dispatchEvent(5,"), std::string::npos);
   EXPECT_NE(fake_.evaluated[0].second.find(R"("payload":{"phase":"idle"})"), std::string::npos);
+  // Meant for the listening document only: the backend runs it in no document of another origin.
+  EXPECT_EQ(fake_.document_origins, std::vector<std::string>{service_origin()});
 }
 
 // Calls whose caller is unsure, or whose key is wrong, are dropped before their arguments are

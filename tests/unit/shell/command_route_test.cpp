@@ -111,7 +111,7 @@ class RouteTest : public ::testing::Test {
   std::vector<Plugin> plugins_;
   std::vector<Delivery> deliveries_;
   context::AnswerPath later_;
-  const CallSite site_{AppHandle(), "main", "main"};
+  const CallSite site_{AppHandle(), "main", "main", "vostrel-app://localhost"};
 };
 
 nlohmann::json error(std::string text) { return nlohmann::json{{"error", std::move(text)}}; }

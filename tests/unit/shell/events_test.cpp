@@ -13,8 +13,8 @@ TEST(EventRegistry, EmissionReachesListenersOfThatEventOnly) {
   std::vector<Event> heard;
   events.listen("deep-link://new-url", [&](const Event& e) { heard.push_back(e); });
   events.listen("other", [&](const Event& e) { heard.push_back(e); });
-  EventId page = events.listen_page("deep-link://new-url", "main", 7);
-  events.listen_page("other", "main", 8);
+  EventId page = events.listen_page("deep-link://new-url", "main", "vostrel-app://localhost", 7);
+  events.listen_page("other", "main", "vostrel-app://localhost", 8);
 
   auto pages = events.emit("deep-link://new-url", nlohmann::json::array({"vostrel://x"}));
   ASSERT_EQ(heard.size(), 1u);
@@ -30,8 +30,8 @@ TEST(EventRegistry, TargetedEmissionReachesThatWebViewOnly) {
   EventRegistry events;
   int own = 0;
   events.listen("e", [&](const Event&) { ++own; });
-  events.listen_page("e", "main", 1);
-  events.listen_page("e", "other", 2);
+  events.listen_page("e", "main", "vostrel-app://localhost", 1);
+  events.listen_page("e", "other", "vostrel-app://localhost", 2);
   auto pages = events.emit("e", nullptr, std::string("other"));
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(pages[0].handler, 2);
@@ -42,9 +42,9 @@ TEST(EventRegistry, UnlistenAndForgetWebView) {
   EventRegistry events;
   int own = 0;
   EventId app = events.listen("e", [&](const Event&) { ++own; });
-  EventId first = events.listen_page("e", "main", 1);
-  events.listen_page("e", "main", 2);
-  events.listen_page("e", "other", 3);
+  EventId first = events.listen_page("e", "main", "vostrel-app://localhost", 1);
+  events.listen_page("e", "main", "vostrel-app://localhost", 2);
+  events.listen_page("e", "other", "vostrel-app://localhost", 3);
   events.unlisten(first);
   EXPECT_EQ(events.emit("e", nullptr).size(), 2u);
   events.forget_webview("main");

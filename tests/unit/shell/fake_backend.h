@@ -26,6 +26,7 @@ class FakeBackend final : public Backend {
   BackendSettings settings;
   std::map<std::string, WindowOptions, std::less<>> windows;
   std::vector<std::pair<std::string, std::string>> evaluated;  // label, script
+  std::vector<std::string> document_origins;  // of the scripts given with one
   // Window operations in the order asked: "show main", "focus main", "navigate main <url>",
   // "eval main <script>".
   std::vector<std::string> actions;
@@ -130,6 +131,13 @@ class FakeBackend final : public Backend {
     actions.push_back("eval " + std::string(label) + " " + std::string(script));
     return {};
   }
+  // Recorded as evaluated scripts, with the document origin they are meant for beside them.
+  Result<void> evaluate_in_document(std::string_view label, std::string_view origin,
+                                    std::string_view script) override {
+    auto done = evaluate_script(label, script);
+    if (done.ok()) document_origins.emplace_back(origin);
+    return done;
+  }
   Result<void> show(std::string_view label) override {
     if (!has_window(label)) return err("window not found");
     actions.push_back("show " + std::string(label));
@@ -229,6 +237,10 @@ class ForwardingBackend final : public Backend {
   }
   Result<void> evaluate_script(std::string_view l, std::string_view s) override {
     return fake_.evaluate_script(l, s);
+  }
+  Result<void> evaluate_in_document(std::string_view l, std::string_view o,
+                                    std::string_view s) override {
+    return fake_.evaluate_in_document(l, o, s);
   }
   Result<void> show(std::string_view l) override { return fake_.show(l); }
   Result<void> focus(std::string_view l) override { return fake_.focus(l); }

@@ -99,7 +99,7 @@ class WindowCommands : public ::testing::Test {
     auto call = context::InvokedCommand::plugin(key, 7, plugin.size(), 8 + plugin.size(),
                                                 command.size(), std::move(arguments),
                                                 std::make_unique<RecordingAnswer>(out), {});
-    shell::CallSite site{core_->handle(), "main", "main"};
+    shell::CallSite site{core_->handle(), "main", "main", "vostrel-app://localhost"};
     const bool handled = family(call, site, {"main", "settings"});
     if (!handled) {
       EXPECT_NE(call.answer, nullptr) << "a call left to the gate keeps its answer";

@@ -201,6 +201,15 @@ TEST(OriginPatternCompile, HostnamePatterns) {
   expect_pattern("*://vostrel.fr", {{"https", "https://vostrel.fr/", true},
                                     {"http", "http://vostrel.fr/", true},
                                     {"another port", "http://vostrel.fr:8080/", false}});
+  // Repeated wildcards before a fixed scheme. The parse tests the protocol against each special
+  // scheme, and a failing test once backtracked through every split of the text among the
+  // wildcards: minutes for the second text (found by fuzz/origin_pattern_fuzzer.cpp).
+  expect_pattern("********************************https://vostrel.fr",
+                 {{"that scheme", "https://vostrel.fr/", true},
+                  {"a scheme ending in it", "xhttps://vostrel.fr/", true},
+                  {"another scheme", "http://vostrel.fr/", false}});
+  expect_pattern("********************************https:/d@00/",
+                 {{"another scheme", "ftp://any.example/d@00/", false}});
 }
 
 TEST(OriginPatternCompile, Errors) {

@@ -28,6 +28,17 @@ struct Admission {
   std::vector<vostrel::web::OriginPattern> remote_patterns;
 };
 
+// A main-frame document that got the internal object: the origin bound, its script context.
+struct Document {
+  std::string origin;
+  JSCContext* context = nullptr;
+  Document(std::string bound, JSCContext* script_context)
+      : origin(std::move(bound)), context(JSC_CONTEXT(g_object_ref(script_context))) {}
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+  ~Document() { g_object_unref(context); }
+};
+
 struct Extension {
   WebKitWebExtension* extension = nullptr;
   std::string script;
@@ -35,6 +46,8 @@ struct Extension {
   std::uint64_t max_payload = 0;
   std::string too_large;
   std::map<std::uint64_t, Admission> views;
+  // Per page: its current main-frame document, when that document got the internal object.
+  std::map<std::uint64_t, Document> documents;
   // Whether a page of a registered view was created in this process.
   bool has_registered_page = false;
 };
@@ -267,29 +280,34 @@ void on_send(JSCValue* command, JSCValue* payload, JSCValue* resolve, JSCValue* 
 
 void delete_binding(gpointer data) { delete static_cast<Binding*>(data); }
 
-void install(JSCContext* context, std::uint64_t page_id, std::string origin) {
+// Defines the internal object in the document of `context`; answers whether it did.
+bool install(JSCContext* context, std::uint64_t page_id, std::string origin) {
   JSCValue* factory = jsc_context_evaluate(context, g_extension->script.c_str(),
                                            static_cast<gssize>(g_extension->script.size()));
   if (factory == nullptr || !jsc_value_is_function(factory)) {
     if (factory != nullptr) g_object_unref(factory);
     jsc_context_clear_exception(context);
-    return;
+    return false;
   }
   JSCValue* send =
       jsc_value_new_function(context, nullptr, G_CALLBACK(on_send),
                              new Binding{page_id, std::move(origin)}, delete_binding, G_TYPE_NONE,
                              4, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
   JSCValue* result = jsc_value_function_call(factory, JSC_TYPE_VALUE, send, G_TYPE_NONE);
+  const bool installed = result != nullptr && jsc_context_get_exception(context) == nullptr;
   if (result != nullptr) g_object_unref(result);
   jsc_context_clear_exception(context);
   g_object_unref(send);
   g_object_unref(factory);
+  return installed;
 }
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                               gpointer) {
   guarded([&] {
     if (g_extension == nullptr || !webkit_frame_is_main_frame(frame)) return;
+    // A new document: whatever the page's previous one was given is not its.
+    g_extension->documents.erase(webkit_web_page_get_id(page));
     auto view = g_extension->views.find(webkit_web_page_get_id(page));
     if (view == g_extension->views.end()) return;
     JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
@@ -301,9 +319,41 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
         jsc_value_is_string(origin_value) ? take_string(jsc_value_to_string(origin_value)) : "";
     g_object_unref(origin_value);
     g_object_unref(global);
-    if (admitted(view->second, origin)) install(context, view->first, std::move(origin));
+    if (admitted(view->second, origin) && install(context, view->first, origin)) {
+      g_extension->documents.try_emplace(view->first, std::move(origin), context);
+    }
     g_object_unref(context);
   });
+}
+
+// An event from the view: run only in the document that got the internal object for the
+// listener's origin. Events sent before the page moved on arrive after its next document
+// exists; a document of another origin, or one without the internal object (a foreign page that
+// defines one of its own), is never given them.
+gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  gboolean handled = FALSE;
+  guarded([&] {
+    if (g_extension == nullptr ||
+        g_strcmp0(webkit_user_message_get_name(message), channel::kEventMessage) != 0) {
+      return;
+    }
+    handled = TRUE;
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (parameters == nullptr ||
+        !g_variant_is_of_type(parameters, G_VARIANT_TYPE(channel::kEventType))) {
+      return;
+    }
+    const gchar* origin = nullptr;
+    const gchar* script = nullptr;
+    g_variant_get(parameters, "(&s&s)", &origin, &script);
+    auto document = g_extension->documents.find(webkit_web_page_get_id(page));
+    if (document == g_extension->documents.end() || document->second.origin != origin) return;
+    JSCContext* context = document->second.context;
+    JSCValue* result = jsc_context_evaluate(context, script, -1);
+    if (result != nullptr) g_object_unref(result);
+    jsc_context_clear_exception(context);
+  });
+  return handled;
 }
 
 // A response that asks for a process of its own (Cross-Origin-Opener-Policy, say) moves a page
@@ -322,6 +372,7 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
       views.emplace(id, std::move(admission));
     }
     if (views.count(id) != 0) g_extension->has_registered_page = true;
+    g_signal_connect(page, "user-message-received", G_CALLBACK(on_page_message), nullptr);
   });
 }
 

@@ -1,0 +1,61 @@
+// The URL parser on arbitrary bytes: the input alone, and a second part parsed against it as a
+// base (the parts are split at the first NUL byte). A parsed URL's serialisation parses back to
+// itself, its parts make up the serialisation, and the host parser never crashes.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz_check.h"
+#include "web/url.h"
+
+namespace {
+
+using vostrel::fuzz::check;
+using vostrel::web::Url;
+
+std::string rebuilt_href(const Url& url) {
+  std::string rebuilt(url.scheme());
+  rebuilt += ':';
+  if (url.has_host()) {
+    rebuilt += "//";
+    rebuilt += url.username();
+    if (!url.password().empty()) {
+      rebuilt += ':';
+      rebuilt += url.password();
+    }
+    if (!url.username().empty() || !url.password().empty()) rebuilt += '@';
+    rebuilt += url.host();
+    if (url.port()) rebuilt += ":" + std::to_string(*url.port());
+  } else if (!url.has_opaque_path() && url.path().substr(0, 2) == "//") {
+    rebuilt += "/.";
+  }
+  rebuilt += url.path();
+  if (url.query()) rebuilt += "?" + std::string(*url.query());
+  if (url.fragment()) rebuilt += "#" + std::string(*url.fragment());
+  return rebuilt;
+}
+
+void check_url(const Url& url) {
+  const auto again = Url::parse(url.href());
+  check(again.ok(), "a serialisation parses", url.href());
+  check(again->href() == url.href(), "a serialisation parses to itself", url.href());
+  check(rebuilt_href(url) == url.href(), "the parts make up the serialisation", url.href());
+  (void)url.origin();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view rest = vostrel::fuzz::text_of(data, size);
+  const std::string_view first = vostrel::fuzz::next_part(rest);
+  const auto base = Url::parse(first);
+  if (base.ok()) check_url(base.value());
+  (void)vostrel::web::parse_host(first, true);
+  (void)vostrel::web::parse_host(first, false);
+  if (base.ok() && !rest.empty()) {
+    const auto relative = Url::parse(rest, &base.value());
+    if (relative.ok()) check_url(relative.value());
+  }
+  return 0;
+}
