@@ -220,3 +220,12 @@ class LeavingDocumentTest(AppTestCase):
                          (1, [{"event": "hostile-other", "payload": "for me"}]),
                          "nothing meant for the document before")
         self.assertTrue(app.running(), app.stderr())
+
+    def test_foreign_next_document_is_dispatched_nothing(self):
+        foreign = config.foreign_origin()
+        app, nxt = self.leave_for(foreign + "/run/hostile_next")
+        self.assertEqual(nxt["origin"], foreign)
+        self.assertFalse(nxt["admitted"])
+        self.assertEqual((nxt["heardCount"], nxt["heard"]), (0, []),
+                         "no event of the service page reached this one")
+        self.assertTrue(app.running(), app.stderr())

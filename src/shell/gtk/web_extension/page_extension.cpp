@@ -96,6 +96,16 @@ std::map<std::uint64_t, PageCalls> g_calls;
 
 void on_reply(GObject* source, GAsyncResult* result, gpointer data);
 
+void drop_held(std::uint64_t page_id) {
+  auto found = g_calls.find(page_id);
+  if (found == g_calls.end()) return;
+  for (const Held& held : found->second.held) {
+    g_object_unref(held.message);
+    delete held.pending;
+  }
+  found->second.held.clear();
+}
+
 // Sends the page's held calls that fit beside those in flight, first come first.
 void send_held(std::uint64_t page_id) {
   auto found = g_calls.find(page_id);
@@ -306,8 +316,10 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
                               gpointer) {
   guarded([&] {
     if (g_extension == nullptr || !webkit_frame_is_main_frame(frame)) return;
-    // A new document: whatever the page's previous one was given is not its.
+    // A new document: whatever the page's previous one was given is not its, and the calls that
+    // one still had waiting here are not sent (their promises are gone with it).
     g_extension->documents.erase(webkit_web_page_get_id(page));
+    drop_held(webkit_web_page_get_id(page));
     auto view = g_extension->views.find(webkit_web_page_get_id(page));
     if (view == g_extension->views.end()) return;
     JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
