@@ -256,7 +256,8 @@ void AppCore::on_page_call(const PageCall& call, PageResponder respond) {
   // The arguments are read only for a call with the right key; the gate drops the others.
   context::CommandArguments arguments = nlohmann::json(nullptr);
   if (context::invoke_key_matches(call.invoke_key, invoke_key_)) {
-    if (call.payload.size() > web::kIpcJsonLimits.max_bytes) {
+    if (call.payload.size() > web::kIpcJsonLimits.max_bytes ||
+        call.command.size() > web::kIpcJsonLimits.max_bytes) {
       return respond(PageReply{false, to_json_text(web::json_too_large_text(web::kIpcJsonLimits))});
     }
     if (call.bytes) {

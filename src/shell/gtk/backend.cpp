@@ -590,22 +590,26 @@ class GtkBackend final : public Backend {
           entry->backend->host_ == nullptr) {
         return;
       }
-      const gchar *origin = nullptr, *key = nullptr, *command = nullptr;
+      const gchar *origin = nullptr, *key = nullptr;
       gboolean bytes = FALSE;
+      GVariant* command = nullptr;
       GVariant* payload = nullptr;
-      g_variant_get(parameters, "(&s&s&sb@ay)", &origin, &key, &command, &bytes, &payload);
+      g_variant_get(parameters, "(&s&s@ayb@ay)", &origin, &key, &command, &bytes, &payload);
+      gsize command_size = 0;
+      const void* command_data = g_variant_get_fixed_array(command, &command_size, 1);
       gsize size = 0;
       const void* data = g_variant_get_fixed_array(payload, &size, 1);
       PageCall call;
       call.webview_label = entry->label;
       call.origin = origin;
       call.invoke_key = key;
-      call.command = command;
+      call.command = std::string_view(static_cast<const char*>(command_data), command_size);
       call.bytes = bytes != FALSE;
       call.payload = std::string_view(static_cast<const char*>(data), size);
       handed = true;
       entry->backend->host_->on_page_call(call, respond);
       g_variant_unref(payload);
+      g_variant_unref(command);
     });
     // A call that never reached the host (malformed, or an exception above) is not left open.
     if (!handed) respond(std::nullopt);

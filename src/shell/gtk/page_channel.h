@@ -23,9 +23,10 @@ inline constexpr char kViewsType[] = "a(tasas)";
 // UI process to every extension: the registered views changed (body: kViewsType).
 inline constexpr char kViewsMessage[] = "vostrel-views";
 
-// Page to view: one call (origin, invoke key, command, payload is bytes, payload).
+// Page to view: one call (origin, invoke key, command, payload is bytes, payload). The command
+// is the page's string as UTF-8 bytes, whole: it may hold a NUL, which a GVariant string cannot.
 inline constexpr char kCallMessage[] = "vostrel-call";
-inline constexpr char kCallType[] = "(sssbay)";
+inline constexpr char kCallType[] = "(ssaybay)";
 // View to page: the call's answer (resolved, JSON text of the value) ...
 inline constexpr char kAnswerMessage[] = "vostrel-answer";
 inline constexpr char kAnswerType[] = "(bs)";

@@ -339,6 +339,14 @@ TEST_F(AppTest, CallsAreCheckedBeforeTheirArgumentsAreRead) {
        refusal("IPC payload exceeds the 16 MiB limit")},
       {"bytes too large", [](auto& c) { c.bytes = true, c.payload.assign((16u << 20) + 1, 'x'); },
        refusal("IPC payload exceeds the 16 MiB limit")},
+      {"command name too large",
+       [](auto& c) { c.command = "plugin:app|" + std::string(16u << 20, 'x'); },
+       refusal("IPC payload exceeds the 16 MiB limit")},
+      {"command name with a NUL",
+       [](auto& c) { c.command = std::string("plugin:app|version\0tail", 23); },
+       nlohmann::json{
+           {"ok", false},
+           {"error", std::string("Command plugin:app|version\0tail not allowed by ACL", 50)}}},
       {"deep emit payload at the limit",
        [&](auto& c) {
          c.command = "plugin:event|emit";
@@ -377,6 +385,100 @@ TEST_F(AppTest, CallsAreCheckedBeforeTheirArgumentsAreRead) {
     ASSERT_TRUE(answers[i].has_value()) << "every call is answered or dropped at once";
     EXPECT_EQ(body(*answers[i]), cases[i].expected);
   }
+}
+
+// A launch's key opens nothing in the next launch, and a call is taken as coming from the view
+// that sent it: one the shell did not register is dropped, whatever its key and origin.
+TEST(PageCallCaller, KeyOfAnEarlierLaunchAndCallsFromOtherViewsAreDropped) {
+  auto launch = [](const std::function<void(FakeBackend&, BackendHost&, const std::string&)>& run) {
+    FakeBackend fake;
+    shell::Builder builder;
+    shell::AppHandle app;
+    builder.setup([&](const shell::AppHandle& handle) {
+      app = handle;
+      return lib::setup_app(handle);
+    });
+    fake.while_running = [&](FakeBackend& f, BackendHost& host) {
+      run(f, host, app.core().invoke_key());
+      f.quit(0);
+    };
+    ASSERT_TRUE(builder.run(make_context(), forward_to(fake)).ok());
+  };
+  std::string earlier;
+  launch([&](FakeBackend&, BackendHost&, const std::string& key) { earlier = key; });
+  ASSERT_EQ(earlier.size(), 20u);
+
+  std::string key;
+  std::vector<std::pair<std::string, std::optional<Answer>>> answers;
+  launch([&](FakeBackend& fake, BackendHost& host, const std::string& current) {
+    key = current;
+    auto send = [&](const char* name, shell::testing::PageCallText text) {
+      std::optional<Answer> answer;
+      host.on_page_call(text.view(), [&](Answer a) { answer = std::move(a); });
+      fake.drain();
+      answers.emplace_back(name, std::move(answer));
+    };
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    send("earlier key", page_call(service_origin(), earlier, "plugin:app|version", "{}"));
+    send("earlier key, payload not JSON",
+         page_call(service_origin(), earlier, "plugin:app|version", "{"));
+    send("earlier key, deep payload",
+         page_call(service_origin(), earlier, "plugin:app|version", deep));
+    send("earlier key, local origin",
+         page_call("vostrel-app://localhost", earlier, "plugin:app|version", "{}"));
+    send("earlier key in the arguments",
+         page_call(
+             service_origin(), earlier, "plugin:app|version",
+             R"({"invokeKey":")" + earlier + R"(","__VOSTREL_INVOKE_KEY__":")" + earlier + "\"}"));
+    auto other_view = page_call(service_origin(), current, "plugin:app|version", "{}");
+    other_view.label = "popup";
+    send("unregistered view, this launch's key", other_view);
+    auto no_label = other_view;
+    no_label.label = "";
+    send("no view", no_label);
+  });
+  ASSERT_NE(key, earlier) << "every launch has a key of its own";
+  ASSERT_EQ(answers.size(), 7u);
+  for (const auto& [name, answer] : answers) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(answer.has_value()) << "answered or dropped at once";
+    EXPECT_EQ(body(*answer), nlohmann::json(nullptr)) << "dropped, nothing the page can read";
+  }
+}
+
+// An emission reaches the documents listening when it was made: once the web view has committed
+// another document, what was on its way to the one before is not delivered into the new one,
+// whose handlers may bear the same numbers.
+TEST_F(AppTest, EventsOnTheirWayToADocumentThatLeftAreNotDelivered) {
+  shell::Builder builder = builder_with_setup();
+  std::vector<std::string> scripts;
+  fake_.while_running = [&](FakeBackend& fake, BackendHost& host) {
+    const std::string key = app_.core().invoke_key();
+    const std::string listen = R"({"event":"ping","target":{"kind":"Any"},"handler":1})";
+    ASSERT_TRUE(call(host, fake, service_origin(), key, "plugin:event|listen", listen));
+    // The emission is made while the first document listens; the commit comes before the main
+    // thread delivers it.
+    const shell::testing::PageCallText emit =
+        page_call(service_origin(), key, "plugin:event|emit", R"({"event":"ping","payload":1})");
+    host.on_page_call(emit.view(), [](Answer) {});
+    (void)app_.emit("ping", 2);
+    (void)app_.emit_to("main", "ping", 3);
+    host.on_document_committed("main");
+    fake.drain();
+    for (const auto& [label, script] : fake.evaluated) scripts.push_back(script);
+
+    // The next document listens with the same handler number and hears what is emitted now.
+    ASSERT_TRUE(call(host, fake, service_origin(), key, "plugin:event|listen", listen));
+    (void)app_.emit("ping", 4);
+    fake.drain();
+    for (std::size_t i = scripts.size(); i < fake.evaluated.size(); ++i) {
+      scripts.push_back(fake.evaluated[i].second);
+    }
+    fake.quit(0);
+  };
+  ASSERT_TRUE(builder.run(make_context(), forward_to(fake_)).ok());
+  ASSERT_EQ(scripts.size(), 1u) << (scripts.empty() ? "" : scripts[0]);
+  EXPECT_NE(scripts[0].find(R"("payload":4)"), std::string::npos) << scripts[0];
 }
 
 TEST_F(AppTest, AnswersFromWorkerThreadsAndTheEndOfTheLastWindow) {

@@ -7,8 +7,10 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,8 @@ struct Extension {
 
 Extension* g_extension = nullptr;
 
+constexpr char kNotText[] = "IPC command name is not well-formed text";
+
 // What one installed internal object calls with: its page, and the origin of its document.
 struct Binding {
   std::uint64_t page_id;
@@ -62,11 +66,67 @@ struct Binding {
 struct Pending {
   JSCValue* resolve;
   JSCValue* reject;
+  std::uint64_t page_id;
+  std::uint64_t bytes;  // the call's name and payload
   ~Pending() {
     g_object_unref(resolve);
     g_object_unref(reject);
   }
 };
+
+// A call held in this process until the page's calls in flight leave room for it.
+struct Held {
+  WebKitUserMessage* message;
+  Pending* pending;
+};
+
+// The bytes of a page's calls that the UI process has not answered yet, at most: four calls of
+// the largest size. The UI process reads each message it is sent as soon as it arrives, however
+// far behind its main thread is, so a page that does not wait for its answers would otherwise
+// make it hold every call at once (about 17 MiB each, 1 GiB for 64 at the limit). Past the
+// bound, calls wait here, in the page's own process, and go out in order as answers come in.
+constexpr std::uint64_t kInFlightBytes = std::uint64_t{64} << 20;
+
+struct PageCalls {
+  std::uint64_t in_flight = 0;
+  std::deque<Held> held;
+};
+
+std::map<std::uint64_t, PageCalls> g_calls;
+
+void on_reply(GObject* source, GAsyncResult* result, gpointer data);
+
+void drop_held(std::uint64_t page_id) {
+  auto found = g_calls.find(page_id);
+  if (found == g_calls.end()) return;
+  for (const Held& held : found->second.held) {
+    g_object_unref(held.message);
+    delete held.pending;
+  }
+  found->second.held.clear();
+}
+
+// Sends the page's held calls that fit beside those in flight, first come first.
+void send_held(std::uint64_t page_id) {
+  auto found = g_calls.find(page_id);
+  if (found == g_calls.end()) return;
+  PageCalls& calls = found->second;
+  while (!calls.held.empty()) {
+    Held next = calls.held.front();
+    if (calls.in_flight != 0 && calls.in_flight + next.pending->bytes > kInFlightBytes) return;
+    calls.held.pop_front();
+    WebKitWebPage* page = webkit_web_extension_get_page(g_extension->extension, page_id);
+    if (page == nullptr) {
+      // The page went away: its promises stay pending.
+      g_object_unref(next.message);
+      delete next.pending;
+      continue;
+    }
+    calls.in_flight += next.pending->bytes;
+    webkit_web_page_send_message_to_view(page, next.message, nullptr, on_reply, next.pending);
+    g_object_unref(next.message);
+  }
+}
 
 std::string take_string(gchar* text) {
   std::string copy = text != nullptr ? text : "";
@@ -124,6 +184,8 @@ void settle(Pending& pending, bool resolved, const char* json) {
 void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
   guarded([&] {
+    g_calls[pending->page_id].in_flight -= pending->bytes;
+    send_held(pending->page_id);
     GError* error = nullptr;
     WebKitUserMessage* reply =
         webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
@@ -144,6 +206,29 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   });
 }
 
+// The UTF-8 bytes of a page's string, whole: NULs included, which jsc_value_to_string cuts at.
+// A string that has no UTF-8 form (a lone surrogate, where the engine's conversion stops) gives
+// nothing, so a name is never taken for a shorter one: its length in UTF-16 units must be what
+// the page's string says.
+std::optional<std::string> exact_text(JSCValue* value) {
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  if (bytes == nullptr) return std::nullopt;
+  gsize size = 0;
+  const auto* data = static_cast<const unsigned char*>(g_bytes_get_data(bytes, &size));
+  std::string text(reinterpret_cast<const char*>(data), size);
+  g_bytes_unref(bytes);
+  std::uint64_t units = 0;
+  for (const unsigned char byte : text) {
+    if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;  // four-byte forms are pairs
+  }
+  JSCValue* length = jsc_value_object_get_property(value, "length");
+  const bool whole = length != nullptr && jsc_value_is_number(length) &&
+                     jsc_value_to_double(length) == static_cast<double>(units);
+  if (length != nullptr) g_object_unref(length);
+  if (!whole) return std::nullopt;
+  return text;
+}
+
 void reject_with(JSCValue* reject, const std::string& text) {
   JSCContext* context = jsc_value_get_context(reject);
   JSCValue* value = jsc_value_new_string(context, text.c_str());
@@ -162,7 +247,8 @@ void on_send(JSCValue* command, JSCValue* payload, JSCValue* resolve, JSCValue* 
         !jsc_value_is_function(reject) || !jsc_value_is_string(command)) {
       return;
     }
-    std::string name = take_string(jsc_value_to_string(command));
+    std::optional<std::string> name = exact_text(command);
+    if (!name) return reject_with(reject, kNotText);
     bool bytes = false;
     std::string text;
     const void* data_start = nullptr;
@@ -179,18 +265,26 @@ void on_send(JSCValue* command, JSCValue* payload, JSCValue* resolve, JSCValue* 
     } else {
       return reject_with(reject, "invalid IPC payload");
     }
-    if (size > g_extension->max_payload) return reject_with(reject, g_extension->too_large);
+    // The name is bounded as the payload is: the UI process copies it into its refusals.
+    if (size > g_extension->max_payload || name->size() > g_extension->max_payload) {
+      return reject_with(reject, g_extension->too_large);
+    }
 
     WebKitWebPage* page = webkit_web_extension_get_page(g_extension->extension, binding->page_id);
     if (page == nullptr) return;
     GVariant* body =
         g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, size == 0 ? "" : data_start, size, 1);
+    GVariant* command_bytes =
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, name->data(), name->size(), 1);
     GVariant* parameters =
-        g_variant_new("(sssb@ay)", binding->origin.c_str(), g_extension->invoke_key.c_str(),
-                      name.c_str(), bytes, body);
+        g_variant_new("(ss@ayb@ay)", binding->origin.c_str(), g_extension->invoke_key.c_str(),
+                      command_bytes, bytes, body);
     WebKitUserMessage* message = webkit_user_message_new(channel::kCallMessage, parameters);
-    auto* pending = new Pending{JSC_VALUE(g_object_ref(resolve)), JSC_VALUE(g_object_ref(reject))};
-    webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, pending);
+    g_object_ref_sink(message);
+    auto* pending = new Pending{JSC_VALUE(g_object_ref(resolve)), JSC_VALUE(g_object_ref(reject)),
+                                binding->page_id, name->size() + size};
+    g_calls[binding->page_id].held.push_back(Held{message, pending});
+    send_held(binding->page_id);
   });
 }
 
@@ -222,8 +316,10 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
                               gpointer) {
   guarded([&] {
     if (g_extension == nullptr || !webkit_frame_is_main_frame(frame)) return;
-    // A new document: whatever the page's previous one was given is not its.
+    // A new document: whatever the page's previous one was given is not its, and the calls that
+    // one still had waiting here are not sent (their promises are gone with it).
     g_extension->documents.erase(webkit_web_page_get_id(page));
+    drop_held(webkit_web_page_get_id(page));
     auto view = g_extension->views.find(webkit_web_page_get_id(page));
     if (view == g_extension->views.end()) return;
     JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
