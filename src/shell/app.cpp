@@ -17,8 +17,8 @@
 #include "shell/dirs.h"
 #include "shell/ipc.h"
 #include "shell/ipc_script.h"
-#include "shell/restart.h"
 #include "shell/new_window.h"
+#include "shell/restart.h"
 #include "shell/texts.h"
 #include "shell/window.h"
 #include "shell/window_commands.h"
@@ -381,11 +381,10 @@ void AppCore::deliver_to_pages(const std::vector<PageDelivery>& deliveries, cons
   };
   std::vector<Script> scripts;
   for (const auto& delivery : deliveries) {
-    scripts.push_back(
-        {delivery.webview_label, delivery.origin, delivery.id,
-         internals + "&&" + internals + ".dispatchEvent(" + std::to_string(delivery.handler) +
-             ",{\"event\":" + name + ",\"id\":" + std::to_string(delivery.id) +
-             ",\"payload\":" + payload + "});"});
+    scripts.push_back({delivery.webview_label, delivery.origin, delivery.id,
+                       internals + "&&" + internals + ".dispatchEvent(" +
+                           std::to_string(delivery.handler) + ",{\"event\":" + name + ",\"id\":" +
+                           std::to_string(delivery.id) + ",\"payload\":" + payload + "});"});
   }
   post_to_main([self = weak_from_this(), scripts = std::move(scripts)] {
     auto core = self.lock();

@@ -21,8 +21,8 @@ EventId EventRegistry::listen(std::string event, EventHandler handler) {
   return id;
 }
 
-EventId EventRegistry::listen_page(std::string event, std::string webview_label,
-                                   std::string origin, std::int64_t handler) {
+EventId EventRegistry::listen_page(std::string event, std::string webview_label, std::string origin,
+                                   std::int64_t handler) {
   std::lock_guard lock(mutex_);
   EventId id = next_id_++;
   listeners_.push_back(

@@ -236,11 +236,11 @@ class GtkBackend final : public Backend {
   Result<void> evaluate_in_document(std::string_view label, std::string_view origin,
                                     std::string_view script) override {
     return with_entry(label, [&](const WebViewEntry& entry) {
-      GVariant* parameters = g_variant_new("(ss)", std::string(origin).c_str(),
-                                           std::string(script).c_str());
+      GVariant* parameters =
+          g_variant_new("(ss)", std::string(origin).c_str(), std::string(script).c_str());
       webkit_web_view_send_message_to_page(
-          entry.view, webkit_user_message_new(channel::kEventMessage, parameters), nullptr,
-          nullptr, nullptr);
+          entry.view, webkit_user_message_new(channel::kEventMessage, parameters), nullptr, nullptr,
+          nullptr);
     });
   }
 

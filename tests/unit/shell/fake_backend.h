@@ -27,7 +27,7 @@ class FakeBackend final : public Backend {
   BackendSettings settings;
   std::map<std::string, WindowOptions, std::less<>> windows;
   std::vector<std::pair<std::string, std::string>> evaluated;  // label, script
-  std::vector<std::string> document_origins;  // of the scripts given with one
+  std::vector<std::string> document_origins;                   // of the scripts given with one
   // Window operations in the order asked: "show main", "focus main", "navigate main <url>",
   // "eval main <script>".
   std::vector<std::string> actions;
