@@ -7,10 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "build_settings.h"
 #include "fuzz_check.h"
 #include "lib/deep_links.h"
-#include "lib/service.h"
 #include "web/json_bounded.h"
+#include "web/origin.h"
 #include "web/url.h"
 
 namespace {
@@ -28,11 +29,11 @@ void check_payload(const nlohmann::json& payload) {
       check(link.scheme() != "vostrel", "a vostrel link has a target", link.href());
       continue;
     }
-    const std::string prefix = std::string(lib::kServiceOrigin) + "/";
+    const std::string prefix = std::string(vostrel::settings::kServiceOrigin) + "/";
     check(target->starts_with(prefix), "the target is under the service origin", *target);
     if (const auto parsed = web::Url::parse(*target); parsed.ok()) {
-      check(parsed->origin() == lib::kServiceOrigin, "the target stays on the service origin",
-            *target);
+      check(web::Origin::of(*parsed).serialization() == vostrel::settings::kServiceOrigin,
+            "the target stays on the service origin", *target);
     }
     const std::string script = lib::deep_link_replace_script(*target);
     constexpr std::string_view kOpen = "window.location.replace(";

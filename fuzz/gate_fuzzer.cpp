@@ -11,6 +11,7 @@
 #include <string_view>
 #include <variant>
 
+#include "build_settings.h"
 #include "context/acl_builtin.h"
 #include "context/command_authority.h"
 #include "context/command_gate.h"
@@ -25,7 +26,7 @@ using namespace vostrel;
 using fuzz::check;
 
 constexpr std::string_view kInvokeKey = "0123456789abcdefABCD";
-constexpr std::string_view kServiceDomain = VOSTREL_FUZZ_SERVICE_DOMAIN;
+constexpr std::string_view kServiceDomain = vostrel::settings::kServiceDomain;
 
 struct Settled {
   int answers = 0;
@@ -56,7 +57,7 @@ const context::CallerRules& rules() {
   static const context::CallerRules* made = [] {
     auto local = web::Url::parse(context::kLocalOrigin);
     return new context::CallerRules{
-        local.value(), local.value(), {std::string(context::kLocalScheme)}};
+        context::local_origin(), local.value(), {std::string(context::kLocalScheme)}};
   }();
   return *made;
 }
@@ -68,7 +69,7 @@ bool granted_host(std::string_view host) {
       host[host.size() - kServiceDomain.size() - 1] == '.') {
     return true;
   }
-  return host == VOSTREL_FUZZ_LOOPBACK_HOST || host == VOSTREL_FUZZ_LOOPBACK_IPV4;
+  return host == vostrel::settings::kLoopbackHost || host == vostrel::settings::kLoopbackIpv4;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "build_settings.h"
 #include "context/application_context.h"
 #include "context/asset_table.h"
 #include "context/embedded_data.h"
@@ -30,7 +31,7 @@ namespace {
 using namespace vostrel;
 using fuzz::check;
 
-constexpr std::string_view kServiceDomain = VOSTREL_FUZZ_SERVICE_DOMAIN;
+constexpr std::string_view kServiceDomain = vostrel::settings::kServiceDomain;
 
 struct Running {
   shell::testing::FakeBackend backend;
@@ -70,8 +71,8 @@ bool maybe_granted(const web::Url& caller) {
   if (caller.scheme() == "vostrel-app") return true;
   if (!caller.has_host()) return false;
   const std::string_view host = caller.host();
-  if (host == kServiceDomain || host == VOSTREL_FUZZ_LOOPBACK_HOST ||
-      host == VOSTREL_FUZZ_LOOPBACK_IPV4) {
+  if (host == kServiceDomain || host == vostrel::settings::kLoopbackHost ||
+      host == vostrel::settings::kLoopbackIpv4) {
     return true;
   }
   return host.size() > kServiceDomain.size() && host.ends_with(kServiceDomain) &&

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
+#include "web/origin.h"
 #include "web/url.h"
 #include "web/url_parts.h"
 
@@ -21,7 +22,11 @@ void check_url(const Url& url) {
   check(again->href() == url.href(), "a serialisation parses to itself", url.href());
   check(vostrel::web::testing::href_from_parts(url) == url.href(),
         "the parts make up the serialisation", url.href());
-  (void)url.origin();
+  // Its origin serialises, and an origin is always the same origin as its own URL.
+  const auto origin = vostrel::web::Origin::of(url);
+  check(origin.is_opaque() || vostrel::web::same_origin(url, origin),
+        "a URL is same origin as its origin", url.href());
+  (void)origin.serialization();
 }
 
 }  // namespace
