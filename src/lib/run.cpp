@@ -40,7 +40,9 @@ int run() {
   builder.plugin(plugins::opener_plugin());
   builder.plugin(plugins::notification_plugin());
   builder.plugin(plugins::deep_link_plugin());
-  builder.plugin(plugins::updater_plugin({{}, plugins::updater_page_commands()}));
+  plugins::UpdaterPluginOptions updater;
+  updater.more_commands = plugins::updater_page_commands();
+  builder.plugin(plugins::updater_plugin(std::move(updater)));
   builder.plugin(plugins::dialog_plugin());
   builder.invoke_handler(dispatch_command);
   // The update store: phase idle, the running version, for the application's life.
