@@ -5,22 +5,17 @@
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
+const path = require('path');
 const vm = require('vm');
+
+const { recordingWindow } = require(path.join(__dirname, 'recording_window.js'));
 
 const source = fs.readFileSync(process.argv[2], 'utf8');
 
 // A page with the shell's internal object (unless `internals` is false). Every invoke is kept
 // with the functions that settle its promise.
 function load(options = {}) {
-  const calls = [];
-  const window = {};
-  if (options.internals !== false) {
-    window.__VOSTREL_INTERNALS__ = Object.freeze({
-      invoke(command, args) {
-        return new Promise((resolve, reject) => calls.push({ command, args, resolve, reject }));
-      },
-    });
-  }
+  const { window, calls } = recordingWindow(options);
   const native = function Notification() {};
   window.Notification = native;
   vm.runInContext(source, vm.createContext({ window, Object, Promise, Error }));
