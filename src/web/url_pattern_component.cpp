@@ -390,17 +390,12 @@ Result<Component> compile_component(std::string_view input, const EncodingCallba
   component.delimiter = options.delimiter;
   if (input == "*") {
     // What the parser makes of a lone "*", without the work: most components of most patterns.
-    Part part;
-    part.type = PartType::kFullWildcard;
-    part.name = "0";
-    component.parts.push_back(std::move(part));
     component.shape = Component::Shape::kAnything;
     return component;
   }
-  Result<std::vector<Part>> parts = parse_pattern_string(input, options, encode);
-  if (!parts) return err(parts.error());
-  component.parts = std::move(parts).value();
-  const std::vector<Part>& p = component.parts;
+  Result<std::vector<Part>> parsed = parse_pattern_string(input, options, encode);
+  if (!parsed) return err(parsed.error());
+  const std::vector<Part>& p = parsed.value();
   bool all_fixed = true;
   for (const Part& part : p) {
     all_fixed =
@@ -416,7 +411,10 @@ Result<Component> compile_component(std::string_view input, const EncodingCallba
     component.shape = Component::Shape::kAnythingThenFixed;
     component.fixed = p[1].value;
   } else {
+    // Only the general matcher reads the parts. The common shapes above keep their fixed text
+    // alone: the access table holds hundreds of compiled patterns for the whole run.
     component.shape = Component::Shape::kGeneral;
+    component.parts = std::move(parsed).value();
   }
   return component;
 }

@@ -51,8 +51,8 @@ struct Component {
     kGeneral,
   };
   Shape shape = Shape::kExact;
-  std::string fixed;  // the text of kExact, the tail of kAnythingThenFixed
-  std::vector<Part> parts;
+  std::string fixed;        // the text of kExact, the tail of kAnythingThenFixed
+  std::vector<Part> parts;  // kGeneral only: what the general matcher walks
   char delimiter = 0;
 };
 
