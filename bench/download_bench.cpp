@@ -9,7 +9,9 @@
 // the store. Then the held bytes are unpacked into DIR/unpacked by the install's extraction step,
 // and installed over DIR/bundle by the whole install.
 // Prints one JSON object: seconds, bytes, events, peak resident memory (VmHWM) before and after
-// the download, and the extraction's and the install's seconds. Exit status 1 on a failure.
+// the download, the resident pages of the in-memory file that holds the archive (not mapped,
+// so not in VmHWM), the peak counted as the sum of the two, and the extraction's and the
+// install's seconds. Exit status 1 on a failure.
 #include <sys/stat.h>
 
 #include <atomic>
@@ -22,6 +24,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -122,12 +125,19 @@ nlohmann::json measure(const shell::AppHandle& app, app_updater::UpdaterStore& s
     auto error = store.with_lock([](app_updater::UpdaterInner& inner) { return inner.error; });
     return {{"error", "download: " + error.value_or("not ready")}};
   }
-  const std::vector<std::uint8_t>& bytes = *held.second;
+  plugins::ArchiveBytes& archive = *held.second;
+  // An archive held in an in-memory file is not mapped yet, so VmHWM does not count its pages:
+  // they are added, which counts an upper bound of the download's peak.
+  const long file_kib = archive.in_file() ? static_cast<long>(archive.held_bytes() / 1024) : 0;
 
   const std::filesystem::path unpacked = options.work / "unpacked";
   std::filesystem::remove_all(unpacked);
   std::filesystem::create_directories(unpacked);
+  // The extraction's time includes the mapping of the held archive, which the install makes.
   const auto unpack_start = Clock::now();
+  auto view = archive.view();
+  if (!view.ok()) return {{"error", "download: " + view.error()}};
+  const std::span<const std::uint8_t> bytes = *view;
   auto unpack = plugins::unpack_update_archive(bytes, unpacked, 0755);
   const double unpack_seconds = seconds_since(unpack_start);
   if (!unpack.ok()) return {{"error", "unpack: " + unpack.error()}};
@@ -146,6 +156,8 @@ nlohmann::json measure(const shell::AppHandle& app, app_updater::UpdaterStore& s
           {"events", events.load() - events_before},
           {"hwm_before_kib", hwm_before},
           {"hwm_after_kib", hwm_after},
+          {"archive_file_kib", file_kib},
+          {"peak_kib", hwm_after + file_kib},
           {"unpack_seconds", unpack_seconds},
           {"install_seconds", install_seconds}};
 }

@@ -1,7 +1,8 @@
 // The minisign public-key and signature readers: arbitrary key and signature files (Base64
 // encoded here, as the configuration and the manifest carry them, or taken as Base64 text as
 // they are) and a message. A flag byte picks the mode; the parts are split at NUL bytes. A
-// signature that verifies still fails for any other message.
+// signature that verifies still fails for any other message, and the check in steps (the files
+// read first, a pre-hashed message hashed in two pieces) answers what the whole check answers.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -26,6 +27,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> message(rest.begin(), rest.end());
 
   const auto verified = plugins::verify_minisign(message, key_text, signature_text);
+  const std::string whole = verified.ok() ? std::string() : verified.error();
+  const auto check = plugins::read_minisign(key_text, signature_text);
+  if (!check.ok()) {
+    fuzz::check(check.error() == whole, "the files' failure is the whole check's");
+  } else {
+    const auto stepped = plugins::verify_minisign_message(*check, message);
+    fuzz::check((stepped.ok() ? std::string() : stepped.error()) == whole,
+                "the check in steps answers what the whole check answers");
+    if (check->prehashed) {
+      plugins::MinisignHasher hasher;
+      const std::span<const std::uint8_t> all(message);
+      hasher.update(all.first(all.size() / 2));
+      hasher.update(all.subspan(all.size() / 2));
+      const auto hashed = plugins::verify_minisign_hash(*check, hasher.finish());
+      fuzz::check((hashed.ok() ? std::string() : hashed.error()) == whole,
+                  "a hash taken in pieces is the message's");
+    }
+  }
   if (verified.ok()) {
     message.push_back(0x0a);
     fuzz::check(!plugins::verify_minisign(message, key_text, signature_text).ok(),

@@ -13,7 +13,7 @@ namespace {
 
 struct ReadyUpdate {
   plugins::UpdateRecord record;
-  std::vector<std::uint8_t> archive;
+  plugins::ArchiveBytes archive;
 };
 
 }  // namespace
@@ -39,10 +39,13 @@ Result<void> updater_install_relaunch(const shell::AppHandle& app, UpdaterStore&
   if (refused) return err(std::string(*refused));
 
   // 6.-7. The install, with the store unlocked; a failure discards what was taken.
-  Result<void> installed =
-      steps.install
-          ? steps.install(ready->archive, ready->record)
-          : plugins::install_update(ready->archive, plugins::install_settings_for(ready->record));
+  auto archive = ready->archive.view();
+  Result<void> installed = archive.ok() ? Result<void>() : err(archive.error());
+  if (installed.ok()) {
+    installed = steps.install ? steps.install(*archive, ready->record)
+                              : plugins::install_update(
+                                    *archive, plugins::install_settings_for(ready->record));
+  }
   ready.reset();
   if (!installed.ok()) return installed;
 

@@ -1,7 +1,5 @@
 #include "plugins/updater_download.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -11,6 +9,7 @@
 #include <mutex>
 #include <utility>
 
+#include "plugins/archive_hash.h"
 #include "plugins/updater.h"
 #include "plugins/updater_http.h"
 #include "plugins/updater_signature.h"
@@ -103,18 +102,6 @@ bool same_name(std::string_view a, std::string_view b) {
   });
 }
 
-// Asks the kernel to back the whole 2 MiB pages inside [data, data + size) with huge pages.
-// The body's buffer is written once from start to end, so this only saves page faults: one per
-// 2 MiB instead of one per 4 KiB, which on some machines cost more than the transfer itself.
-// Advice only: where the kernel does not take it, nothing changes.
-void advise_huge_pages(void* data, std::size_t size) {
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-  const auto start = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t end = (start + size) & ~(kHugePage - 1);
-  if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 HttpHeaders with_accept(HttpHeaders headers) {
   const bool has_accept = std::any_of(headers.begin(), headers.end(),
                                       [](const auto& h) { return same_name(h.first, "accept"); });
@@ -128,22 +115,22 @@ HttpHeaders with_accept(HttpHeaders headers) {
 // `install` takes them.
 class DownloadedUpdates {
  public:
-  void put(std::uint32_t id, std::vector<std::uint8_t> bytes) {
+  void put(std::uint32_t id, ArchiveBytes bytes) {
     std::lock_guard lock(mutex_);
-    bytes_[id] = std::move(bytes);
+    bytes_.insert_or_assign(id, std::move(bytes));
   }
-  std::optional<std::vector<std::uint8_t>> take(std::uint32_t id) {
+  std::optional<ArchiveBytes> take(std::uint32_t id) {
     std::lock_guard lock(mutex_);
     auto found = bytes_.find(id);
     if (found == bytes_.end()) return std::nullopt;
-    auto bytes = std::move(found->second);
+    std::optional<ArchiveBytes> bytes(std::move(found->second));
     bytes_.erase(found);
     return bytes;
   }
 
  private:
   std::mutex mutex_;
-  std::map<std::uint32_t, std::vector<std::uint8_t>> bytes_;
+  std::map<std::uint32_t, ArchiveBytes> bytes_;
 };
 
 Result<std::uint32_t> read_rid(const context::CommandArguments& arguments,
@@ -184,7 +171,7 @@ Result<void> run_page_command(const shell::AppHandle& app, DownloadedUpdates& do
   if (!rid.ok()) return err(rid.error());
   auto record = checked_record(app, *rid);
   if (!record.ok()) return err(record.error());
-  std::vector<std::uint8_t> bytes;
+  ArchiveBytes bytes;
   if (name == kUpdaterInstallCommand) {
     auto held = downloaded.take(*rid);
     if (!held) return err("the update under the id " + std::to_string(*rid) + " is not downloaded");
@@ -198,7 +185,9 @@ Result<void> run_page_command(const shell::AppHandle& app, DownloadedUpdates& do
       return {};
     }
   }
-  auto installed = install_update(bytes, install_settings_for(*record));
+  auto archive = bytes.view();
+  if (!archive.ok()) return err(archive.error());
+  auto installed = install_update(*archive, install_settings_for(*record));
   if (!installed.ok()) return installed;
   if (auto checked = app.state<CheckedUpdates>()) checked->remove(*rid);
   return {};
@@ -238,10 +227,16 @@ std::optional<std::uint64_t> content_length(const HttpHeaders& headers) {
   return value;
 }
 
-Result<std::vector<std::uint8_t>> download_update(const UpdateRecord& record,
-                                                  const DownloadChunk& on_chunk,
-                                                  const DownloadEnd& on_end) {
-  std::vector<std::uint8_t> body;
+Result<ArchiveBytes> download_update(const UpdateRecord& record, const DownloadChunk& on_chunk,
+                                     const DownloadEnd& on_end) {
+  // The key and the signature are read before the body comes, so that a pre-hashed signature's
+  // hash can be taken as the body arrives; what is wrong with them is told only after the end,
+  // as a failed transfer goes first.
+  auto check = read_minisign(record.config.pubkey, record.signature);
+  ArchiveBytes body = ArchiveBytes::in_memory_file();
+  std::optional<ArchiveHashFollower> hash;
+  if (check.ok() && check->prehashed) hash.emplace(body);
+  std::optional<std::string> hold_failure;
   std::optional<std::uint64_t> length;
   HttpGet get;
   get.url = record.download_url.href();
@@ -255,18 +250,20 @@ Result<std::vector<std::uint8_t>> download_update(const UpdateRecord& record,
   get.stall_timeout = record.transport.download_stall_timeout;
   get.on_head = [&](long status, const HttpHeaders& headers) {
     length = content_length(headers);
-    // The body is held whole: room for the announced length up front, so that it is neither
-    // copied nor held twice while it grows. A larger length grows the buffer as it comes.
-    if (length && *length <= kReservedBodyLimit) {
-      body.reserve(static_cast<std::size_t>(*length));
-      advise_huge_pages(body.data(), body.capacity());
-    }
+    // A body held in a heap vector gets room for the announced length up front, so that it is
+    // neither copied nor held twice while it grows. A larger length grows it as it comes.
+    if (length && *length <= kReservedBodyLimit) body.reserve(static_cast<std::size_t>(*length));
     return status >= 200 && status <= 299;
   };
   get.on_body = [&](std::string_view chunk) {
     if (on_chunk) on_chunk(chunk.size(), length);
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(chunk.data());
-    body.insert(body.end(), bytes, bytes + chunk.size());
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size());
+    auto held = body.append(bytes);
+    if (!held.ok()) {
+      hold_failure = held.error();
+      return false;
+    }
+    if (hash) hash->appended(bytes);
     return true;
   };
   auto outcome = http_get(get);
@@ -274,10 +271,22 @@ Result<std::vector<std::uint8_t>> download_update(const UpdateRecord& record,
   if (outcome->status < 200 || outcome->status > 299) {
     return err(download_status_text(outcome->status));
   }
+  if (hold_failure) return err(std::move(*hold_failure));
   if (!outcome->body_read) return err(std::string(kDecodingBodyText));
   if (on_end) on_end();
-  auto verified = verify_minisign(body, record.config.pubkey, record.signature);
-  if (!verified.ok()) return err(verified.error());
+  if (!check.ok()) return err(check.error());
+  if (hash) {
+    auto digest = hash->finish();
+    if (!digest.ok()) return err(digest.error());
+    auto verified = verify_minisign_hash(*check, *digest);
+    if (!verified.ok()) return err(verified.error());
+  } else {
+    auto message = body.view();
+    if (!message.ok()) return err(message.error());
+    auto verified = verify_minisign_message(*check, *message);
+    if (!verified.ok()) return err(verified.error());
+  }
+  hash.reset();
   return body;
 }
 

@@ -1,5 +1,6 @@
 // The update plug-in's download: the GET of a release's archive with a callback per received
-// chunk, the whole body held in memory, then the minisign check against the configured key. And
+// chunk, the whole body held in memory (ArchiveBytes), then the minisign check against the
+// configured key. And
 // the plug-in's page commands that download and install a release found by its own check,
 // answering the page directly, without the update store or the status event.
 #pragma once
@@ -10,8 +11,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "plugins/archive_bytes.h"
 #include "plugins/updater_check.h"
 #include "plugins/updater_install.h"
 #include "shell/app.h"
@@ -46,10 +47,13 @@ using DownloadEnd = std::function<void()>;
 // GET of the record's download URL (its own headers, Accept "application/octet-stream" unless
 // they hold one, the plug-in's user agent, verification on), the body read in the chunks the
 // HTTP client delivers, then verified against the record's signature with the configured public
-// key. Answers the verified bytes or the failure's text. Blocks for the network.
-[[nodiscard]] Result<std::vector<std::uint8_t>> download_update(const UpdateRecord& record,
-                                                                const DownloadChunk& on_chunk,
-                                                                const DownloadEnd& on_end);
+// key. Answers the verified bytes or the failure's text. Blocks for the network. A pre-hashed
+// signature's hash is taken while the body arrives, so the check after the end callback is
+// only its Ed25519 steps; its failure texts and their order are verify_minisign's, each told
+// only once the body is whole.
+[[nodiscard]] Result<ArchiveBytes> download_update(const UpdateRecord& record,
+                                                   const DownloadChunk& on_chunk,
+                                                   const DownloadEnd& on_end);
 
 // The install settings for a record: its bundle path, the shipped pkexec.
 InstallSettings install_settings_for(const UpdateRecord& record);

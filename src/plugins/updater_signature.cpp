@@ -5,6 +5,9 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "web/base64.h"
@@ -133,31 +136,20 @@ bool sodium_ready() {
 
 [[nodiscard]] bool verify_detached(const std::array<std::uint8_t, kSignatureSize>& signature,
                                    const std::uint8_t* data, std::size_t size,
-                                   const PublicKey& key) {
-  return crypto_sign_verify_detached(signature.data(), data, size, key.key.data()) == 0;
+                                   const std::array<std::uint8_t, kPublicKeySize>& key) {
+  return crypto_sign_verify_detached(signature.data(), data, size, key.data()) == 0;
 }
 
-// The signature over the message (or its hash), then the global signature.
-[[nodiscard]] bool signatures_hold(std::span<const std::uint8_t> message,
-                                   const Signature& signature, const PublicKey& key) {
-  if (!sodium_ready()) return false;
-  if (signature.prehashed) {
-    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};
-    static_assert(crypto_generichash_BYTES_MAX == 64);
-    if (crypto_generichash(hash.data(), hash.size(), message.data(), message.size(), nullptr, 0) !=
-        0) {
-      return false;
-    }
-    if (!verify_detached(signature.signature, hash.data(), hash.size(), key)) return false;
-  } else if (!verify_detached(signature.signature, message.data(), message.size(), key)) {
-    return false;
-  }
-  std::vector<std::uint8_t> global_message(signature.signature.begin(), signature.signature.end());
-  global_message.insert(global_message.end(), signature.trusted_comment.begin(),
-                        signature.trusted_comment.end());
-  return verify_detached(signature.global_signature, global_message.data(), global_message.size(),
-                         key);
+// The global signature, over the signature and the trusted comment.
+[[nodiscard]] bool global_signature_holds(const MinisignCheck& check) {
+  std::vector<std::uint8_t> global_message(check.signature.begin(), check.signature.end());
+  global_message.insert(global_message.end(), check.trusted_comment.begin(),
+                        check.trusted_comment.end());
+  return verify_detached(check.global_signature, global_message.data(), global_message.size(),
+                         check.key);
 }
+
+Error verification_failed() { return err(std::string(kMinisignVerificationFailed)); }
 
 }  // namespace
 
@@ -167,9 +159,31 @@ std::string minisign_not_text_message(std::string_view base64_text) {
          "string";
 }
 
-Result<void> verify_minisign(std::span<const std::uint8_t> message,
-                             std::string_view public_key_base64,
-                             std::string_view signature_base64) {
+struct MinisignHasher::State {
+  crypto_generichash_state hash;
+};
+
+MinisignHasher::MinisignHasher() : state_(std::make_unique<State>()) {
+  (void)sodium_ready();
+  (void)crypto_generichash_init(&state_->hash, nullptr, 0, crypto_generichash_BYTES_MAX);
+}
+MinisignHasher::MinisignHasher(MinisignHasher&&) noexcept = default;
+MinisignHasher& MinisignHasher::operator=(MinisignHasher&&) noexcept = default;
+MinisignHasher::~MinisignHasher() = default;
+
+void MinisignHasher::update(std::span<const std::uint8_t> piece) {
+  (void)crypto_generichash_update(&state_->hash, piece.data(), piece.size());
+}
+
+MinisignHash MinisignHasher::finish() {
+  static_assert(crypto_generichash_BYTES_MAX == std::tuple_size_v<MinisignHash>);
+  MinisignHash hash{};
+  (void)crypto_generichash_final(&state_->hash, hash.data(), hash.size());
+  return hash;
+}
+
+Result<MinisignCheck> read_minisign(std::string_view public_key_base64,
+                                    std::string_view signature_base64) {
   auto key_text = decode_text(public_key_base64);
   if (!key_text.ok()) return err(key_text.error());
   auto key = read_public_key(*key_text);
@@ -181,10 +195,45 @@ Result<void> verify_minisign(std::span<const std::uint8_t> message,
   if (sodium_memcmp(signature->key_id.data(), key->key_id.data(), kKeyIdSize) != 0) {
     return err(std::string(kMinisignOtherKey));
   }
-  if (!signatures_hold(message, *signature, *key)) {
-    return err(std::string(kMinisignVerificationFailed));
+  MinisignCheck check;
+  check.prehashed = signature->prehashed;
+  check.key = key->key;
+  check.signature = signature->signature;
+  check.trusted_comment = std::move(signature->trusted_comment);
+  check.global_signature = signature->global_signature;
+  return check;
+}
+
+Result<void> verify_minisign_hash(const MinisignCheck& check, const MinisignHash& hash) {
+  if (!check.prehashed || !sodium_ready()) return verification_failed();
+  if (!verify_detached(check.signature, hash.data(), hash.size(), check.key) ||
+      !global_signature_holds(check)) {
+    return verification_failed();
   }
   return {};
+}
+
+Result<void> verify_minisign_message(const MinisignCheck& check,
+                                     std::span<const std::uint8_t> message) {
+  if (!sodium_ready()) return verification_failed();
+  if (check.prehashed) {
+    MinisignHasher hasher;
+    hasher.update(message);
+    return verify_minisign_hash(check, hasher.finish());
+  }
+  if (!verify_detached(check.signature, message.data(), message.size(), check.key) ||
+      !global_signature_holds(check)) {
+    return verification_failed();
+  }
+  return {};
+}
+
+Result<void> verify_minisign(std::span<const std::uint8_t> message,
+                             std::string_view public_key_base64,
+                             std::string_view signature_base64) {
+  auto check = read_minisign(public_key_base64, signature_base64);
+  if (!check.ok()) return err(check.error());
+  return verify_minisign_message(*check, message);
 }
 
 }  // namespace vostrel::plugins

@@ -1,9 +1,13 @@
 // The update archive's signature check: minisign public key and signature files, each given as
 // standard Base64 of the file's text, verified with libsodium (Ed25519 over the archive itself,
-// or over its BLAKE2b-512 hash, and over the signature and its trusted comment).
+// or over its BLAKE2b-512 hash, and over the signature and its trusted comment). The files can
+// be read before the archive exists and the hash taken while it arrives, so that only the
+// Ed25519 steps remain once it is whole.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,5 +38,47 @@ std::string minisign_not_text_message(std::string_view base64_text);
 [[nodiscard]] Result<void> verify_minisign(std::span<const std::uint8_t> message,
                                            std::string_view public_key_base64,
                                            std::string_view signature_base64);
+
+// A public key and a signature, read and found to name the same key: only the cryptography
+// over the message remains.
+struct MinisignCheck {
+  bool prehashed = false;  // "ED": the signature is over the message's BLAKE2b-512 hash
+  std::array<std::uint8_t, 32> key{};
+  std::array<std::uint8_t, 64> signature{};
+  std::string trusted_comment;
+  std::array<std::uint8_t, 64> global_signature{};
+};
+
+// The first steps of verify_minisign, with its texts in its order: both files decoded and
+// read, then the key identifiers compared.
+[[nodiscard]] Result<MinisignCheck> read_minisign(std::string_view public_key_base64,
+                                                  std::string_view signature_base64);
+
+// The rest of verify_minisign: the signature over `message` (hashed here when pre-hashed),
+// then the global signature.
+[[nodiscard]] Result<void> verify_minisign_message(const MinisignCheck& check,
+                                                   std::span<const std::uint8_t> message);
+
+// The BLAKE2b-512 hash that a pre-hashed signature signs, of a message given piece by piece.
+using MinisignHash = std::array<std::uint8_t, 64>;
+class MinisignHasher {
+ public:
+  MinisignHasher();
+  MinisignHasher(MinisignHasher&&) noexcept;
+  MinisignHasher& operator=(MinisignHasher&&) noexcept;
+  ~MinisignHasher();
+  void update(std::span<const std::uint8_t> piece);
+  // The hash of every piece so far; the hasher is spent.
+  MinisignHash finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The rest of verify_minisign for a pre-hashed signature whose message's hash is `hash`; a
+// legacy signature cannot be verified from a hash and fails.
+[[nodiscard]] Result<void> verify_minisign_hash(const MinisignCheck& check,
+                                                const MinisignHash& hash);
 
 }  // namespace vostrel::plugins

@@ -27,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using testing::held_bytes;
 using testing::run_updater_app;
 using testing::StatusEvents;
 using testing::UpdateServer;
@@ -168,7 +169,7 @@ TEST_F(ConcurrencyTest, OverlappingDownloadCommandsStartOneDownload) {
     store.with_lock([&](UpdaterInner& inner) {
       EXPECT_EQ(inner.phase, UpdatePhase::kReady);
       ASSERT_TRUE(inner.downloaded_bytes);
-      EXPECT_EQ(*inner.downloaded_bytes, read_bytes(update_fixtures() / "payload.bin"));
+      EXPECT_EQ(held_bytes(*inner.downloaded_bytes), read_bytes(update_fixtures() / "payload.bin"));
     });
     // One request for the archive.
     const auto targets = server_.targets();
@@ -191,7 +192,8 @@ TEST_F(ConcurrencyTest, ChecksDuringADownloadLeaveOneConsistentState) {
       EXPECT_TRUE(inner.pending_update);
       if (inner.phase == UpdatePhase::kReady) {
         ASSERT_TRUE(inner.downloaded_bytes);
-        EXPECT_EQ(*inner.downloaded_bytes, read_bytes(update_fixtures() / "payload.bin"));
+        EXPECT_EQ(held_bytes(*inner.downloaded_bytes),
+                  read_bytes(update_fixtures() / "payload.bin"));
       } else {
         EXPECT_EQ(inner.phase, UpdatePhase::kAvailable);
       }

@@ -63,6 +63,13 @@ class StatusEvents {
   std::vector<nlohmann::json> events_;
 };
 
+// A held archive's bytes, to compare with a fixture's; empty when they cannot be read.
+inline std::vector<std::uint8_t> held_bytes(plugins::ArchiveBytes& archive) {
+  auto view = archive.view();
+  return view.ok() ? std::vector<std::uint8_t>(view->begin(), view->end())
+                   : std::vector<std::uint8_t>{};
+}
+
 // Runs `body` on a thread of its own while the application runs (its main thread serving
 // posted jobs), then ends the application. `updater_entry` is the configuration's `plugins` →
 // `updater` entry (null: the built-in configuration's). With `main_window`, the main window

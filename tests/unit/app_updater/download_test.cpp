@@ -23,6 +23,7 @@ namespace vostrel::app_updater {
 namespace {
 
 using nlohmann::json;
+using testing::held_bytes;
 using testing::run_updater_app;
 using testing::StatusEvents;
 using testing::UpdateServer;
@@ -57,12 +58,16 @@ class DownloadTest : public ::testing::Test {
 
   // The manifest of release 0.3.0, its archive at /update.bin with `download` as its answer.
   void serve(const json& download, const char* signature = "payload.bin.minisig") {
+    serve_signed(download, fixture_base64(signature));
+  }
+  // The same, with the manifest's signature text as given.
+  void serve_signed(const json& download, const std::string& signature_text) {
     server_.answer({{"/manifest",
                      {{"json",
                        {{"version", "0.3.0"},
                         {"notes", "Corrections"},
                         {"url", server_.origin() + "/update.bin"},
-                        {"signature", fixture_base64(signature)}}}}},
+                        {"signature", signature_text}}}}},
                     {"/update.bin", download}});
   }
 
@@ -111,7 +116,7 @@ TEST_F(DownloadTest, ProgressFollowsEveryChunkThenTheVerifiedArchiveIsReady) {
                                    R"("progressPercent":100.0,"error":null})"));
     store.with_lock([&](UpdaterInner& inner) {
       ASSERT_TRUE(inner.downloaded_bytes);
-      EXPECT_EQ(*inner.downloaded_bytes, read_bytes(update_fixtures() / "payload.bin"));
+      EXPECT_EQ(held_bytes(*inner.downloaded_bytes), read_bytes(update_fixtures() / "payload.bin"));
       ASSERT_NE(pending(inner), nullptr);
       EXPECT_EQ(pending(inner)->version, "0.3.0");
     });
@@ -223,6 +228,68 @@ TEST_F(DownloadTest, FailuresAreStoredWithTheReleaseBackForANewDownload) {
       // The server mended, the same release downloads.
       serve({{"file", payload}});
       EXPECT_EQ(download(app, events).back()["phase"], "ready");
+    });
+  }
+}
+
+// The archive as received is checked once the body has ended, with either algorithm; a
+// signature text that cannot be read is told only then, and a failed transfer goes before it.
+TEST_F(DownloadTest, TheSignatureIsCheckedAfterTheBodyWithEitherAlgorithm) {
+  struct Row {
+    const char* name;
+    json answer;
+    std::string signature_text;
+    json error;
+    json last_progress;
+  };
+  const std::string payload = (update_fixtures() / "payload.bin").string();
+  const std::string unreadable = "not Base64!";
+  const auto unreadable_text = web::base64_decode(unreadable);
+  ASSERT_FALSE(unreadable_text.ok());
+  const std::vector<Row> rows = {
+      {"a legacy signature",
+       {{"file", payload}, {"chunks", {300, 300}}},
+       fixture_base64("payload.bin.legacy.minisig"),
+       nullptr,
+       100.0},
+      {"a legacy signature of other bytes",
+       {{"file", payload}},
+       fixture_base64("update.tar.gz.legacy.minisig"),
+       std::string(plugins::kMinisignVerificationFailed),
+       100.0},
+      {"an unreadable signature after the whole body",
+       {{"file", payload}, {"chunks", {300, 300}}},
+       unreadable,
+       unreadable_text.error(),
+       100.0},
+      {"an unreadable signature after a status 404",
+       {{"status", 404}},
+       unreadable,
+       "`Download request failed with status: 404 Not Found`",
+       0.0},
+      {"an unreadable signature after a body that breaks off",
+       {{"file", payload}, {"chunks", {300}}, {"cut", 500}},
+       unreadable,
+       std::string(plugins::kDecodingBodyText),
+       50.0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    serve_signed(row.answer, row.signature_text);
+    with_release([&](const shell::AppHandle& app, UpdaterStore& store, StatusEvents& events) {
+      const auto seen = download(app, events);
+      ASSERT_FALSE(seen.empty());
+      EXPECT_EQ(seen.back()["phase"], row.error.is_null() ? "ready" : "error");
+      EXPECT_EQ(seen.back()["error"], row.error);
+      const std::vector<json> progress = progress_of(seen);
+      ASSERT_GE(progress.size(), 2u);
+      EXPECT_EQ(progress[progress.size() - 2], row.last_progress);
+      store.with_lock([&](UpdaterInner& inner) {
+        ASSERT_EQ(inner.downloaded_bytes.has_value(), row.error.is_null());
+        if (inner.downloaded_bytes) {
+          EXPECT_EQ(held_bytes(*inner.downloaded_bytes), read_bytes(payload));
+        }
+      });
     });
   }
 }

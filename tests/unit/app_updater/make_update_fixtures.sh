@@ -29,6 +29,7 @@ minisign -S -s other.key -m update.tar.gz -x update.tar.gz.other.minisig </dev/n
 # A download of 1000 bytes, signed.
 head -c 1000 /dev/urandom >payload.bin
 minisign -S -s key.key -m payload.bin -x payload.bin.minisig </dev/null >/dev/null
+minisign -S -l -s key.key -m payload.bin -x payload.bin.legacy.minisig </dev/null >/dev/null
 
 # Hostile and unusual archives, each under hostile/<name>.tar.gz. Every one starts with a
 # harmless entry, so a refusal comes after something was already unpacked. -P keeps the names

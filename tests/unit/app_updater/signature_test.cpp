@@ -2,7 +2,9 @@
 // minisign, tar and gzip made for this run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,36 @@ TEST_F(SignatureTest, OneChangedByteAnywhereItCountsFails) {
     auto key_changed = key_lines;
     key_changed[0] = "untrusted comment: another text";
     EXPECT_TRUE(verify(joined(key_changed), joined(lines)).ok());
+  }
+}
+
+// The check in steps (the files read first, the hash taken piece by piece, then the Ed25519
+// steps) answers what the whole check answers, for both algorithms, a good and a changed
+// archive; a legacy signature cannot be verified from a hash.
+TEST_F(SignatureTest, TheCheckInStepsAgreesWithTheWholeCheck) {
+  auto changed = archive_;
+  changed[changed.size() / 2] ^= 0x01;
+  for (const auto& v : kGood) {
+    for (const auto* message : {&archive_, &changed}) {
+      SCOPED_TRACE(std::string(v.name) + (message == &archive_ ? ", as signed" : ", changed"));
+      const std::string key = web::base64_encode(key_file_);
+      const std::string sig = web::base64_encode(signature_file(v));
+      const std::string whole = failure(verify_minisign(*message, key, sig));
+      auto check = read_minisign(key, sig);
+      ASSERT_TRUE(check.ok()) << check.error();
+      EXPECT_EQ(check->prehashed, std::string(v.name) == "prehashed");
+      EXPECT_EQ(failure(verify_minisign_message(*check, *message)), whole);
+
+      MinisignHasher hasher;
+      std::span<const std::uint8_t> rest(*message);
+      for (std::size_t piece = 0; !rest.empty(); piece = piece * 2 + 1) {
+        const std::size_t size = std::min(piece, rest.size());
+        hasher.update(rest.first(size));
+        rest = rest.subspan(size);
+      }
+      const std::string from_hash = failure(verify_minisign_hash(*check, hasher.finish()));
+      EXPECT_EQ(from_hash, check->prehashed ? whole : std::string(kMinisignVerificationFailed));
+    }
   }
 }
 

@@ -87,7 +87,8 @@ TEST(UpdaterStore, StartsIdleAndSnapshotsCopyTheReportedFields) {
             (UpdateStatusPayload{true, UpdatePhase::kReady, "0.2.2", "0.3.0", "n", 100.0, {}}));
   EXPECT_EQ(store.snapshot(false).enabled, false);
   // A snapshot changes nothing.
-  EXPECT_TRUE(store.with_lock([](const UpdaterInner& inner) { return inner.downloaded_bytes; }));
+  EXPECT_TRUE(store.with_lock(
+      [](const UpdaterInner& inner) { return inner.downloaded_bytes.has_value(); }));
 }
 
 TEST(UpdaterStore, SetErrorDropsTheBytesAndKeepsTheRelease) {
