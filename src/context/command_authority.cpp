@@ -24,6 +24,8 @@ bool grant_labels_fit(const CommandGrant& grant, std::string_view window_label,
 CommandAuthority::CommandAuthority(PermissionManifestMap manifests, CommandAccessTable table)
     : manifests_(std::move(manifests)),
       table_(std::move(table)),
+      allow_index_(table_.allow_table),
+      deny_index_(table_.deny_table),
       state_(std::make_unique<State>()) {}
 
 std::vector<CommandGrant> CommandAuthority::matching_grants(std::string_view key,
@@ -31,13 +33,13 @@ std::vector<CommandGrant> CommandAuthority::matching_grants(std::string_view key
                                                             std::string_view webview_label,
                                                             const CallerOrigin& caller) const {
   std::vector<CommandGrant> result;
-  if (const auto* denied = find_grants(table_.deny_table, key)) {
+  if (const auto* denied = deny_index_.find(key)) {
     for (const CommandGrant& grant : *denied) {
       // Labels play no part in a deny.
       if (grant_origin_fits(grant.origin, caller)) return result;
     }
   }
-  const auto* allowed = find_grants(table_.allow_table, key);
+  const auto* allowed = allow_index_.find(key);
   if (allowed == nullptr) return result;
   for (auto grant = allowed->begin(); grant != allowed->end(); ++grant) {
     if (grant_origin_fits(grant->origin, caller) &&

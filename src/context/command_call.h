@@ -80,6 +80,21 @@ class InvokedCommand {
   std::vector<CommandGrant> matching_grants;
 
  private:
+  // Every member made in place from its value, without a default first.
+  InvokedCommand(std::string&& key, bool is_plugin, std::size_t plugin_begin,
+                 std::size_t plugin_size, std::size_t name_begin, std::size_t name_size,
+                 CommandArguments&& args, AnswerPath&& path,
+                 std::vector<CommandGrant>&& grants) noexcept
+      : arguments(std::move(args)),
+        answer(std::move(path)),
+        matching_grants(std::move(grants)),
+        key_(std::move(key)),
+        plugin_begin_(plugin_begin),
+        plugin_size_(plugin_size),
+        name_begin_(name_begin),
+        name_size_(name_size),
+        is_plugin_(is_plugin) {}
+
   std::string key_;
   std::size_t plugin_begin_ = 0, plugin_size_ = 0, name_begin_ = 0, name_size_ = 0;
   bool is_plugin_ = false;

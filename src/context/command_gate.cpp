@@ -1,6 +1,8 @@
 #include "context/command_gate.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -41,8 +43,16 @@ void answer_with_text(AnswerPath& answer, std::string&& text) {
 
 bool invoke_key_matches(std::string_view sent, std::string_view expected) noexcept {
   if (sent.size() != expected.size()) return false;
-  unsigned char difference = 0;
-  for (std::size_t i = 0; i < sent.size(); ++i) {
+  // Eight bytes at a time, then byte by byte; every byte is read whatever came before.
+  std::uint64_t difference = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= sent.size(); i += 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, sent.data() + i, 8);
+    std::memcpy(&b, expected.data() + i, 8);
+    difference |= a ^ b;
+  }
+  for (; i < sent.size(); ++i) {
     difference |= static_cast<unsigned char>(sent[i] ^ expected[i]);
   }
   return difference == 0;

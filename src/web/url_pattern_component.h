@@ -62,4 +62,8 @@ Result<Component> compile_component(std::string_view input, const EncodingCallba
 // True when the whole `text` matches. Never allocates.
 bool component_matches(const Component& component, std::string_view text) noexcept;
 
+// The same for a text that holds no line terminator (CR, LF, U+2028, U+2029), as no component
+// of a parsed URL does: "*" then matches without reading the text.
+bool component_matches_terminator_free(const Component& component, std::string_view text) noexcept;
+
 }  // namespace vostrel::web::url_pattern

@@ -393,6 +393,14 @@ TEST(InvokeKeyTest, ComparesBytesExactly) {
   EXPECT_FALSE(invoke_key_matches("ab", "abc"));
   EXPECT_FALSE(invoke_key_matches("ABC", "abc"));
   EXPECT_FALSE(invoke_key_matches("", "abc"));
+  // Keys are compared a word at a time and then by bytes: a difference in any byte counts.
+  const std::string key = "0123456789abcdefABCD";
+  EXPECT_TRUE(invoke_key_matches(key, key));
+  for (std::size_t at = 0; at < key.size(); ++at) {
+    std::string other = key;
+    other[at] = static_cast<char>(other[at] ^ 0x80);
+    EXPECT_FALSE(invoke_key_matches(other, key)) << at;
+  }
 }
 
 TEST_F(GateTest, CustomSchemesServedToWebViewsAreLocal) {
