@@ -31,6 +31,9 @@ class CallAnswer {
   // Resolved with a JSON text the command wrote itself, for records whose keys keep their own
   // order (a JSON value orders its keys). The text must be valid JSON.
   virtual void resolve_json_text(std::string text) { resolve(nlohmann::json::parse(text)); }
+  // Rejected with the error value that a JSON text stands for, written as reject would send
+  // it; the gate's refusals come this way when their text needs no escaping.
+  virtual void reject_json_text(std::string text) { reject(nlohmann::json::parse(text)); }
 };
 using AnswerPath = std::unique_ptr<CallAnswer>;
 

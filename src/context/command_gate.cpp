@@ -9,12 +9,22 @@
 namespace vostrel::context {
 namespace {
 
-// One allocation at most: the text is sized before it is written.
+// One allocation at most: the text is sized before it is written, with room for the two
+// quotes that answer_with_text may add around it.
 std::string concat(std::string_view a, std::string_view b, std::string_view c) {
   std::string text;
-  text.reserve(a.size() + b.size() + c.size());
+  text.reserve(a.size() + b.size() + c.size() + 2);
   text.append(a).append(b).append(c);
   return text;
+}
+
+// True when the JSON string of `text` is the text between two quotes: printable ASCII without
+// a quote or a backslash.
+bool is_plain_json_string(std::string_view text) noexcept {
+  for (const char c : text) {
+    if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') return false;
+  }
+  return true;
 }
 
 // The local origin's rule: its scheme and host, whatever the port.
@@ -38,7 +48,16 @@ std::string command_not_found_text(std::string_view command) {
 }
 
 void answer_with_text(AnswerPath& answer, std::string&& text) {
-  if (answer) answer->reject(nlohmann::json(std::move(text)));
+  if (!answer) return;
+  if (!is_plain_json_string(text)) {
+    answer->reject(nlohmann::json(std::move(text)));
+    return;
+  }
+  // Quoted where it stands (the gate's texts leave room for the quotes): the same JSON text,
+  // without a JSON value made and written out again.
+  text.insert(text.begin(), '"');
+  text.push_back('"');
+  answer->reject_json_text(std::move(text));
 }
 
 bool invoke_key_matches(std::string_view sent, std::string_view expected) noexcept {
