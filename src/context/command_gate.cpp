@@ -19,9 +19,27 @@ std::string concat(std::string_view a, std::string_view b, std::string_view c) {
 }
 
 // True when the JSON string of `text` is the text between two quotes: printable ASCII without
-// a quote or a backslash.
+// a quote or a backslash. Eight bytes at a time: a byte past ASCII, below a space, DEL, a quote
+// or a backslash in a word ends it (each test is exact once no byte of the word is past ASCII).
 bool is_plain_json_string(std::string_view text) noexcept {
-  for (const char c : text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  const auto has_below = [&](std::uint64_t word, std::uint64_t n) {
+    return ((word - kOnes * n) & ~word & kHigh) != 0;
+  };
+  const auto has_byte = [&](std::uint64_t word, std::uint64_t byte) {
+    return has_below(word ^ (kOnes * byte), 1);
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if ((word & kHigh) != 0 || has_below(word, 0x20) || has_byte(word, 0x7F) ||
+        has_byte(word, '"') || has_byte(word, '\\')) {
+      return false;
+    }
+  }
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
     if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') return false;
   }
   return true;
@@ -55,8 +73,11 @@ void answer_with_text(AnswerPath& answer, std::string&& text) {
   }
   // Quoted where it stands (the gate's texts leave room for the quotes): the same JSON text,
   // without a JSON value made and written out again.
-  text.insert(text.begin(), '"');
-  text.push_back('"');
+  const std::size_t size = text.size();
+  text.resize(size + 2);
+  std::memmove(text.data() + 1, text.data(), size);
+  text.front() = '"';
+  text.back() = '"';
   answer->reject_json_text(std::move(text));
 }
 
