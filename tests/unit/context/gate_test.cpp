@@ -78,7 +78,7 @@ class GateTest : public ::testing::Test {
   static std::vector<std::string> origins(const std::vector<CommandGrant>& grants) {
     std::vector<std::string> texts;
     for (const CommandGrant& grant : grants) {
-      texts.push_back(grant.origin.is_local() ? "local" : grant.origin.pattern()->pattern_text);
+      texts.push_back(grant.origin().is_local() ? "local" : grant.origin().pattern()->pattern_text);
     }
     return texts;
   }
@@ -624,8 +624,8 @@ TEST_F(GateTest, MatchingGrantsReadsTablesOnly) {
   const auto grants =
       authority_.matching_grants("pick_ad_image", "main", "main", CallerOrigin::remote(www_url));
   ASSERT_EQ(grants.size(), 2u);
-  EXPECT_EQ(grants[0].origin.pattern()->pattern_text, www());
-  EXPECT_EQ(grants[1].origin.pattern()->pattern_text, sub());
+  EXPECT_EQ(grants[0].origin().pattern()->pattern_text, www());
+  EXPECT_EQ(grants[1].origin().pattern()->pattern_text, sub());
   EXPECT_TRUE(authority_.matching_grants("open_vostrel_home", "main", "main", CallerOrigin::local())
                   .empty());
 }
