@@ -47,6 +47,8 @@ struct CommandCall {
   std::string webview_label;
 };
 
+struct CommandKey;  // context/command_gate.h
+
 // The plug-in name under which the application's own commands look up plug-in scopes.
 inline constexpr std::string_view kAppPluginName = "__app-acl__";
 
@@ -83,6 +85,11 @@ class InvokedCommand {
   std::vector<CommandGrant> matching_grants;
 
  private:
+  // The gate's way in: the call made where it stays, from the parts of its key.
+  friend InvokedCommand invoked_command(std::string&& key, const CommandKey& parts,
+                                        CommandArguments&& arguments, AnswerPath&& answer,
+                                        std::vector<CommandGrant>&& grants);
+
   // Every member made in place from its value, without a default first.
   InvokedCommand(std::string&& key, bool is_plugin, std::size_t plugin_begin,
                  std::size_t plugin_size, std::size_t name_begin, std::size_t name_size,

@@ -117,13 +117,10 @@ CallerOrigin caller_origin(const web::Url& caller_url, const CallerRules& rules)
 InvokedCommand invoked_command(std::string&& key, const CommandKey& parts,
                                CommandArguments&& arguments, AnswerPath&& answer,
                                std::vector<CommandGrant>&& grants) {
-  if (!parts.is_plugin) {
-    return InvokedCommand::application(std::move(key), std::move(arguments), std::move(answer),
-                                       std::move(grants));
-  }
-  return InvokedCommand::plugin(std::move(key), parts.plugin_begin, parts.plugin_size,
-                                parts.name_begin, parts.name_size, std::move(arguments),
-                                std::move(answer), std::move(grants));
+  // An application command's parts name the whole key, as InvokedCommand::application has it.
+  return InvokedCommand(std::move(key), parts.is_plugin, parts.plugin_begin, parts.plugin_size,
+                        parts.name_begin, parts.name_size, std::move(arguments), std::move(answer),
+                        std::move(grants));
 }
 
 GateDecision pass_command_gate(const CommandGate& gate, CommandCall call) {

@@ -436,18 +436,4 @@ bool component_matches(const Component& component, std::string_view text) noexce
   return false;
 }
 
-bool component_matches_terminator_free(const Component& component, std::string_view text) noexcept {
-  switch (component.shape) {
-    case Component::Shape::kAnything:
-      return true;
-    case Component::Shape::kExact:
-      return text == component.fixed;
-    case Component::Shape::kAnythingThenFixed:
-      return text.ends_with(component.fixed);
-    case Component::Shape::kGeneral:
-      break;
-  }
-  return component_matches(component, text);
-}
-
 }  // namespace vostrel::web::url_pattern
