@@ -43,6 +43,9 @@ class NullAnswer : public CallAnswer {
  public:
   void resolve(nlohmann::json) override {}
   void reject(nlohmann::json) override {}
+  // Like the shell's answer, it takes texts as they come.
+  void resolve_json_text(std::string) override {}
+  void reject_json_text(std::string) override {}
 };
 
 // What the shell does with the gate's decision, minus the command: a refusal is answered with its

@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(invoked.answer != nullptr, "an admitted call keeps its answer path");
     const auto origin = context::caller_origin(caller.value(), rules());
     for (const context::CommandGrant& grant : invoked.matching_grants) {
-      check(context::grant_origin_fits(grant.origin, origin), "every grant fits the origin",
+      check(context::grant_origin_fits(grant.origin(), origin), "every grant fits the origin",
             caller_text);
       check(context::grant_labels_fit(grant, window, webview), "every grant fits the labels",
             window);

@@ -1,8 +1,9 @@
 // The origin-pattern parser on arbitrary texts, and a parsed pattern tested against a URL: the
 // input is the pattern text and a URL text, split at the first NUL byte. Matching a parsed URL
-// and matching its text agree.
+// and matching its text agree, and so does testing each component of the URL in full.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "fuzz_check.h"
@@ -24,5 +25,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   fuzz::check(web::origin_pattern_matches(pattern.value(), url.value()) == by_text,
               "matching the URL and its text agree", rest);
+  // The matcher skips what a URL's parts cannot hold; every component tested on its own, line
+  // terminators and all, gives the same answer.
+  const auto& c = pattern->compiled_pattern->components;
+  const auto fits = [&](web::UrlPatternComponent which, std::string_view part) {
+    return web::url_pattern::component_matches(c[static_cast<std::size_t>(which)], part);
+  };
+  const std::string port = url->port() ? std::to_string(*url->port()) : std::string();
+  const bool each = fits(web::UrlPatternComponent::kProtocol, url->scheme()) &&
+                    fits(web::UrlPatternComponent::kUsername, url->username()) &&
+                    fits(web::UrlPatternComponent::kPassword, url->password()) &&
+                    fits(web::UrlPatternComponent::kHostname, url->host()) &&
+                    fits(web::UrlPatternComponent::kPort, port) &&
+                    fits(web::UrlPatternComponent::kPathname, url->path()) &&
+                    fits(web::UrlPatternComponent::kSearch, url->query().value_or("")) &&
+                    fits(web::UrlPatternComponent::kHash, url->fragment().value_or(""));
+  fuzz::check(each == by_text, "the matcher agrees with each component tested in full", rest);
   return 0;
 }

@@ -5,7 +5,7 @@
 namespace vostrel::context {
 namespace {
 
-Result<LabelPatterns> compile_labels(std::span<const std::string_view> texts) {
+Result<std::vector<web::LabelPattern>> compile_labels(std::span<const std::string_view> texts) {
   std::vector<web::LabelPattern> patterns;
   patterns.reserve(texts.size());
   for (std::string_view text : texts) {
@@ -13,7 +13,7 @@ Result<LabelPatterns> compile_labels(std::span<const std::string_view> texts) {
     if (!pattern) return err(pattern.error());
     patterns.push_back(std::move(pattern).value());
   }
-  return LabelPatterns(std::make_shared<const std::vector<web::LabelPattern>>(std::move(patterns)));
+  return patterns;
 }
 
 Result<ByteOrderMap<std::vector<CommandGrant>>> build_key_table(
@@ -40,14 +40,16 @@ Result<CommandGrant> build_command_grant(const GrantLiteral& literal) {
   if (!windows) return err(windows.error());
   auto webviews = compile_labels(literal.webviews);
   if (!webviews) return err(webviews.error());
-  CommandGrant grant;
+  GrantRules rules;
   if (!literal.local) {
     auto pattern = web::parse_origin_pattern(literal.origin);
     if (!pattern) return err(pattern.error());
-    grant.origin = GrantOrigin::remote(std::move(pattern).value());
+    rules.origin = GrantOrigin::remote(std::move(pattern).value());
   }
-  grant.window_patterns = std::move(windows).value();
-  grant.webview_patterns = std::move(webviews).value();
+  rules.window_patterns = std::move(windows).value();
+  rules.webview_patterns = std::move(webviews).value();
+  CommandGrant grant;
+  grant.rules = std::make_shared<const GrantRules>(std::move(rules));
   if (literal.scope_number != kNoScopeNumber) grant.scope_number = literal.scope_number;
   return grant;
 }

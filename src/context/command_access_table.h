@@ -15,7 +15,7 @@
 namespace vostrel::context {
 
 // Which pages a grant fits: the local origin, or the remote pages whose URL matches a compiled
-// origin pattern. Copies of a grant share the compiled pattern.
+// origin pattern. Copies share the compiled pattern.
 class GrantOrigin {
  public:
   static GrantOrigin local() { return GrantOrigin(nullptr); }
@@ -33,15 +33,26 @@ class GrantOrigin {
   std::shared_ptr<const web::OriginPattern> pattern_;
 };
 
-// Compiled label globs of a grant, shared by the grant's copies.
-using LabelPatterns = std::shared_ptr<const std::vector<web::LabelPattern>>;
-
-// One way a command may be called.
-struct CommandGrant {
+// What a grant checks of its caller: the origin and the compiled label globs.
+struct GrantRules {
   GrantOrigin origin = GrantOrigin::local();
-  LabelPatterns window_patterns;   // never null
-  LabelPatterns webview_patterns;  // never null
+  std::vector<web::LabelPattern> window_patterns;
+  std::vector<web::LabelPattern> webview_patterns;
+};
+
+// One way a command may be called. Its rules are compiled once and shared by every copy, so
+// that copying a grant (as each admitted call does) touches one reference count.
+struct CommandGrant {
+  std::shared_ptr<const GrantRules> rules;  // never null
   std::optional<std::uint64_t> scope_number;
+
+  const GrantOrigin& origin() const noexcept { return rules->origin; }
+  const std::vector<web::LabelPattern>& window_patterns() const noexcept {
+    return rules->window_patterns;
+  }
+  const std::vector<web::LabelPattern>& webview_patterns() const noexcept {
+    return rules->webview_patterns;
+  }
 };
 
 // Scope values that admitted commands receive as allow and deny entries.

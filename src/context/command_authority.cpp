@@ -12,10 +12,10 @@ bool grant_origin_fits(const GrantOrigin& origin, const CallerOrigin& caller) {
 
 bool grant_labels_fit(const CommandGrant& grant, std::string_view window_label,
                       std::string_view webview_label) {
-  for (const web::LabelPattern& pattern : *grant.webview_patterns) {
+  for (const web::LabelPattern& pattern : grant.webview_patterns()) {
     if (web::label_pattern_matches(pattern, webview_label)) return true;
   }
-  for (const web::LabelPattern& pattern : *grant.window_patterns) {
+  for (const web::LabelPattern& pattern : grant.window_patterns()) {
     if (web::label_pattern_matches(pattern, window_label)) return true;
   }
   return false;
@@ -24,6 +24,8 @@ bool grant_labels_fit(const CommandGrant& grant, std::string_view window_label,
 CommandAuthority::CommandAuthority(PermissionManifestMap manifests, CommandAccessTable table)
     : manifests_(std::move(manifests)),
       table_(std::move(table)),
+      allow_index_(table_.allow_table),
+      deny_index_(table_.deny_table),
       state_(std::make_unique<State>()) {}
 
 std::vector<CommandGrant> CommandAuthority::matching_grants(std::string_view key,
@@ -31,16 +33,16 @@ std::vector<CommandGrant> CommandAuthority::matching_grants(std::string_view key
                                                             std::string_view webview_label,
                                                             const CallerOrigin& caller) const {
   std::vector<CommandGrant> result;
-  if (const auto* denied = find_grants(table_.deny_table, key)) {
+  if (const auto* denied = deny_index_.find(key)) {
     for (const CommandGrant& grant : *denied) {
       // Labels play no part in a deny.
-      if (grant_origin_fits(grant.origin, caller)) return result;
+      if (grant_origin_fits(grant.origin(), caller)) return result;
     }
   }
-  const auto* allowed = find_grants(table_.allow_table, key);
+  const auto* allowed = allow_index_.find(key);
   if (allowed == nullptr) return result;
   for (auto grant = allowed->begin(); grant != allowed->end(); ++grant) {
-    if (grant_origin_fits(grant->origin, caller) &&
+    if (grant_origin_fits(grant->origin(), caller) &&
         grant_labels_fit(*grant, window_label, webview_label)) {
       // One allocation per admitted call: room for every grant that is still to be tried.
       if (result.empty()) result.reserve(static_cast<std::size_t>(allowed->end() - grant));

@@ -14,6 +14,7 @@
 
 #include "context/command_access_table.h"
 #include "context/command_call.h"
+#include "context/grant_index.h"
 #include "context/permission_manifest.h"
 #include "context/scope_parsed.h"
 #include "web/result.h"
@@ -97,6 +98,8 @@ class CommandAuthority {
 
   PermissionManifestMap manifests_;
   CommandAccessTable table_;
+  // Over table_'s allow and deny tables, which never change after start.
+  GrantIndex allow_index_, deny_index_;
   std::unique_ptr<State> state_;
 };
 

@@ -4,30 +4,17 @@ namespace vostrel::context {
 
 InvokedCommand InvokedCommand::application(std::string key, CommandArguments arguments,
                                            AnswerPath answer, std::vector<CommandGrant> grants) {
-  InvokedCommand call;
-  call.name_size_ = key.size();
-  call.key_ = std::move(key);
-  call.arguments = std::move(arguments);
-  call.answer = std::move(answer);
-  call.matching_grants = std::move(grants);
-  return call;
+  const std::size_t size = key.size();
+  return InvokedCommand(std::move(key), false, 0, 0, 0, size, std::move(arguments),
+                        std::move(answer), std::move(grants));
 }
 
 InvokedCommand InvokedCommand::plugin(std::string key, std::size_t plugin_begin,
                                       std::size_t plugin_size, std::size_t name_begin,
                                       std::size_t name_size, CommandArguments arguments,
                                       AnswerPath answer, std::vector<CommandGrant> grants) {
-  InvokedCommand call;
-  call.key_ = std::move(key);
-  call.is_plugin_ = true;
-  call.plugin_begin_ = plugin_begin;
-  call.plugin_size_ = plugin_size;
-  call.name_begin_ = name_begin;
-  call.name_size_ = name_size;
-  call.arguments = std::move(arguments);
-  call.answer = std::move(answer);
-  call.matching_grants = std::move(grants);
-  return call;
+  return InvokedCommand(std::move(key), true, plugin_begin, plugin_size, name_begin, name_size,
+                        std::move(arguments), std::move(answer), std::move(grants));
 }
 
 }  // namespace vostrel::context

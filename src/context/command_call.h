@@ -31,6 +31,9 @@ class CallAnswer {
   // Resolved with a JSON text the command wrote itself, for records whose keys keep their own
   // order (a JSON value orders its keys). The text must be valid JSON.
   virtual void resolve_json_text(std::string text) { resolve(nlohmann::json::parse(text)); }
+  // Rejected with the error value that a JSON text stands for, written as reject would send
+  // it; the gate's refusals come this way when their text needs no escaping.
+  virtual void reject_json_text(std::string text) { reject(nlohmann::json::parse(text)); }
 };
 using AnswerPath = std::unique_ptr<CallAnswer>;
 
@@ -43,6 +46,8 @@ struct CommandCall {
   std::string window_label;
   std::string webview_label;
 };
+
+struct CommandKey;  // context/command_gate.h
 
 // The plug-in name under which the application's own commands look up plug-in scopes.
 inline constexpr std::string_view kAppPluginName = "__app-acl__";
@@ -80,6 +85,26 @@ class InvokedCommand {
   std::vector<CommandGrant> matching_grants;
 
  private:
+  // The gate's way in: the call made where it stays, from the parts of its key.
+  friend InvokedCommand invoked_command(std::string&& key, const CommandKey& parts,
+                                        CommandArguments&& arguments, AnswerPath&& answer,
+                                        std::vector<CommandGrant>&& grants);
+
+  // Every member made in place from its value, without a default first.
+  InvokedCommand(std::string&& key, bool is_plugin, std::size_t plugin_begin,
+                 std::size_t plugin_size, std::size_t name_begin, std::size_t name_size,
+                 CommandArguments&& args, AnswerPath&& path,
+                 std::vector<CommandGrant>&& grants) noexcept
+      : arguments(std::move(args)),
+        answer(std::move(path)),
+        matching_grants(std::move(grants)),
+        key_(std::move(key)),
+        plugin_begin_(plugin_begin),
+        plugin_size_(plugin_size),
+        name_begin_(name_begin),
+        name_size_(name_size),
+        is_plugin_(is_plugin) {}
+
   std::string key_;
   std::size_t plugin_begin_ = 0, plugin_size_ = 0, name_begin_ = 0, name_size_ = 0;
   bool is_plugin_ = false;

@@ -1,18 +1,48 @@
 #include "context/command_gate.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
 namespace vostrel::context {
 namespace {
 
-// One allocation at most: the text is sized before it is written.
+// One allocation at most: the text is sized before it is written, with room for the two
+// quotes that answer_with_text may add around it.
 std::string concat(std::string_view a, std::string_view b, std::string_view c) {
   std::string text;
-  text.reserve(a.size() + b.size() + c.size());
+  text.reserve(a.size() + b.size() + c.size() + 2);
   text.append(a).append(b).append(c);
   return text;
+}
+
+// True when the JSON string of `text` is the text between two quotes: printable ASCII without
+// a quote or a backslash. Eight bytes at a time: a byte past ASCII, below a space, DEL, a quote
+// or a backslash in a word ends it (each test is exact once no byte of the word is past ASCII).
+bool is_plain_json_string(std::string_view text) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  const auto has_below = [&](std::uint64_t word, std::uint64_t n) {
+    return ((word - kOnes * n) & ~word & kHigh) != 0;
+  };
+  const auto has_byte = [&](std::uint64_t word, std::uint64_t byte) {
+    return has_below(word ^ (kOnes * byte), 1);
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if ((word & kHigh) != 0 || has_below(word, 0x20) || has_byte(word, 0x7F) ||
+        has_byte(word, '"') || has_byte(word, '\\')) {
+      return false;
+    }
+  }
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') return false;
+  }
+  return true;
 }
 
 // The local origin's rule: its scheme and host, whatever the port.
@@ -36,13 +66,33 @@ std::string command_not_found_text(std::string_view command) {
 }
 
 void answer_with_text(AnswerPath& answer, std::string&& text) {
-  if (answer) answer->reject(nlohmann::json(std::move(text)));
+  if (!answer) return;
+  if (!is_plain_json_string(text)) {
+    answer->reject(nlohmann::json(std::move(text)));
+    return;
+  }
+  // Quoted where it stands (the gate's texts leave room for the quotes): the same JSON text,
+  // without a JSON value made and written out again.
+  const std::size_t size = text.size();
+  text.resize(size + 2);
+  std::memmove(text.data() + 1, text.data(), size);
+  text.front() = '"';
+  text.back() = '"';
+  answer->reject_json_text(std::move(text));
 }
 
 bool invoke_key_matches(std::string_view sent, std::string_view expected) noexcept {
   if (sent.size() != expected.size()) return false;
-  unsigned char difference = 0;
-  for (std::size_t i = 0; i < sent.size(); ++i) {
+  // Eight bytes at a time, then byte by byte; every byte is read whatever came before.
+  std::uint64_t difference = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= sent.size(); i += 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, sent.data() + i, 8);
+    std::memcpy(&b, expected.data() + i, 8);
+    difference |= a ^ b;
+  }
+  for (; i < sent.size(); ++i) {
     difference |= static_cast<unsigned char>(sent[i] ^ expected[i]);
   }
   return difference == 0;
@@ -67,13 +117,10 @@ CallerOrigin caller_origin(const web::Url& caller_url, const CallerRules& rules)
 InvokedCommand invoked_command(std::string&& key, const CommandKey& parts,
                                CommandArguments&& arguments, AnswerPath&& answer,
                                std::vector<CommandGrant>&& grants) {
-  if (!parts.is_plugin) {
-    return InvokedCommand::application(std::move(key), std::move(arguments), std::move(answer),
-                                       std::move(grants));
-  }
-  return InvokedCommand::plugin(std::move(key), parts.plugin_begin, parts.plugin_size,
-                                parts.name_begin, parts.name_size, std::move(arguments),
-                                std::move(answer), std::move(grants));
+  // An application command's parts name the whole key, as InvokedCommand::application has it.
+  return InvokedCommand(std::move(key), parts.is_plugin, parts.plugin_begin, parts.plugin_size,
+                        parts.name_begin, parts.name_size, std::move(arguments), std::move(answer),
+                        std::move(grants));
 }
 
 GateDecision pass_command_gate(const CommandGate& gate, CommandCall call) {

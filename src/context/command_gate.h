@@ -112,7 +112,9 @@ using GateDecision = std::variant<Dropped, Refused, Admitted>;
 GateDecision pass_command_gate(const CommandGate& gate, CommandCall call);
 
 // Rejects the call with `text` as a JSON string, as every text of the gate and of routing is
-// answered. Nothing happens when the answer path is already gone.
+// answered: through reject_json_text with the string's JSON text when it is printable ASCII
+// without quotes or backslashes, through reject otherwise. Nothing happens when the answer path
+// is already gone.
 void answer_with_text(AnswerPath& answer, std::string&& text);
 
 // The gate's texts and the routing texts.

@@ -46,6 +46,7 @@ class PageAnswer final : public context::CallAnswer {
   void resolve(nlohmann::json value) override { settle(true, to_json_text(value)); }
   void reject(nlohmann::json error) override { settle(false, to_json_text(error)); }
   void resolve_json_text(std::string text) override { settle(true, std::move(text)); }
+  void reject_json_text(std::string text) override { settle(false, std::move(text)); }
 
  private:
   void settle(bool resolved, std::string json) {

@@ -101,6 +101,11 @@ Result<Glob> compile_glob(std::string_view text) {
     }
     glob.tokens.push_back(token);
   }
+  glob.is_literal = true;
+  for (const GlobToken& token : glob.tokens) {
+    glob.is_literal = glob.is_literal && token.kind == GlobToken::Kind::kLiteral;
+  }
+  if (glob.is_literal) glob.literal = std::string(text);
   return glob;
 }
 
@@ -109,6 +114,9 @@ Result<Glob> compile_glob(std::string_view text) {
 // only the last run is enough: text between two runs that ends in "/" lets a later recursive
 // run take whatever an earlier run would have taken instead.
 bool glob_matches(const Glob& glob, std::string_view text) noexcept {
+  // Decoding tells every valid sequence and every stray byte apart (a stray byte decodes past
+  // U+10FFFF, to a value of its own), so literal tokens match exactly the bytes they came from.
+  if (glob.is_literal) return text == glob.literal;
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   const std::size_t count = glob.tokens.size();
   std::size_t t = 0, p = 0;

@@ -38,6 +38,10 @@ struct GlobClassItem {
 struct Glob {
   std::vector<GlobToken> tokens;
   std::vector<GlobClassItem> class_items;
+  // Set when every token is a literal (no "?", "*" or class): the glob then matches its text
+  // alone, byte for byte, and `literal` holds that text.
+  bool is_literal = false;
+  std::string literal;
 };
 
 // Compiles a glob text. Errors:

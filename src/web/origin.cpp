@@ -69,7 +69,12 @@ bool same_origin(const Origin& a, const Origin& b) {
 }
 
 bool same_origin(const Url& url, const Origin& origin) {
-  if (url.scheme() == "blob") return same_origin(Origin::of(url), origin);
+  // Nothing is same-origin with an opaque origin, and a URL other than a blob URL only with an
+  // origin of its own scheme: both settled before the URL's origin is looked at.
+  if (origin.is_opaque()) return false;
+  const std::string_view scheme = url.scheme();
+  if (scheme == "blob") return same_origin(Origin::of(url), origin);
+  if (scheme != origin.scheme()) return false;
   const std::optional<TupleView> view = tuple_view(url);
   return view && equals(*view, origin);
 }

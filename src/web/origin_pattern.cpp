@@ -112,24 +112,32 @@ Result<OriginPattern> parse_origin_pattern(std::string_view text) {
 bool origin_pattern_matches(const OriginPattern& pattern, const Url& url) noexcept {
   if (!pattern.compiled_pattern) return false;
   const auto& c = pattern.compiled_pattern->components;
-  const auto matches = [&](UrlPatternComponent which, std::string_view value) {
-    return url_pattern::component_matches(c[index_of(which)], value);
+  // No component of a parsed URL holds a line terminator: the parser drops tabs and newlines
+  // and percent-encodes what is not ASCII. So a "*" component fits without reading the URL's
+  // part at all, and "*" before a fixed tail needs no scan of what it takes.
+  const auto fits = [&](UrlPatternComponent which, const auto& part) {
+    const Component& component = c[index_of(which)];
+    return component.shape == Component::Shape::kAnything ||
+           url_pattern::component_matches_terminator_free(component, part());
   };
   char port_text[8];
-  std::size_t port_length = 0;
-  if (const std::optional<std::uint16_t> port = url.port()) {
-    const auto result = std::to_chars(port_text, port_text + sizeof port_text, *port);
-    port_length = static_cast<std::size_t>(result.ptr - port_text);
-  }
+  const auto port = [&] {
+    const std::optional<std::uint16_t> number = url.port();
+    if (!number) return std::string_view();
+    const auto result = std::to_chars(port_text, port_text + sizeof port_text, *number);
+    return std::string_view(port_text, static_cast<std::size_t>(result.ptr - port_text));
+  };
   // Host and port first: they tell origins apart soonest.
-  return matches(UrlPatternComponent::kHostname, url.host()) &&
-         matches(UrlPatternComponent::kPort, std::string_view(port_text, port_length)) &&
-         matches(UrlPatternComponent::kProtocol, url.scheme()) &&
-         matches(UrlPatternComponent::kUsername, url.username()) &&
-         matches(UrlPatternComponent::kPassword, url.password()) &&
-         matches(UrlPatternComponent::kPathname, url.path()) &&
-         matches(UrlPatternComponent::kSearch, url.query().value_or(std::string_view())) &&
-         matches(UrlPatternComponent::kHash, url.fragment().value_or(std::string_view()));
+  return fits(UrlPatternComponent::kHostname, [&] { return url.host(); }) &&
+         fits(UrlPatternComponent::kPort, port) &&
+         fits(UrlPatternComponent::kProtocol, [&] { return url.scheme(); }) &&
+         fits(UrlPatternComponent::kUsername, [&] { return url.username(); }) &&
+         fits(UrlPatternComponent::kPassword, [&] { return url.password(); }) &&
+         fits(UrlPatternComponent::kPathname, [&] { return url.path(); }) &&
+         fits(UrlPatternComponent::kSearch,
+              [&] { return url.query().value_or(std::string_view()); }) &&
+         fits(UrlPatternComponent::kHash,
+              [&] { return url.fragment().value_or(std::string_view()); });
 }
 
 bool origin_pattern_matches_text(const OriginPattern& pattern, std::string_view url_text) {

@@ -62,4 +62,22 @@ Result<Component> compile_component(std::string_view input, const EncodingCallba
 // True when the whole `text` matches. Never allocates.
 bool component_matches(const Component& component, std::string_view text) noexcept;
 
+// The same for a text that holds no line terminator (CR, LF, U+2028, U+2029), as no component
+// of a parsed URL does: "*" then matches without reading the text. Inline, since the gate tests
+// several components of each caller's URL against each grant.
+inline bool component_matches_terminator_free(const Component& component,
+                                              std::string_view text) noexcept {
+  switch (component.shape) {
+    case Component::Shape::kAnything:
+      return true;
+    case Component::Shape::kExact:
+      return text == component.fixed;
+    case Component::Shape::kAnythingThenFixed:
+      return text.ends_with(component.fixed);
+    case Component::Shape::kGeneral:
+      break;
+  }
+  return component_matches(component, text);
+}
+
 }  // namespace vostrel::web::url_pattern

@@ -82,16 +82,16 @@ TEST_F(AccessTableTest, EveryKeyHasTheCapabilityGrantsInOrder) {
       const std::size_t slot = i % per_key;
       ++total;
       if (slot == 0) {
-        EXPECT_TRUE(grant.origin.is_local());
+        EXPECT_TRUE(grant.origin().is_local());
         ++local;
       } else {
-        ASSERT_FALSE(grant.origin.is_local());
-        EXPECT_EQ(grant.origin.pattern()->pattern_text, remotes[slot - 1]);
+        ASSERT_FALSE(grant.origin().is_local());
+        EXPECT_EQ(grant.origin().pattern()->pattern_text, remotes[slot - 1]);
         ++remote;
       }
-      ASSERT_EQ(grant.window_patterns->size(), 1u);
-      EXPECT_EQ(grant.window_patterns->front().pattern_text, "main");
-      EXPECT_TRUE(grant.webview_patterns->empty());
+      ASSERT_EQ(grant.window_patterns().size(), 1u);
+      EXPECT_EQ(grant.window_patterns().front().pattern_text, "main");
+      EXPECT_TRUE(grant.webview_patterns().empty());
       EXPECT_FALSE(grant.scope_number.has_value());
     }
   }
@@ -107,8 +107,8 @@ TEST_F(AccessTableTest, DevelopmentOriginsOnlyInBuildsConfiguredWithThem) {
   std::size_t found = 0;
   for (const auto& [key, grants] : table_.allow_table) {
     for (const CommandGrant& grant : grants) {
-      if (grant.origin.is_local()) continue;
-      const std::string& text = grant.origin.pattern()->pattern_text;
+      if (grant.origin().is_local()) continue;
+      const std::string& text = grant.origin().pattern()->pattern_text;
       if (std::find(development.begin(), development.end(), text) != development.end()) ++found;
       if (!kDevelopmentOrigins) {
         EXPECT_EQ(text.find(":3000"), std::string::npos) << key;
@@ -122,8 +122,8 @@ TEST_F(AccessTableTest, EveryGrantCompiledItsOwnPatternsAndCopiesShareThem) {
   std::set<const void*> origins, labels;
   for (const auto& [key, grants] : table_.allow_table) {
     for (const CommandGrant& grant : grants) {
-      if (!grant.origin.is_local()) origins.insert(grant.origin.pattern());
-      labels.insert(grant.window_patterns.get());
+      if (!grant.origin().is_local()) origins.insert(grant.origin().pattern());
+      labels.insert(&grant.window_patterns());
     }
   }
   EXPECT_EQ(origins.size(), kExpectedCounts.remote);
@@ -131,8 +131,9 @@ TEST_F(AccessTableTest, EveryGrantCompiledItsOwnPatternsAndCopiesShareThem) {
 
   const CommandGrant& original = table_.allow_table.at("pick_ad_image")[1];
   const CommandGrant copy = original;
-  EXPECT_EQ(copy.origin.pattern(), original.origin.pattern());
-  EXPECT_EQ(copy.window_patterns.get(), original.window_patterns.get());
+  EXPECT_EQ(copy.rules.get(), original.rules.get());
+  EXPECT_EQ(copy.origin().pattern(), original.origin().pattern());
+  EXPECT_EQ(&copy.window_patterns(), &original.window_patterns());
 }
 
 TEST_F(AccessTableTest, ScopeTablesAndApplicationFlag) {

@@ -78,7 +78,7 @@ class GateTest : public ::testing::Test {
   static std::vector<std::string> origins(const std::vector<CommandGrant>& grants) {
     std::vector<std::string> texts;
     for (const CommandGrant& grant : grants) {
-      texts.push_back(grant.origin.is_local() ? "local" : grant.origin.pattern()->pattern_text);
+      texts.push_back(grant.origin().is_local() ? "local" : grant.origin().pattern()->pattern_text);
     }
     return texts;
   }
@@ -387,12 +387,67 @@ TEST_F(GateTest, WrongInvokeKeyComesBeforeEveryOtherOutcome) {
   }
 }
 
+// Which way answer_with_text went, and with what.
+class TextAnswer : public CallAnswer {
+ public:
+  void resolve(nlohmann::json) override { ++others; }
+  void reject(nlohmann::json error) override { value = std::move(error); }
+  void reject_json_text(std::string text) override { json_text = std::move(text); }
+  std::optional<nlohmann::json> value;
+  std::optional<std::string> json_text;
+  int others = 0;
+};
+
+// Plain texts are quoted as they stand; a text with any byte that JSON escapes (or that is not
+// ASCII) goes to reject as a JSON string, wherever that byte stands: in a whole word of eight
+// or in the bytes after the last one.
+TEST(AnswerWithTextTest, QuotesPlainTextsAndLeavesTheRestToTheWriter) {
+  for (std::size_t size = 1; size <= 19; ++size) {
+    const std::string plain(size, 'a');
+    auto answer = std::make_unique<TextAnswer>();
+    TextAnswer& seen = *answer;
+    AnswerPath path = std::move(answer);
+    answer_with_text(path, std::string(plain));
+    EXPECT_EQ(seen.json_text, nlohmann::json(plain).dump()) << size;
+    EXPECT_FALSE(seen.value.has_value());
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const char byte : {'\0', '\x1f', '"', '\\', '\x7f', '\x80', '\xff'}) {
+        std::string text = plain;
+        text[at] = byte;
+        auto other = std::make_unique<TextAnswer>();
+        TextAnswer& other_seen = *other;
+        AnswerPath other_path = std::move(other);
+        answer_with_text(other_path, std::string(text));
+        EXPECT_FALSE(other_seen.json_text.has_value()) << size << " at " << at << " " << int(byte);
+        EXPECT_EQ(other_seen.value, nlohmann::json(text)) << size << " at " << at;
+      }
+    }
+  }
+  for (const std::string text : {" ~!#/", "Command a|b:c not allowed by ACL"}) {
+    auto answer = std::make_unique<TextAnswer>();
+    TextAnswer& seen = *answer;
+    AnswerPath path = std::move(answer);
+    answer_with_text(path, std::string(text));
+    EXPECT_EQ(seen.json_text, nlohmann::json(text).dump());
+  }
+  AnswerPath gone;
+  answer_with_text(gone, "text");  // nothing to answer, nothing happens
+}
+
 TEST(InvokeKeyTest, ComparesBytesExactly) {
   EXPECT_TRUE(invoke_key_matches("abc", "abc"));
   EXPECT_FALSE(invoke_key_matches("abd", "abc"));
   EXPECT_FALSE(invoke_key_matches("ab", "abc"));
   EXPECT_FALSE(invoke_key_matches("ABC", "abc"));
   EXPECT_FALSE(invoke_key_matches("", "abc"));
+  // Keys are compared a word at a time and then by bytes: a difference in any byte counts.
+  const std::string key = "0123456789abcdefABCD";
+  EXPECT_TRUE(invoke_key_matches(key, key));
+  for (std::size_t at = 0; at < key.size(); ++at) {
+    std::string other = key;
+    other[at] = static_cast<char>(other[at] ^ 0x80);
+    EXPECT_FALSE(invoke_key_matches(other, key)) << at;
+  }
 }
 
 TEST_F(GateTest, CustomSchemesServedToWebViewsAreLocal) {
@@ -569,8 +624,8 @@ TEST_F(GateTest, MatchingGrantsReadsTablesOnly) {
   const auto grants =
       authority_.matching_grants("pick_ad_image", "main", "main", CallerOrigin::remote(www_url));
   ASSERT_EQ(grants.size(), 2u);
-  EXPECT_EQ(grants[0].origin.pattern()->pattern_text, www());
-  EXPECT_EQ(grants[1].origin.pattern()->pattern_text, sub());
+  EXPECT_EQ(grants[0].origin().pattern()->pattern_text, www());
+  EXPECT_EQ(grants[1].origin().pattern()->pattern_text, sub());
   EXPECT_TRUE(authority_.matching_grants("open_vostrel_home", "main", "main", CallerOrigin::local())
                   .empty());
 }

@@ -18,6 +18,7 @@
 #include "build_settings.h"
 #include "context/application_context.h"
 #include "context/asset_table.h"
+#include "context/command_gate.h"
 #include "context/embedded_data.h"
 #include "lib/bridge_script.h"
 #include "lib/main_window.h"
@@ -309,6 +310,33 @@ TEST_F(AppTest, PageCallsThroughTheGate) {
   EXPECT_NE(fake_.evaluated[0].second.find(R"("payload":{"phase":"idle"})"), std::string::npos);
   // Meant for the listening document only: the backend runs it in no document of another origin.
   EXPECT_EQ(fake_.document_origins, std::vector<std::string>{service_origin()});
+}
+
+// A refusal reaches the page as the JSON text of its error string, whichever way the shell
+// writes it: quoted as it stands when it needs no escaping, written out by the JSON writer
+// otherwise. Names with each kind of byte that escaping or replacing touches.
+TEST_F(AppTest, RefusalTextsAreTheJsonOfTheirErrorString) {
+  shell::Builder builder = builder_with_setup();
+  const std::vector<std::string> names = {
+      "open_vostrel_home",         "plugin:app|x/y~", "quote\"d",    "back\\slash", "tab\there",
+      std::string("nul\0byte", 8), "del\x7f",         "caf\xC3\xA9", "stray\xFF",   "\u2028line"};
+  std::vector<std::optional<Answer>> answers;
+  fake_.while_running = [&](FakeBackend& fake, BackendHost& host) {
+    const std::string key = app_.core().invoke_key();
+    for (const std::string& name : names)
+      answers.push_back(call(host, fake, service_origin(), key, name));
+    fake.quit(0);
+  };
+  ASSERT_TRUE(builder.run(make_context(), forward_to(fake_)).ok());
+  ASSERT_EQ(answers.size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    ASSERT_TRUE(answers[i].has_value() && answers[i]->has_value()) << names[i];
+    EXPECT_FALSE((*answers[i])->resolved) << names[i];
+    EXPECT_EQ((*answers[i])->json,
+              shell::to_json_text(nlohmann::json(context::not_allowed_text(names[i]))))
+        << names[i];
+  }
+  EXPECT_EQ((*answers[0])->json, R"("Command open_vostrel_home not allowed by ACL")");
 }
 
 // Calls whose caller is unsure, or whose key is wrong, are dropped before their arguments are

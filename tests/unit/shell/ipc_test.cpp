@@ -11,20 +11,22 @@
 namespace vostrel::shell {
 namespace {
 
-context::LabelPatterns labels(std::vector<const char*> texts) {
-  auto patterns = std::make_shared<std::vector<web::LabelPattern>>();
-  for (const char* text : texts) patterns->push_back(web::parse_label_pattern(text).value());
+std::vector<web::LabelPattern> labels(std::vector<const char*> texts) {
+  std::vector<web::LabelPattern> patterns;
+  for (const char* text : texts) patterns.push_back(web::parse_label_pattern(text).value());
   return patterns;
 }
 
 context::CommandGrant grant(const char* origin, std::vector<const char*> windows,
                             std::vector<const char*> webviews = {}) {
+  context::GrantRules rules;
+  rules.origin = origin == nullptr
+                     ? context::GrantOrigin::local()
+                     : context::GrantOrigin::remote(web::parse_origin_pattern(origin).value());
+  rules.window_patterns = labels(std::move(windows));
+  rules.webview_patterns = labels(std::move(webviews));
   context::CommandGrant made;
-  made.origin = origin == nullptr
-                    ? context::GrantOrigin::local()
-                    : context::GrantOrigin::remote(web::parse_origin_pattern(origin).value());
-  made.window_patterns = labels(std::move(windows));
-  made.webview_patterns = labels(std::move(webviews));
+  made.rules = std::make_shared<const context::GrantRules>(std::move(rules));
   return made;
 }
 

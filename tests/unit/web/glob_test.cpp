@@ -107,6 +107,11 @@ TEST(LabelPattern, MalformedTextNeverMatchesLiterals) {
       {"stray byte against question mark", "a?", "a\xFF", true},
       {"stray byte against literal", "a\xC3\xBF", "a\xFF", false},
       {"truncated sequence against star", "a*", "a\xC3", true},
+      // Patterns of literals alone are compared as bytes; these are where that could differ.
+      {"stray byte against the same stray byte", "a\xFF", "a\xFF", true},
+      {"stray byte against another stray byte", "a\xFF", "a\xFE", false},
+      {"truncated sequence against the whole character", "a\xC3", "a\xC3\xA9", false},
+      {"two-byte character against itself", "caf\xC3\xA9", "caf\xC3\xA9", true},
   });
 }
 

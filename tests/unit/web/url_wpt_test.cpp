@@ -96,5 +96,41 @@ TEST(UrlWpt, EveryCaseOfTheConformanceData) {
   EXPECT_EQ(unexplained, "");
 }
 
+// The origin-pattern matcher relies on this: every part of a parsed URL is ASCII without CR or
+// LF, whatever the input held (tabs and newlines dropped, the rest percent-encoded, hosts
+// ASCII or a failure).
+TEST(UrlWpt, EveryPartOfAParsedUrlIsAsciiWithoutLineBreaks) {
+  const nlohmann::json cases = load_cases();
+  int parsed = 0;
+  std::string offending;
+  for (const auto& c : cases) {
+    if (!c.is_object()) continue;
+    std::optional<Result<Url>> base;
+    if (c.at("base").is_string()) base.emplace(Url::parse(c.at("base").get<std::string>()));
+    if (base && !base->ok()) continue;
+    const auto url = Url::parse(c.at("input").get<std::string>(), base ? &base->value() : nullptr);
+    if (!url.ok()) continue;
+    ++parsed;
+    const std::string_view parts[] = {url->scheme(),
+                                      url->username(),
+                                      url->password(),
+                                      url->host(),
+                                      url->path(),
+                                      url->query().value_or(""),
+                                      url->fragment().value_or("")};
+    for (const std::string_view part : parts) {
+      for (const char ch : part) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte >= 0x80 || byte == '\n' || byte == '\r') {
+          offending += url->href() + "\n";
+          break;
+        }
+      }
+    }
+  }
+  EXPECT_GT(parsed, 500);
+  EXPECT_EQ(offending, "");
+}
+
 }  // namespace
 }  // namespace vostrel::web
