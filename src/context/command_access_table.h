@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "context/permission_manifest.h"
@@ -68,12 +67,5 @@ struct CommandAccessTable {
   ByteOrderMap<ScopeEntries> plugin_scope_table;
   bool app_acl_present = false;
 };
-
-// The grants of `key` in `table`, in stored order; null when the key is missing.
-inline const std::vector<CommandGrant>* find_grants(
-    const ByteOrderMap<std::vector<CommandGrant>>& table, std::string_view key) {
-  const auto found = table.find(key);
-  return found == table.end() ? nullptr : &found->second;
-}
 
 }  // namespace vostrel::context

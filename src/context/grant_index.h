@@ -18,7 +18,7 @@ class GrantIndex {
   // not changed for as long as the index is used (moving the map keeps its nodes).
   explicit GrantIndex(const ByteOrderMap<std::vector<CommandGrant>>& table);
 
-  // The grants of `key`, as find_grants gives them; null when the key is missing.
+  // The grants of `key`, in the table's stored order; null when the key is missing.
   const std::vector<CommandGrant>* find(std::string_view key) const noexcept;
 
  private:
