@@ -7,7 +7,7 @@
 
 #include "app_updater/status.h"
 #include "shell/app.h"
-#include "web/result.h"
+#include "base/result.h"
 
 namespace vostrel::app_updater {
 

@@ -10,7 +10,7 @@
 
 #include "app_updater/store.h"
 #include "shell/app.h"
-#include "web/result.h"
+#include "base/result.h"
 
 namespace vostrel::app_updater {
 

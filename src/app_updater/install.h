@@ -13,7 +13,7 @@
 #include "app_updater/store.h"
 #include "plugins/updater_check.h"
 #include "shell/app.h"
-#include "web/result.h"
+#include "base/result.h"
 
 namespace vostrel::app_updater {
 

@@ -4,7 +4,7 @@
 
 #include "context/command_access_table.h"
 #include "context/permission_manifest.h"
-#include "web/result.h"
+#include "base/result.h"
 
 namespace vostrel::context {
 

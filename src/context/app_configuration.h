@@ -13,7 +13,7 @@
 
 #include "context/config_values.h"
 #include "context/window_settings.h"
-#include "web/result.h"
+#include "base/result.h"
 #include "web/url.h"
 
 namespace vostrel::context {

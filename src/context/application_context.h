@@ -14,7 +14,7 @@
 #include "context/command_authority.h"
 #include "context/icon_image.h"
 #include "context/package_metadata.h"
-#include "web/result.h"
+#include "base/result.h"
 
 namespace vostrel::context {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "context/command_call.h"
-#include "web/result.h"
+#include "base/result.h"
 
 namespace vostrel::context {
 

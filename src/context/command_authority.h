@@ -17,7 +17,7 @@
 #include "context/grant_index.h"
 #include "context/permission_manifest.h"
 #include "context/scope_parsed.h"
-#include "web/result.h"
+#include "base/result.h"
 #include "web/url.h"
 
 namespace vostrel::context {

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "web/result.h"
+#include "base/result.h"
 
 namespace vostrel::context {
 

@@ -13,7 +13,7 @@
 #include "context/permission_manifest.h"
 #include "context/scope_parsed.h"
 #include "web/glob.h"
-#include "web/result.h"
+#include "base/result.h"
 
 namespace vostrel::context {
 

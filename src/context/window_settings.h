@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "context/config_values.h"
-#include "web/result.h"
+#include "base/result.h"
 #include "web/url.h"
 
 namespace vostrel::context {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "shell/app.h"
-#include "web/result.h"
+#include "base/result.h"
 
 namespace vostrel::lib {
 

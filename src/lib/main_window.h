@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "shell/app.h"
-#include "web/result.h"
+#include "base/result.h"
 #include "web/url.h"
 
 namespace vostrel::lib {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string_view>
 
-#include "web/result.h"
+#include "base/result.h"
 #include "web/url.h"
 
 namespace vostrel::lib {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "shell/app.h"
-#include "web/result.h"
+#include "base/result.h"
 
 namespace vostrel::lib {
 

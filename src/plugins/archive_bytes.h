@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "web/result.h"
+#include "base/result.h"
 
 namespace vostrel::plugins {
 

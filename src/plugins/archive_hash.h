@@ -14,7 +14,7 @@
 
 #include "plugins/archive_bytes.h"
 #include "plugins/updater_signature.h"
-#include "web/result.h"
+#include "base/result.h"
 
 namespace vostrel::plugins {
 

@@ -30,7 +30,7 @@
 
 #include "shell/app.h"
 #include "shell/backend.h"
-#include "web/result.h"
+#include "base/result.h"
 
 namespace vostrel::plugins {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "shell/app.h"
-#include "web/result.h"
+#include "base/result.h"
 
 namespace vostrel::plugins {
 

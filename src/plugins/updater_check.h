@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "web/result.h"
+#include "base/result.h"
 #include "web/semver.h"
 #include "web/url.h"
 

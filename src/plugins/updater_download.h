@@ -16,7 +16,7 @@
 #include "plugins/updater_check.h"
 #include "plugins/updater_install.h"
 #include "shell/app.h"
-#include "web/result.h"
+#include "base/result.h"
 
 namespace vostrel::plugins {
 

@@ -16,7 +16,7 @@
 #include <system_error>
 #include <vector>
 
-#include "web/result.h"
+#include "base/result.h"
 
 namespace vostrel::plugins {
 

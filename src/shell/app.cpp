@@ -22,7 +22,7 @@
 #include "shell/texts.h"
 #include "shell/window.h"
 #include "shell/window_commands.h"
-#include "web/invoke_key.h"
+#include "shell/invoke_key.h"
 #include "web/json_bounded.h"
 #include "web/json_read.h"
 
@@ -603,7 +603,7 @@ Builder& Builder::setup(SetupHook hook) {
 }
 
 Result<int> Builder::run(context::ApplicationContext context, const BackendFactory& make_backend) {
-  auto key = web::make_invoke_key();
+  auto key = make_invoke_key();
   if (!key.ok()) return err(key.error());
   // Read now: a restart after an update starts the program at this path, which by then holds
   // the new program, with the arguments this one was given.

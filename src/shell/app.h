@@ -17,7 +17,7 @@
 #include "shell/events.h"
 #include "shell/runtime.h"
 #include "shell/state.h"
-#include "web/result.h"
+#include "base/result.h"
 #include "web/url.h"
 
 namespace vostrel::context {

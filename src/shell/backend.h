@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "shell/window_options.h"
-#include "web/result.h"
+#include "base/result.h"
 
 namespace vostrel::shell {
 

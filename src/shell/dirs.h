@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "web/result.h"
+#include "base/result.h"
 
 namespace vostrel::shell {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "web/result.h"
+#include "base/result.h"
 
 namespace vostrel::shell {
 

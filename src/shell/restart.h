@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "web/result.h"
+#include "base/result.h"
 
 namespace vostrel::shell {
 

@@ -15,6 +15,7 @@ target_compile_definitions(vostrel_shell_runtime PUBLIC ASIO_STANDALONE)
 
 vostrel_library(vostrel_shell_ipc
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/invoke_key.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ipc.cpp
     ${CMAKE_CURRENT_LIST_DIR}/events.cpp
   PUBLIC_DEPS vostrel::vostrel_web_url vostrel::vostrel_web_codec vostrel::vostrel_web_json vostrel::vostrel_acl

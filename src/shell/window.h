@@ -7,7 +7,7 @@
 #include "context/window_settings.h"
 #include "shell/app.h"
 #include "shell/window_options.h"
-#include "web/result.h"
+#include "base/result.h"
 #include "web/url.h"
 
 namespace vostrel::shell {

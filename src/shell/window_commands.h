@@ -17,7 +17,7 @@
 #include "context/command_call.h"
 #include "shell/app.h"
 #include "shell/backend.h"
-#include "web/result.h"
+#include "base/result.h"
 
 namespace vostrel::shell {
 

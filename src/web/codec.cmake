@@ -2,7 +2,6 @@
 vostrel_library(vostrel_web_codec
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/base64.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/invoke_key.cpp
     ${CMAKE_CURRENT_LIST_DIR}/percent.cpp
     ${CMAKE_CURRENT_LIST_DIR}/utf8.cpp
     ${CMAKE_CURRENT_LIST_DIR}/whitespace.cpp

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "web/result.h"
+#include "base/result.h"
 
 namespace vostrel::web {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "web/result.h"
+#include "base/result.h"
 #include "web/url.h"
 #include "web/url_pattern_component.h"
 

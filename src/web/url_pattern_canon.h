@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "web/result.h"
+#include "base/result.h"
 
 namespace vostrel::web::url_pattern {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "web/result.h"
+#include "base/result.h"
 
 namespace vostrel::web::url_pattern {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "web/result.h"
+#include "base/result.h"
 
 namespace vostrel::web {
 

@@ -5,6 +5,7 @@ vostrel_unit_test(shell_core_test LABEL shell
     ${UNIT_DIR}/events_test.cpp
     ${UNIT_DIR}/runtime_test.cpp
     ${UNIT_DIR}/opener_test.cpp
+    ${UNIT_DIR}/invoke_key_test.cpp
   DEPS vostrel::vostrel_shell)
 
 vostrel_unit_test(shell_app_test LABEL shell

@@ -1,7 +1,6 @@
 vostrel_unit_test(web_codec_test LABEL web
   SOURCES
     ${UNIT_DIR}/base64_test.cpp
-    ${UNIT_DIR}/invoke_key_test.cpp
     ${UNIT_DIR}/percent_test.cpp
     ${UNIT_DIR}/utf8_test.cpp
     ${UNIT_DIR}/whitespace_test.cpp

@@ -1,4 +1,4 @@
-#include "web/invoke_key.h"
+#include "shell/invoke_key.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vostrel::web {
+namespace vostrel::shell {
 namespace {
 
 constexpr std::string_view kZ85Alphabet =
@@ -35,4 +35,4 @@ TEST(InvokeKey, FillsLargeBuffersCompletely) {
 }
 
 }  // namespace
-}  // namespace vostrel::web
+}  // namespace vostrel::shell

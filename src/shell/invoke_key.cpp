@@ -1,4 +1,4 @@
-#include "web/invoke_key.h"
+#include "shell/invoke_key.h"
 
 #include <sys/random.h>
 
@@ -7,7 +7,7 @@
 
 #include "web/z85.h"
 
-namespace vostrel::web {
+namespace vostrel::shell {
 
 Result<void> fill_secure_random(std::span<std::uint8_t> out) {
   std::size_t filled = 0;
@@ -27,9 +27,9 @@ Result<void> fill_secure_random(std::span<std::uint8_t> out) {
 Result<std::string> make_invoke_key() {
   std::array<std::uint8_t, 16> bytes{};
   if (auto filled = fill_secure_random(bytes); !filled) return Error{filled.error()};
-  auto key = z85_encode(bytes);
+  auto key = web::z85_encode(bytes);
   explicit_bzero(bytes.data(), bytes.size());
   return key;
 }
 
-}  // namespace vostrel::web
+}  // namespace vostrel::shell

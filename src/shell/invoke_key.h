@@ -6,9 +6,9 @@
 #include <span>
 #include <string>
 
-#include "web/result.h"
+#include "base/result.h"
 
-namespace vostrel::web {
+namespace vostrel::shell {
 
 // Fills `out` from getrandom(2), retrying on interruption and short reads. Fails with
 // "{system description} (os error {number})".
@@ -17,4 +17,4 @@ Result<void> fill_secure_random(std::span<std::uint8_t> out);
 // A fresh invoke key: 16 random bytes written as 20 characters of Z85.
 Result<std::string> make_invoke_key();
 
-}  // namespace vostrel::web
+}  // namespace vostrel::shell
