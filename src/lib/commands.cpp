@@ -128,7 +128,7 @@ void run_updater_install_relaunch(const CommandRequest& request, AnswerPath path
   // The application is restarting: the page's call stays unanswered as the process ends.
 }
 
-// The rows, in the order of the application's permission manifest.
+// One row per command; `open_vostrel_home` is routed here though no permission grants it.
 constexpr std::array<Command, 11> kCommands{{
     {"pick_ad_image", Runs::kOnRuntime, &run_pick_ad_image},
     {"open_oauth_browser", Runs::kOnMainThread, &run_open_oauth_browser},

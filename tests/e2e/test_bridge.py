@@ -1,7 +1,10 @@
 """The bridge script as the service's pages meet it in the main window: the page API object
 before the page's own scripts, the page markers and the hidden social sign-in block, sign-in
 callback addresses rewritten in what the page sends, each API method answered by its command,
-and nothing of it on a page of a foreign origin."""
+the hand-offs to the browser and the settings program, and nothing of it on a page of a foreign
+origin."""
+import time
+
 from harness import config
 from harness.case import AppTestCase
 
@@ -22,38 +25,32 @@ def rejected(text):
     return {"settled": True, "ok": False, "type": "string", "error": text}
 
 
-def not_built(command):
-    return rejected("command %s is not available in this build" % command)
-
-
 def missing_key(command, key):
     return rejected("invalid args `%s` for command `%s`: command %s missing required key %s"
                     % (key, command, command, key))
 
 
-# (method, arguments) -> what the page may get. Commands whose bodies are still to come answer
-# that they are not available; where the final answer is fixed and harmless here (no window, no
-# program started), it is accepted too, so the row holds once the body lands.
+# (method, arguments) -> what the page gets. This build has no update key, so the updater
+# answers as disabled.
 UPDATE_STATUS_DISABLED = {"enabled": False, "phase": "idle", "currentVersion": "0.2.2",
                           "newVersion": None, "notes": None, "progressPercent": None,
                           "error": None}
 METHOD_OUTCOMES = [
     # The file dialog opens and nobody answers it: the call stays pending.
-    ("pickAdImage", [], [not_built("pick_ad_image"), {"settled": False}]),
-    ("openOAuthBrowser", [], [missing_key("open_oauth_browser", "url")]),
+    ("pickAdImage", [], {"settled": False}),
+    ("openOAuthBrowser", [], missing_key("open_oauth_browser", "url")),
     # Empty title and body: the command shows nothing.
-    ("showNativeNotification", [], [not_built("show_native_notification"), resolved(None)]),
-    ("getNativeNotificationPermission", [], [resolved("granted")]),
-    ("requestNativeNotificationPermission", [{"ignored": True}], [resolved("granted")]),
+    ("showNativeNotification", [], resolved(None)),
+    ("getNativeNotificationPermission", [], resolved("granted")),
+    ("requestNativeNotificationPermission", [{"ignored": True}], resolved("granted")),
     ("openDesktopPermissionSettings", ["Notifications"],
-     [rejected("invalid_permission_settings_kind")]),
+     rejected("invalid_permission_settings_kind")),
     ("openDesktopPermissionSettings", [],
-     [missing_key("open_desktop_permission_settings", "kind")]),
-    ("updaterGetStatus", [], [not_built("updater_get_status"), resolved(UPDATE_STATUS_DISABLED)]),
-    ("updaterCheck", [], [not_built("updater_check"), resolved(UPDATE_STATUS_DISABLED)]),
-    ("updaterDownload", [], [not_built("updater_download"), rejected("updater_disabled")]),
-    ("updaterInstallRelaunch", [],
-     [not_built("updater_install_relaunch"), rejected("update_not_ready")]),
+     missing_key("open_desktop_permission_settings", "kind")),
+    ("updaterGetStatus", [], resolved(UPDATE_STATUS_DISABLED)),
+    ("updaterCheck", [], resolved(UPDATE_STATUS_DISABLED)),
+    ("updaterDownload", [], rejected("updater_disabled")),
+    ("updaterInstallRelaunch", [], rejected("update_not_ready")),
 ]
 
 
@@ -134,15 +131,19 @@ class BridgeTest(AppTestCase):
                          "vostrel://localhost/fr/sso-callback/desktop")
 
     def test_each_method_reaches_its_command_and_settles(self):
+        self.sandbox.clear_settings_starts()
         app = self.launch("bridge_methods")
         self.wait_home(app)
         result = self.service.wait_report("bridge-methods", 90)
         self.assertEqual(result["keys"], API_MEMBERS)
         self.assertEqual([(o["method"], o["args"]) for o in result["outcomes"]],
                          [(method, args) for method, args, _ in METHOD_OUTCOMES])
-        for (method, args, accepted), seen in zip(METHOD_OUTCOMES, result["outcomes"]):
+        for (method, args, expected), seen in zip(METHOD_OUTCOMES, result["outcomes"]):
             with self.subTest(method=method, args=args):
-                self.assertIn(seen["outcome"], accepted)
+                self.assertEqual(seen["outcome"], expected)
+        # The refused and incomplete calls started nothing.
+        self.assertEqual(self.sandbox.settings_starts(), [])
+        self.assertEqual(self.sandbox.opened_urls(), [])
 
         # The update subscription hears what is emitted to the update event until it is ended.
         updates = result["updates"]
@@ -151,6 +152,25 @@ class BridgeTest(AppTestCase):
         self.assertEqual(updates["emitted"], [resolved(None), resolved(None)])
         self.assertEqual(updates["heard"], [{"phase": "checking", "n": 1}])
         self.assertEqual(updates["nonFunction"], "function")
+        self.assertTrue(app.running(), app.stderr())
+
+
+    def test_sign_in_and_settings_panes_start_the_browser_and_the_settings_program(self):
+        self.sandbox.clear_settings_starts()
+        app = self.launch("bridge_handoffs")
+        self.wait_home(app)
+        result = self.service.wait_report("bridge-handoffs")
+        self.assertEqual(result["outcomes"], {"signIn": resolved(None),
+                                              "notifications": resolved(None),
+                                              "microphone": resolved(None)})
+        # The programs are started and not awaited: their records come when they have run.
+        deadline = time.monotonic() + 10
+        while ((len(self.sandbox.settings_starts()) < 2 or not self.sandbox.opened_urls())
+               and time.monotonic() < deadline):
+            time.sleep(0.1)
+        self.assertEqual(self.sandbox.opened_urls(), [[result["signIn"]]])
+        self.assertEqual(sorted(self.sandbox.settings_starts()),
+                         [["microphone"], ["notifications"]])
         self.assertTrue(app.running(), app.stderr())
 
 

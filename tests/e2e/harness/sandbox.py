@@ -1,5 +1,6 @@
 """A sealed desktop session for one test class: its own X server, its own D-Bus session, its
-own home and XDG folders, and a recording stand-in for xdg-open first on PATH. Nothing of the
+own home and XDG folders, and recording stand-ins for xdg-open and the settings program
+(gnome-control-center) first on PATH. Nothing of the
 developer's desktop leaks in, and everything it starts is stopped again."""
 import ctypes
 import os
@@ -22,6 +23,9 @@ import json, os, sys
 with open(os.environ["E2E_OPENER_LOG"], "a") as log:
     log.write(json.dumps(sys.argv[1:]) + "\\n")
 """ % sys.executable
+
+# Stand-in for the desktop's settings program, the same way into its own log.
+_SETTINGS = _OPENER.replace("E2E_OPENER_LOG", "E2E_SETTINGS_LOG")
 
 
 class SandboxError(Exception):
@@ -70,6 +74,10 @@ class Sandbox:
         with open(opener, "w") as f:
             f.write(_OPENER)
         os.chmod(opener, 0o755)
+        settings = os.path.join(self.root, "bin", "gnome-control-center")
+        with open(settings, "w") as f:
+            f.write(_SETTINGS)
+        os.chmod(settings, 0o755)
         try:
             self._start_xvfb()
             self._start_bus()
@@ -134,6 +142,10 @@ class Sandbox:
     def opener_log(self):
         return os.path.join(self.root, "opener.log")
 
+    @property
+    def settings_log(self):
+        return os.path.join(self.root, "settings.log")
+
     def environment(self, with_bus=True):
         """A sealed environment: nothing of the caller's is passed on but PATH."""
         join = lambda name: os.path.join(self.root, name)
@@ -152,6 +164,7 @@ class Sandbox:
             "GTK_IM_MODULE": "none",
             "NO_AT_BRIDGE": "1",
             "E2E_OPENER_LOG": self.opener_log,
+            "E2E_SETTINGS_LOG": self.settings_log,
         }
         if with_bus:
             env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
@@ -163,6 +176,13 @@ class Sandbox:
 
     def clear_opened_urls(self):
         remove_file(self.opener_log)
+
+    def settings_starts(self):
+        """The argument lists that the settings program was started with, in order."""
+        return read_records(self.settings_log)
+
+    def clear_settings_starts(self):
+        remove_file(self.settings_log)
 
 
 def start_process(argv, **options):
