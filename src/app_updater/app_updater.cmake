@@ -10,6 +10,7 @@ vostrel_library(vostrel_app_updater
   PUBLIC_DEPS
     vostrel::vostrel_shell
     vostrel::vostrel_app_updater_check
+    vostrel::vostrel_app_updater_install
     vostrel::vostrel_web_json
     vostrel::vostrel_web_codec)
 # The running version, fixed at build time: the project's version, which the configuration's is.

@@ -15,9 +15,6 @@ namespace {
 
 constexpr std::string_view kOctetStream = "application/octet-stream";
 constexpr std::string_view kUnknownStatus = "<unknown status code>";
-// An archive is large and the link may be slow; a transfer that takes longer than this is
-// given up rather than left to hold the download open for ever.
-constexpr std::chrono::milliseconds kDownloadTimeout{std::chrono::minutes(30)};
 // The largest Content-Length that the body's buffer is sized for before the body comes.
 constexpr std::uint64_t kReservedBodyLimit = std::uint64_t{1} << 30;
 
@@ -113,6 +110,11 @@ std::string_view reason_phrase(long status) {
   return kUnknownStatus;
 }
 
+std::string download_too_large_text(std::uint64_t limit) {
+  return "the update archive is larger than " + std::to_string(limit) +
+         " bytes, more than an update may hold";
+}
+
 std::string download_status_text(long status) {
   return "`Download request failed with status: " + std::to_string(status) + " " +
          std::string(reason_phrase(status)) + "`";
@@ -157,16 +159,29 @@ Result<ArchiveBytes> download_update(const UpdateRecord& record, const DownloadC
   get.no_proxy = record.no_proxy;
   get.ca_file = record.transport.ca_file;
   get.connect_timeout = record.transport.connect_timeout;
-  get.total_timeout = kDownloadTimeout;
+  get.total_timeout.reset();
   get.stall_timeout = record.transport.download_stall_timeout;
+  get.low_speed = record.transport.download_low_speed;
+  const std::uint64_t limit = record.transport.download_limit;
+  std::uint64_t received = 0;
   get.on_head = [&](long status, const HttpHeaders& headers) {
     length = content_length(headers);
+    const bool success = status >= 200 && status <= 299;
+    if (success && length && *length > limit) {
+      hold_failure = download_too_large_text(limit);
+      return false;
+    }
     // A body held in a heap vector gets room for the announced length up front, so that it is
     // neither copied nor held twice while it grows. A larger length grows it as it comes.
     if (length && *length <= kReservedBodyLimit) body.reserve(static_cast<std::size_t>(*length));
-    return status >= 200 && status <= 299;
+    return success;
   };
   get.on_body = [&](std::string_view chunk) {
+    received += chunk.size();
+    if (received > limit) {
+      hold_failure = download_too_large_text(limit);
+      return false;
+    }
     if (on_chunk) on_chunk(chunk.size(), length);
     const std::span bytes(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size());
     auto held = body.append(bytes);
@@ -179,10 +194,10 @@ Result<ArchiveBytes> download_update(const UpdateRecord& record, const DownloadC
   };
   auto outcome = http_get(get);
   if (!outcome.ok()) return err(outcome.error());
+  if (hold_failure) return err(std::move(*hold_failure));
   if (outcome->status < 200 || outcome->status > 299) {
     return err(download_status_text(outcome->status));
   }
-  if (hold_failure) return err(std::move(*hold_failure));
   if (!outcome->body_read) return err(std::string(kDecodingBodyText));
   if (on_end) on_end();
   if (!check.ok()) return err(check.error());
@@ -204,6 +219,7 @@ Result<ArchiveBytes> download_update(const UpdateRecord& record, const DownloadC
 InstallSettings install_settings_for(const UpdateRecord& record) {
   InstallSettings settings;
   settings.bundle = record.bundle_path;
+  if (!record.program.empty()) settings.program = record.program;
   return settings;
 }
 

@@ -25,6 +25,9 @@ std::string_view reason_phrase(long status);
 // "Download request failed with status: 404 Not Found" between two backticks.
 std::string download_status_text(long status);
 
+// The failure of a download whose Content-Length, or whose body as received, is above `limit`.
+std::string download_too_large_text(std::uint64_t limit);
+
 // The Content-Length header (its name matched without regard to case) as a decimal unsigned
 // 64-bit count: digits only, one leading "+" allowed. Nothing when the header is absent or
 // empty, holds a byte other than visible ASCII or tab, or does not parse.

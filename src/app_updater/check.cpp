@@ -7,6 +7,7 @@
 #include "app_updater/configured.h"
 #include "app_updater/store.h"
 #include "app_updater/settings.h"
+#include "app_updater/swap.h"
 
 namespace vostrel::app_updater {
 namespace {
@@ -73,9 +74,16 @@ Result<UpdateStatusPayload> updater_check(const shell::AppHandle& app) { return 
 
 void spawn_startup_check(const shell::AppHandle& app, std::chrono::milliseconds delay) {
   if (!updater_enabled(app)) return;
-  // The wait starts when the task first runs; nothing keeps, awaits or cancels it.
-  app.runtime().spawn(
-      [app, delay] { app.runtime().spawn_after(delay, [app] { (void)run_check(app); }); });
+  // The wait starts when the task first runs; nothing keeps, awaits or cancels it. First go the
+  // folders that installs ended by a kill left behind.
+  app.runtime().spawn([app, delay] {
+    if (auto updater = build_updater(app); updater.ok()) {
+      InstallSettings settings;
+      settings.bundle = updater->bundle_path;
+      remove_stale_install_folders(settings);
+    }
+    app.runtime().spawn_after(delay, [app] { (void)run_check(app); });
+  });
 }
 
 }  // namespace vostrel::app_updater

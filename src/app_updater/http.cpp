@@ -102,6 +102,15 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return length;
 }
 
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto& transfer = *static_cast<Transfer*>(user);
+  return transfer.request->cancel != nullptr && transfer.request->cancel->load() ? 1 : 0;
+}
+
+bool redirects_may_be_plain(const HttpGet& request) {
+  return request.allow_insecure_redirects || request.url.starts_with("http:");
+}
+
 // Every option of the request; false when libcurl refuses one.
 bool set_up(CURL* easy, const HttpGet& request, Transfer& transfer, curl_slist* headers) {
   const bool any_refused =
@@ -112,7 +121,7 @@ bool set_up(CURL* easy, const HttpGet& request, Transfer& transfer, curl_slist* 
       curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) != CURLE_OK ||
       curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L) != CURLE_OK ||
       curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
-                       request.allow_insecure_redirects ? "http,https" : "https") != CURLE_OK ||
+                       redirects_may_be_plain(request) ? "http,https" : "https") != CURLE_OK ||
       curl_easy_setopt(easy, CURLOPT_USERAGENT, request.user_agent.c_str()) != CURLE_OK ||
       curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers) != CURLE_OK ||
       curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, request.verify_certificates ? 1L : 0L) !=
@@ -122,14 +131,19 @@ bool set_up(CURL* easy, const HttpGet& request, Transfer& transfer, curl_slist* 
       curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                        static_cast<long>(request.connect_timeout.count())) != CURLE_OK ||
       curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
-                       static_cast<long>(request.total_timeout.count())) != CURLE_OK ||
+                       static_cast<long>(request.total_timeout ? request.total_timeout->count()
+                                                               : 0)) != CURLE_OK ||
+      curl_easy_setopt(easy, CURLOPT_NOPROGRESS, request.cancel ? 0L : 1L) != CURLE_OK ||
+      curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress) != CURLE_OK ||
+      curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer) != CURLE_OK ||
       curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header) != CURLE_OK ||
       curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer) != CURLE_OK ||
       curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body) != CURLE_OK ||
       curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer) != CURLE_OK;
   if (any_refused) return false;
   if (request.stall_timeout) {
-    if (curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L) != CURLE_OK ||
+    if (curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(request.low_speed)) !=
+            CURLE_OK ||
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
                          static_cast<long>(request.stall_timeout->count())) != CURLE_OK) {
       return false;

@@ -4,7 +4,9 @@
 // is read at all; the body then comes in pieces.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,14 +24,21 @@ struct HttpGet {
   std::string user_agent;
   bool verify_certificates = true;
   bool verify_hostnames = true;
-  bool allow_insecure_redirects = false;  // redirects may lead to http too
+  // Redirects may lead from https to http. Redirects of an http URL may always lead to http or
+  // https; no redirect leads to another scheme.
+  bool allow_insecure_redirects = false;
   std::optional<std::string> proxy;       // every request through it
   bool no_proxy = false;                  // no proxy at all, not even the system's
   std::optional<std::filesystem::path> ca_file;
   std::chrono::milliseconds connect_timeout{std::chrono::seconds(30)};
-  std::chrono::milliseconds total_timeout{std::chrono::seconds(60)};
-  // Given up when nothing arrives for this long (less than one byte a second over it).
+  // The whole transfer's limit; none when absent.
+  std::optional<std::chrono::milliseconds> total_timeout{std::chrono::seconds(60)};
+  // Given up when less than `low_speed` bytes a second arrive for this long.
   std::optional<std::chrono::seconds> stall_timeout;
+  std::uint32_t low_speed = 1;
+  // Ended at once when it turns true (checked by libcurl's progress callback, several times a
+  // second whatever the network does).
+  const std::atomic<bool>* cancel = nullptr;
   // The final response's status and headers (names in lower case), once its head is in.
   // Answers whether its body is read; when it answers false the transfer stops there.
   std::function<bool(long status, const HttpHeaders& headers)> on_head;

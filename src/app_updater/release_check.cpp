@@ -164,6 +164,7 @@ Result<Updater> make_updater(const UpdaterConfig& config, const web::SemVer& cur
   updater.current_version = current_version;
   updater.platform = platform_values(this_platform());
   updater.bundle_path = std::move(bundle).value();
+  updater.program = executable.lexically_normal().lexically_relative(updater.bundle_path);
   updater.transport = transport;
   return updater;
 }
@@ -247,6 +248,7 @@ Result<std::optional<UpdateRecord>> check_for_update(const Updater& updater) {
   record.no_proxy = updater.no_proxy;
   record.config = updater.config;
   record.bundle_path = updater.bundle_path;
+  record.program = updater.program;
   record.transport = updater.transport;
   return std::optional<UpdateRecord>(std::move(record));
 }

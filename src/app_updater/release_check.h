@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -53,9 +54,14 @@ struct UpdaterTransport {
   std::chrono::milliseconds connect_timeout{std::chrono::seconds(10)};
   // The whole request, when the updater gives no time-out of its own.
   std::chrono::milliseconds total_timeout{std::chrono::seconds(30)};
-  // A download may take long on a slow link, but one that receives nothing for this long has
-  // stalled and is given up.
+  // A download has no total time limit, since a large update over a slow link must finish; one
+  // that receives less than `download_low_speed` bytes a second for this long has stalled and is
+  // given up.
   std::chrono::seconds download_stall_timeout{std::chrono::seconds(60)};
+  std::uint32_t download_low_speed = 1024;
+  // The body is unverified until its end and held whole in memory: one announced or grown above
+  // this many bytes is refused.
+  std::uint64_t download_limit = std::uint64_t{1} << 30;
 };
 
 // The largest manifest body that is read; no real manifest comes near it.
@@ -104,6 +110,7 @@ struct UpdateRecord {
   bool no_proxy = false;
   UpdaterConfig config;               // the plug-in's configuration entry, for the signature check
   std::filesystem::path bundle_path;  // the directory that the install replaces
+  std::filesystem::path program;      // the running program, relative to the bundle
   UpdaterTransport transport;
 };
 
@@ -120,6 +127,7 @@ struct Updater {
   std::optional<std::string> target;  // replaces the operating system's name and the keys
   PlatformValues platform;
   std::filesystem::path bundle_path;
+  std::filesystem::path program;  // the running program, relative to the bundle
   UpdaterTransport transport;
 };
 

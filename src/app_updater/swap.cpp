@@ -37,6 +37,109 @@ bool run_and_wait(const std::string& program, const std::vector<std::string>& ar
 
 bool permission_refused(int number) { return number == EACCES || number == EPERM; }
 
+// The lock every install holds on the system's temporary folder while it runs, so that the
+// removal of stale folders never takes those of an install under way.
+class InstallLock {
+ public:
+  explicit InstallLock(const std::filesystem::path& system_temp)
+      : fd_(::open(system_temp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  }
+  ~InstallLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  InstallLock(const InstallLock&) = delete;
+  InstallLock& operator=(const InstallLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+bool exists_unfollowed(const std::filesystem::path& path);
+
+// Whether `name` is one this application's installs make: a prefix and six letters or digits.
+bool made_by_install(std::string_view name, std::string_view prefix) {
+  if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](char c) {
+                       return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                              (c >= '0' && c <= '9');
+                     });
+}
+
+void remove_stale_in(const std::filesystem::path& folder, const InstallSettings& settings,
+                     bool keep_backups) {
+  std::error_code error;
+  std::vector<std::filesystem::path> stale;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    const bool backup = made_by_install(name, kBackupDirPrefix);
+    if (!backup && !made_by_install(name, kExtractDirPrefix)) continue;
+    if (backup && keep_backups) continue;
+    struct stat info {};
+    if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::geteuid()) {
+      continue;
+    }
+    stale.push_back(entry.path());
+  }
+  for (const auto& path : stale) {
+    std::error_code ignored;
+    settings.fs.remove_all(path, ignored);
+  }
+}
+
+void remove_stale_locked(const InstallSettings& settings,
+                         const std::filesystem::path& bundle,
+                         const std::filesystem::path& system_temp) {
+  const bool keep_backups = !exists_unfollowed(bundle);
+  remove_stale_in(system_temp, settings, keep_backups);
+  const std::filesystem::path parent = bundle.parent_path();
+  if (parent != system_temp) remove_stale_in(parent, settings, keep_backups);
+}
+
+void make_searchable(const std::filesystem::path& folder) {
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
+  if ((info.st_mode & S_IRWXU) != S_IRWXU) (void)::chmod(folder.c_str(), (info.st_mode & 07777) | S_IRWXU);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    std::error_code kind_error;
+    if (entry.symlink_status(kind_error).type() == std::filesystem::file_type::directory) {
+      make_searchable(entry.path());
+    }
+  }
+}
+
+// Whether `program` (relative to `folder`) is an executable regular file, reached without
+// following links.
+bool holds_program(const std::filesystem::path& folder, const std::filesystem::path& program) {
+  if (program.empty() || program.is_absolute()) return false;
+  int current = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (current < 0) return false;
+  std::vector<std::string> parts;
+  for (const auto& part : program) parts.push_back(part.string());
+  bool holds = false;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i] == ".." || parts[i] == "." || parts[i].empty()) break;
+    if (i + 1 == parts.size()) {
+      struct stat info {};
+      holds = ::fstatat(current, parts[i].c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+              S_ISREG(info.st_mode) && (info.st_mode & S_IXUSR) != 0;
+      break;
+    }
+    const int next =
+        ::openat(current, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(current);
+    current = next;
+    if (current < 0) return false;
+  }
+  ::close(current);
+  return holds;
+}
+
 Result<std::filesystem::path> make_temp_dir(const InstallFileSystem& fs,
                                             const std::filesystem::path& parent,
                                             std::string_view prefix, int& number) {
@@ -127,9 +230,7 @@ InstallFileSystem real_install_file_system() {
   fs.rename = [](const char* from, const char* to, unsigned int flags) {
     return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
   };
-  fs.remove_all = [](const std::filesystem::path& path, std::error_code& error) {
-    std::filesystem::remove_all(path, error);
-  };
+  fs.remove_all = remove_tree;
   fs.run = run_and_wait;
   return fs;
 }
@@ -146,11 +247,35 @@ std::filesystem::path temporary_parent(const std::filesystem::path& bundle,
   return parent;
 }
 
-Result<void> install_update(std::span<const std::uint8_t> archive,
-                            const InstallSettings& settings) {
+std::string missing_program_text(const std::filesystem::path& program) {
+  return "the update does not hold the program `" + program.string() +
+         "` as an executable file; the installed application is kept";
+}
+
+void remove_tree(const std::filesystem::path& path, std::error_code& error) {
+  std::filesystem::remove_all(path, error);
+  if (!error) return;
+  make_searchable(path);
+  error.clear();
+  std::filesystem::remove_all(path, error);
+}
+
+void remove_stale_install_folders(const InstallSettings& settings) {
   const std::filesystem::path bundle = settings.bundle.lexically_normal();
+  std::error_code error;
   const std::filesystem::path system_temp =
-      settings.system_temp.empty() ? std::filesystem::temp_directory_path() : settings.system_temp;
+      settings.system_temp.empty() ? std::filesystem::temp_directory_path(error) : settings.system_temp;
+  if (error) return;
+  InstallLock lock(system_temp);
+  if (lock.held()) remove_stale_locked(settings, bundle, system_temp);
+}
+
+namespace {
+
+Result<void> install_in_place(std::span<const std::uint8_t> archive,
+                              const InstallSettings& settings,
+                              const std::filesystem::path& bundle,
+                              const std::filesystem::path& system_temp) {
 
   // The two private folders, on the bundle's file system where possible. When the
   // bundle's parent refuses them, the system's folder serves and only the privileged swap, which
@@ -178,6 +303,10 @@ Result<void> install_update(std::span<const std::uint8_t> archive,
       ::stat(bundle.c_str(), &bundle_info) == 0 ? bundle_info.st_mode : 0755;
   auto unpacked = fs.unpack(archive, dirs.extract, default_mode);
   if (!unpacked.ok()) return unpacked;
+  // A folder without its program would leave the application unable to start again.
+  if (!holds_program(dirs.extract, settings.program)) {
+    return err(missing_program_text(settings.program));
+  }
 
   // The commit. The exchange leaves no moment without an application at the bundle path.
   if (!needs_privilege && !settings.exchange) {
@@ -204,6 +333,22 @@ Result<void> install_update(std::span<const std::uint8_t> archive,
 
   (void)fs.run("touch", {"touch", bundle.string()});
   return {};
+}
+
+}  // namespace
+
+Result<void> install_update(std::span<const std::uint8_t> archive,
+                            const InstallSettings& settings) {
+  const std::filesystem::path bundle = settings.bundle.lexically_normal();
+  const std::filesystem::path system_temp =
+      settings.system_temp.empty() ? std::filesystem::temp_directory_path() : settings.system_temp;
+  // Folders that installs ended by a kill left behind go before this install and after it,
+  // while the lock says no other install is under way.
+  InstallLock lock(system_temp);
+  if (lock.held()) remove_stale_locked(settings, bundle, system_temp);
+  Result<void> installed = install_in_place(archive, settings, bundle, system_temp);
+  if (lock.held()) remove_stale_locked(settings, bundle, system_temp);
+  return installed;
 }
 
 }  // namespace vostrel::app_updater

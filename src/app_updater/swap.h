@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <sys/file.h>
 #include <vector>
 
 #include "app_updater/unpack.h"
@@ -62,9 +63,27 @@ struct InstallSettings {
   // Between the two renames the bundle path is empty: a process killed there leaves the
   // previous folder whole in the backup folder, as "current_app".
   bool exchange = true;
+  // The bundle's program, relative to the bundle: the new folder must hold it as an executable
+  // regular file, or the install ends before the swap and the installed folder stays.
+  std::filesystem::path program = "vostrel-desktop";
   // The file-system steps: the real ones unless replaced.
   InstallFileSystem fs = real_install_file_system();
 };
+
+// The failure of an update whose folder does not hold `program` as an executable regular file.
+std::string missing_program_text(const std::filesystem::path& program);
+
+// Removes what earlier installs of this user left behind when they were ended before their own
+// clean-up: folders named with the two prefixes and six letters or digits, in the system's
+// temporary folder and where temporary_parent puts them for `settings.bundle`. Only while no other
+// install is running (a lock on the system's temporary folder, held by every install); a backup
+// folder stays while the bundle path is empty, as it may hold the only whole application.
+// Read-only folders inside are made writable first.
+void remove_stale_install_folders(const InstallSettings& settings);
+
+// std::filesystem::remove_all, after making every folder below `path` writable and searchable
+// for its owner where a first attempt failed.
+void remove_tree(const std::filesystem::path& path, std::error_code& error);
 
 // Where the two temporary folders go: the system's temporary folder when it is on the same file
 // system as the bundle (a rename cannot cross file systems), otherwise the bundle's parent.

@@ -2,4 +2,4 @@
 # application folders.
 vostrel_library(vostrel_app_updater_install
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/unpack.cpp ${CMAKE_CURRENT_LIST_DIR}/swap.cpp
-  PRIVATE_DEPS vostrel::vostrel_shell_runtime LibArchive::LibArchive)
+  PRIVATE_DEPS vostrel::vostrel_shell_runtime vostrel::vostrel_web_codec LibArchive::LibArchive)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "shell/process.h"
+#include "web/utf8.h"
 
 namespace vostrel::app_updater {
 namespace {
@@ -23,7 +24,11 @@ namespace {
 using Components = std::vector<std::string>;
 
 constexpr int kMaxLinkHops = 40;
-constexpr mode_t kPermissionBits = 0777;
+// The permission bits an entry keeps: no set-id or sticky bit, and no write for group or others,
+// so that nobody but the owner can change what the application's users run.
+constexpr mode_t kPermissionBits = 0755;
+// Every this many folders on the way down, the walk keeps a descriptor.
+constexpr std::size_t kHeldEvery = 16;
 
 std::string os_error(int number) { return shell::os_error_text(number); }
 
@@ -84,17 +89,55 @@ class Tree {
 
   int root() const { return root_.get(); }
 
-  // The folder at `parts` (real folders only, as `resolve` answers them).
+  // The folder at `parts` (real folders only, as `resolve` answers them). The folders of the last
+  // path opened stay held (one descriptor every kHeldEvery levels, and the last): the next open
+  // starts from the deepest held folder on its way, so an entry costs its depth below the
+  // previous one, not its whole depth.
   Result<Fd> open_folder(const Components& parts) const {
-    Fd current(::fcntl(root_.get(), F_DUPFD_CLOEXEC, 0));
+    std::size_t common = 0;
+    while (common < held_parts_.size() && common < parts.size() &&
+           held_parts_[common] == parts[common]) {
+      ++common;
+    }
+    while (!held_.empty() && held_.back().first > common) held_.pop_back();
+    const std::size_t start = held_.empty() ? 0 : held_.back().first;
+    held_parts_.assign(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(start));
+    Fd current(::fcntl(held_.empty() ? root_.get() : held_.back().second.get(), F_DUPFD_CLOEXEC, 0));
     if (!current.valid()) return err(os_error(errno));
-    for (const auto& part : parts) {
-      Fd next(
-          ::openat(current.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    for (std::size_t depth = start; depth < parts.size(); ++depth) {
+      Fd next(::openat(current.get(), parts[depth].c_str(),
+                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (!next.valid()) return err(os_error(errno));
       current = std::move(next);
+      held_parts_.push_back(parts[depth]);
+      if ((depth + 1) % kHeldEvery == 0) hold(depth + 1, current);
+    }
+    // Only the last folder is held off the kHeldEvery levels.
+    std::erase_if(held_, [&](const auto& held) {
+      return held.first % kHeldEvery != 0 && held.first != parts.size();
+    });
+    if (!parts.empty() && (held_.empty() || held_.back().first != parts.size())) {
+      hold(parts.size(), current);
     }
     return current;
+  }
+
+  // Forgets the held folders: called whenever a folder is removed, since a name held as a folder
+  // may then come back as a link.
+  void forget_held() const {
+    held_.clear();
+    held_parts_.clear();
+  }
+
+  // How many leading components of `path` name held folders: real folders, which a walk can take
+  // as they are.
+  std::size_t held_prefix(const Components& path) const {
+    std::size_t common = 0;
+    while (common < held_parts_.size() && common < path.size() &&
+           held_parts_[common] == path[common]) {
+      ++common;
+    }
+    return common;
   }
 
   enum class Walk { kInside, kOutside, kFailed };
@@ -110,9 +153,22 @@ class Tree {
   // without, a missing name is taken as written, as nothing can redirect it yet.
   Resolved resolve(Components from, const Components& path, bool create) const {
     Resolved out;
-    std::deque<std::string> queue(path.begin(), path.end());
+    // The walk starts below the held folders that lead the way: each is a real folder, which is
+    // all the walk would find there.
+    Components whole = std::move(from);
+    const std::size_t trusted = whole.size();
+    whole.insert(whole.end(), path.begin(), path.end());
+    std::size_t skip = held_prefix(whole);
+    if (skip < trusted) skip = trusted;
+    if (skip > trusted && std::find(whole.begin() + static_cast<std::ptrdiff_t>(trusted),
+                                    whole.begin() + static_cast<std::ptrdiff_t>(skip),
+                                    "..") != whole.begin() + static_cast<std::ptrdiff_t>(skip)) {
+      skip = trusted;
+    }
+    std::deque<std::string> queue(whole.begin() + static_cast<std::ptrdiff_t>(skip), whole.end());
     Components& stack = out.parts;
-    stack = std::move(from);
+    whole.resize(skip);
+    stack = std::move(whole);
     int hops = 0;
     // From this depth on the walk is only lexical: below a missing name (or a file) nothing
     // exists yet that a link could redirect; the last pass over the links sees what came later.
@@ -174,7 +230,15 @@ class Tree {
   }
 
  private:
+  void hold(std::size_t depth, const Fd& folder) const {
+    Fd copy(::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0));
+    if (copy.valid()) held_.emplace_back(depth, std::move(copy));
+  }
+
   Fd root_;
+  // Descriptors of folders on `held_parts_`, by depth, shallowest first.
+  mutable std::vector<std::pair<std::size_t, Fd>> held_;
+  mutable Components held_parts_;
 };
 
 struct ArchiveCloser {
@@ -187,12 +251,46 @@ std::string reader_text(struct archive* reader) {
   return text != nullptr ? std::string(text) : std::string("the update archive is damaged");
 }
 
+// An entry's name as it goes into a failure text: control characters, backslashes and bytes
+// that are not UTF-8 written as \xNN, so that no name can forge lines or garble the text.
+std::string printable(std::string_view name) {
+  std::string out;
+  auto escape = [&](unsigned char byte) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0x0f];
+  };
+  for (std::size_t i = 0; i < name.size();) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (byte < 0x80) {
+      if (byte < 0x20 || byte == 0x7f || byte == '\\') {
+        escape(byte);
+      } else {
+        out += static_cast<char>(byte);
+      }
+      ++i;
+      continue;
+    }
+    const auto decoded = web::decode_utf8(name.substr(i));
+    if (!decoded || (decoded->value >= 0x80 && decoded->value <= 0x9f)) {
+      for (std::size_t end = i + (decoded ? decoded->length : 1); i < end; ++i) {
+        escape(static_cast<unsigned char>(name[i]));
+      }
+      continue;
+    }
+    out.append(name.substr(i, decoded->length));
+    i += decoded->length;
+  }
+  return out;
+}
+
 std::string outside_text(std::string_view entry) {
-  return "the entry `" + std::string(entry) + "` would be unpacked outside the extraction folder";
+  return "the entry `" + printable(entry) + "` would be unpacked outside the extraction folder";
 }
 
 std::string entry_text(std::string_view entry, const std::string& what) {
-  return "failed to unpack the entry `" + std::string(entry) + "`: " + what;
+  return "failed to unpack the entry `" + printable(entry) + "`: " + what;
 }
 
 // One entry's path below the top-level folder: its components without the first; nothing
@@ -288,13 +386,14 @@ class Unpacker {
 
  private:
   // An earlier entry of the same name gives way, as tar does; a folder stays for a folder.
-  static Result<void> clear_place(int parent, const std::string& leaf, bool for_folder) {
+  Result<void> clear_place(int parent, const std::string& leaf, bool for_folder) {
     struct stat info {};
     if (::fstatat(parent, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
       return errno == ENOENT ? Result<void>{} : Result<void>{err(os_error(errno))};
     }
     if (S_ISDIR(info.st_mode)) {
       if (for_folder) return {};
+      tree_.forget_held();
       if (::unlinkat(parent, leaf.c_str(), AT_REMOVEDIR) != 0) return err(os_error(errno));
       return {};
     }

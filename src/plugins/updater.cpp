@@ -63,6 +63,11 @@ Result<void> apply_check_arguments(const context::CommandArguments& arguments, U
     if (!timeout->is_number_unsigned()) {
       return invalid_argument("timeout", web::invalid_type_text(*timeout, "u64"));
     }
+    // A time-out of 0 would mean none at all: a stalled server would then hold the check, and
+    // the end of the application, for ever.
+    if (timeout->get<std::uint64_t>() == 0) {
+      return invalid_argument("timeout", std::string(kZeroTimeoutReason));
+    }
     updater.timeout = std::chrono::milliseconds(timeout->get<std::uint64_t>());
   }
   if (const nlohmann::json* proxy = present(json, "proxy")) {

@@ -363,6 +363,10 @@ TEST_F(UpdateManager, ThePluginsOwnCheckAnswersThePageAlone) {
     EXPECT_EQ(body(r.call("plugin:updater|check", R"({"timeout":"soon"})")),
               rejected("invalid args `timeout` for command `check`: invalid type: string "
                        "\"soon\", expected u64"));
+    // A time-out of 0 would leave a stalled server holding the check for ever.
+    EXPECT_EQ(body(r.call("plugin:updater|check", R"({"timeout":0})")),
+              rejected("invalid args `timeout` for command `check`: " +
+                       std::string(plugins::kZeroTimeoutReason)));
     // The update manager's state is not the plug-in's.
     EXPECT_EQ(status_json(r.store().snapshot(true)), status(true, "idle"));
     EXPECT_TRUE(r.events.so_far().empty());

@@ -232,6 +232,46 @@ TEST_F(DownloadTest, FailuresAreStoredWithTheReleaseBackForANewDownload) {
   }
 }
 
+// The body is unverified until its end and held whole: a Content-Length above the limit is
+// refused at the head, and a body that grows above it while it arrives is refused there.
+TEST_F(DownloadTest, ABodyAboveTheLimitIsRefused) {
+  struct Row {
+    const char* name;
+    std::uint64_t limit;
+    json answer;
+  };
+  const std::vector<Row> rows = {
+      {"a Content-Length above 1 GiB", std::uint64_t{1} << 30,
+       {{"body", "small"}, {"length", "1073741825"}}},
+      {"a body without a length that grows above the limit", 2000,
+       {{"size", 5000}, {"chunks", {1000, 1000, 1000}}, {"length", nullptr}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    transport_.download_limit = row.limit;
+    serve(row.answer);
+    with_release([&](const shell::AppHandle& app, UpdaterStore&, StatusEvents& events) {
+      const auto seen = download(app, events);
+      ASSERT_FALSE(seen.empty());
+      EXPECT_EQ(seen.back()["phase"], "error");
+      EXPECT_EQ(seen.back()["error"], download_too_large_text(row.limit));
+    });
+  }
+}
+
+// A body that keeps coming, but slower than 1 KiB/s for the stall time, has stalled: it ends
+// with the body's failure instead of holding the download (and its memory) open for ever.
+TEST_F(DownloadTest, ABodyBelowTheLowSpeedForTheStallTimeEnds) {
+  const std::string payload = (update_fixtures() / "payload.bin").string();
+  serve({{"file", payload}, {"chunks", std::vector<int>(19, 50)}, {"pause", 0.5}});
+  with_release([&](const shell::AppHandle& app, UpdaterStore&, StatusEvents& events) {
+    const auto seen = download(app, events);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back()["phase"], "error");
+    EXPECT_EQ(seen.back()["error"], std::string(app_updater::kDecodingBodyText));
+  });
+}
+
 // The archive as received is checked once the body has ended, with either algorithm; a
 // signature text that cannot be read is told only then, and a failed transfer goes before it.
 TEST_F(DownloadTest, TheSignatureIsCheckedAfterTheBodyWithEitherAlgorithm) {
@@ -407,6 +447,7 @@ TEST_F(DownloadTest, ThePluginsPageCommandsDownloadAndInstallWithoutTheStore) {
         auto record = updates->find(checked["value"]["rid"].get<std::uint32_t>());
         ASSERT_TRUE(record);
         record->bundle_path = bundle;
+        record->program = "vostrel-desktop";  // the program of that bundle
         const std::string mine = json{{"rid", updates->add(*record)}}.dump();
         const std::uint32_t id = json::parse(mine)["rid"];
 

@@ -2,7 +2,9 @@
 // that the real tar and gzip made for this run (hostile ones among them) and a recording pkexec
 // stand-in for the privileged swap.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -112,7 +114,8 @@ TEST_F(InstallTest, ArchivesThatCannotBeReadFail) {
 TEST_F(InstallTest, LinksInsideAndPermissionBitsAreUnpackedAsTheyShould) {
   const fs::path bundle = make_bundle("Vostrel");
   ASSERT_TRUE(install_update(archive("hostile/through_link.tar.gz"), settings_for(bundle)).ok());
-  EXPECT_EQ(listing(bundle), std::set<std::string>({"ok.txt", "sub", "alias -> sub", "sub/f.txt"}));
+  EXPECT_EQ(listing(bundle), std::set<std::string>({"vostrel-desktop", "ok.txt", "sub", "alias -> sub",
+                                                    "sub/f.txt"}));
   EXPECT_EQ(read_file(bundle / "sub" / "f.txt"), "inside\n");
 
   ASSERT_TRUE(install_update(archive("hostile/hardlink_in.tar.gz"), settings_for(bundle)).ok());
@@ -121,8 +124,9 @@ TEST_F(InstallTest, LinksInsideAndPermissionBitsAreUnpackedAsTheyShould) {
 
   ASSERT_TRUE(install_update(archive("hostile/special_bits.tar.gz"), settings_for(bundle)).ok());
   EXPECT_EQ(mode_of(bundle / "tool"), 0755u);
-  EXPECT_EQ(mode_of(bundle / "shared"), 0775u);
-  EXPECT_EQ(mode_of(bundle / "sticky"), 0777u);
+  // Without the write bits of group and others too.
+  EXPECT_EQ(mode_of(bundle / "shared"), 0755u);
+  EXPECT_EQ(mode_of(bundle / "sticky"), 0755u);
   EXPECT_EQ(mode_of(bundle), 0755u);  // the top-level entry's mode
   EXPECT_EQ(mode_of(bundle / "ok.txt"), 0644u);
 }
@@ -265,6 +269,136 @@ TEST_F(InstallTest, AFolderTheUserMayNotReplaceGoesThroughPkexec) {
     fs::remove_all(parent);
     fs::remove(log);
   }
+}
+
+// Updates that hold no runnable program at the bundle's program path: the install fails before
+// the swap, with the text that names the program, and the installed folder stays.
+TEST_F(InstallTest, AnUpdateWithoutTheProgramLeavesTheFolderAsItWas) {
+  const char* const archives[] = {"empty", "top_only", "program_plain", "program_link",
+                                  "other_platform"};
+  for (const char* name : archives) {
+    SCOPED_TRACE(name);
+    const fs::path bundle = make_bundle("Vostrel");
+    auto installed =
+        install_update(archive(std::string("hostile/") + name + ".tar.gz"), settings_for(bundle));
+    ASSERT_FALSE(installed.ok());
+    EXPECT_EQ(installed.error(), missing_program_text("vostrel-desktop"));
+    expect_untouched(bundle);
+    fs::remove_all(bundle.parent_path());
+  }
+  // The program's path is the running program's: one in a folder of the bundle counts too.
+  const fs::path bundle = make_bundle("Vostrel");
+  InstallSettings settings = settings_for(bundle);
+  settings.program = "lib/data.txt";
+  auto installed = install_update(archive("update.tar.gz"), settings);
+  EXPECT_EQ(installed.error(), missing_program_text("lib/data.txt"));
+  settings.program = "web-extensions/../vostrel-desktop";
+  EXPECT_FALSE(install_update(archive("update.tar.gz"), settings).ok());
+  expect_untouched(bundle);
+}
+
+// Nobody but the owner may write what the bundle holds: entries lose the write bits of group and
+// others, as they lose set-id and sticky bits.
+TEST_F(InstallTest, EntriesLoseTheWriteBitsOfGroupAndOthers) {
+  const fs::path bundle = make_bundle("Vostrel");
+  auto installed = install_update(archive("hostile/open_modes.tar.gz"), settings_for(bundle));
+  ASSERT_TRUE(installed.ok()) << installed.error();
+  EXPECT_EQ(mode_of(bundle / "vostrel-desktop"), 0755u);
+  EXPECT_EQ(mode_of(bundle / "open.txt"), 0644u);
+  EXPECT_EQ(mode_of(bundle / "open-folder"), 0755u);
+}
+
+// A deep archive unpacks whole (the walk holds the folders on its way); a name with control
+// characters and a byte that is not UTF-8 is written escaped in the failure text.
+TEST_F(InstallTest, DeepArchivesUnpackAndOddNamesAreEscaped) {
+  const fs::path bundle = make_bundle("Vostrel");
+  auto installed = install_update(archive("hostile/deep.tar.gz"), settings_for(bundle));
+  ASSERT_TRUE(installed.ok()) << installed.error();
+  fs::path bottom = bundle;
+  for (int i = 0; i < 1000; ++i) bottom /= "d";
+  EXPECT_EQ(names_in(bottom).size(), 300u);
+  EXPECT_TRUE(fs::exists(bottom / "f299"));
+
+  fs::remove_all(bundle.parent_path());
+  const fs::path other = make_bundle("Other");
+  auto refused = install_update(archive("hostile/odd_name.tar.gz"), settings_for(other));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(),
+            "the entry `top/../evil\\x01\\x1b[2J\\xff.txt` would be unpacked outside the "
+            "extraction folder");
+  expect_untouched(other);
+}
+
+// What installs ended by a kill left behind goes at the next install: only folders of the two
+// names an install makes, read-only folders inside them too; a backup folder stays while the
+// bundle path is empty, and nothing is removed while another install holds the lock.
+TEST_F(InstallTest, FoldersLeftByEndedInstallsAreRemoved) {
+  auto leave = [&](const fs::path& folder) {
+    fs::create_directories(folder / "locked" / "inner");
+    write_file(folder / "locked" / "inner" / "file", "x\n");
+    fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  };
+  const std::set<std::string> stale = {"vostrel-new-app-a1B2c3", "vostrel-previous-app-Zz9yX8"};
+  const std::set<std::string> others = {"vostrel-new-app-toolong1", "vostrel-new-app-ab.c12",
+                                        "someone-elses"};
+  auto leave_all = [&] {
+    for (const auto& name : stale) leave(system_temp_ / name);
+    for (const auto& name : others) leave(system_temp_ / name);
+  };
+  const std::set<std::string> left_others = others;
+
+  // An install removes the stale ones, whatever its outcome.
+  leave_all();
+  const fs::path bundle = make_bundle("Vostrel");
+  {
+    WithoutPermissionOverride ordinary_user;
+    ASSERT_TRUE(install_update(archive("update.tar.gz"), settings_for(bundle)).ok());
+  }
+  EXPECT_EQ(names_in(system_temp_), left_others);
+  leave_all();
+  {
+    WithoutPermissionOverride ordinary_user;
+    EXPECT_FALSE(install_update(archive("hostile/empty.tar.gz"), settings_for(bundle)).ok());
+  }
+  EXPECT_EQ(names_in(system_temp_), left_others);
+
+  // So does the removal at start, which keeps the backups while the bundle path is empty.
+  leave_all();
+  const fs::path gone = root_.path() / "apps" / "Gone";
+  InstallSettings missing = settings_for(gone);
+  remove_stale_install_folders(missing);
+  std::set<std::string> with_backup = left_others;
+  with_backup.insert("vostrel-previous-app-Zz9yX8");
+  EXPECT_EQ(names_in(system_temp_), with_backup);
+
+  // Another install holds the lock: nothing is removed.
+  leave_all();
+  {
+    const int lock = ::open(system_temp_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    remove_stale_install_folders(settings_for(bundle));
+    ::close(lock);
+  }
+  std::set<std::string> everything = left_others;
+  everything.insert(stale.begin(), stale.end());
+  EXPECT_EQ(names_in(system_temp_), everything);
+  remove_stale_install_folders(settings_for(bundle));
+  EXPECT_EQ(names_in(system_temp_), left_others);
+
+  for (const auto& name : others) fs::permissions(system_temp_ / name / "locked", fs::perms::owner_all);
+}
+
+// The previous folder goes with the backup folder even when it holds a read-only folder.
+TEST_F(InstallTest, APreviousFolderWithAReadOnlyFolderIsRemoved) {
+  const fs::path bundle = make_bundle("Vostrel");
+  fs::permissions(bundle / "lib", fs::perms::owner_read | fs::perms::owner_exec);
+  {
+    WithoutPermissionOverride ordinary_user;
+    ASSERT_TRUE(install_update(archive("update.tar.gz"), settings_for(bundle)).ok());
+  }
+  EXPECT_EQ(listing(bundle), kNewApp);
+  EXPECT_EQ(names_in(system_temp_), std::set<std::string>{});
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ minisign -S -l -s key.key -m payload.bin -x payload.bin.legacy.minisig </dev/nul
 h=hostile
 mkdir -p "$h/top/real/deeper" "$h/top/sub"
 printf 'ok\n' >"$h/top/ok.txt"
+printf '#!/bin/sh\n' >"$h/top/vostrel-desktop"
+chmod 755 "$h/top/vostrel-desktop"
 printf 'evil\n' >"$h/evil.txt"
 printf 'evil\n' >"$h/top/real/evil.txt"
 printf 'inside\n' >"$h/top/real/f.txt"
@@ -66,17 +68,64 @@ ln -f "$h/top/a" "$h/top/b"
 pack hardlink_out --transform='s,^top/a$,top/../../outside,RSh' top/ok.txt top/a top/b
 # Harmless: a link that stays inside, and a file written through it.
 ln -s sub "$h/top/alias"
-pack through_link --transform='s,^top/real/f.txt$,top/alias/f.txt,' top top/ok.txt top/sub \
-  top/alias top/real/f.txt
+pack through_link --transform='s,^top/real/f.txt$,top/alias/f.txt,' top top/vostrel-desktop \
+  top/ok.txt top/sub top/alias top/real/f.txt
 # Harmless: a hard link to an earlier entry.
-pack hardlink_in top top/ok.txt top/a top/b
+pack hardlink_in top top/vostrel-desktop top/ok.txt top/a top/b
 # Set-user-id, set-group-id and sticky bits, which the install drops.
 mkdir -p "$h/top/shared" "$h/top/sticky"
 printf '#!/bin/sh\n' >"$h/top/tool"
 chmod 4755 "$h/top/tool"
 chmod 2775 "$h/top/shared"
 chmod 1777 "$h/top/sticky"
-pack special_bits top top/ok.txt top/tool top/shared top/sticky
+pack special_bits top top/vostrel-desktop top/ok.txt top/tool top/shared top/sticky
 # Not a gzip stream, and a gzip stream cut short.
 (cd "$h" && tar -cf not_gzip.tar top/ok.txt)
 head -c 40 update.tar.gz >"$h/truncated.tar.gz"
+
+# Updates that would leave the bundle without its program: no entry at all, only the top-level
+# folder, the program as a plain file, as a link, and another platform's program.
+(cd "$h" && tar -czf empty.tar.gz -T /dev/null)
+pack top_only top
+printf '#!/bin/sh\n' >"$h/top/plain"
+chmod 644 "$h/top/plain"
+pack program_plain --transform='s,^top/plain$,top/vostrel-desktop,' top top/ok.txt top/plain
+ln -s tool "$h/top/program-link"
+pack program_link --transform='s,^top/program-link$,top/vostrel-desktop,' top top/tool \
+  top/program-link
+pack other_platform --transform='s,^top/tool$,top/vostrel-desktop.exe,' top top/ok.txt top/tool
+
+# The program and a file anyone could write: the install drops the write bits of group and
+# others.
+printf '#!/bin/sh\n' >"$h/top/open-program"
+chmod 777 "$h/top/open-program"
+printf 'open\n' >"$h/top/open.txt"
+chmod 666 "$h/top/open.txt"
+mkdir -p "$h/top/open-folder"
+chmod 777 "$h/top/open-folder"
+pack open_modes --transform='s,^top/open-program$,top/vostrel-desktop,' top top/open-program \
+  top/open.txt top/open-folder
+
+# A hostile name with control characters and a byte that is not UTF-8.
+odd=$(printf 'evil\001\033[2J\377.txt')
+printf 'evil\n' >"$h/$odd"
+pack odd_name top/ok.txt "top/../$odd"
+
+# 1,000 folders deep, 300 files at the bottom, and the program at the top.
+deep=$h/deep/top
+path=$deep
+i=0
+while [ $i -lt 1000 ]; do
+  path=$path/d
+  i=$((i + 1))
+done
+mkdir -p "$path"
+i=0
+while [ $i -lt 300 ]; do
+  : >"$path/f$i"
+  i=$((i + 1))
+done
+printf '#!/bin/sh\n' >"$deep/vostrel-desktop"
+chmod 755 "$deep/vostrel-desktop"
+(cd "$h/deep" && tar -czf ../deep.tar.gz top)
+rm -rf "$h/deep"
