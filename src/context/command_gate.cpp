@@ -6,6 +6,8 @@
 #include <mutex>
 #include <utility>
 
+#include "context/command_arguments.h"
+
 namespace vostrel::context {
 namespace {
 
@@ -152,6 +154,20 @@ GateDecision pass_command_gate(const CommandGate& gate, CommandCall call) {
   }
   return GateDecision(std::in_place_type<Admitted>, std::move(call.command_key), parts,
                       std::move(call.arguments), std::move(call.answer), std::move(grants));
+}
+
+GateDecision pass_command_gate(const CommandGate& gate, CommandCall call, UnreadArguments unread) {
+  GateDecision decision = pass_command_gate(gate, std::move(call));
+  auto* admitted = std::get_if<Admitted>(&decision);
+  if (admitted == nullptr) return decision;
+  // 6. Arguments: read within the limits, for an admitted call only.
+  auto arguments = read_call_arguments(unread);
+  if (!arguments) {
+    return GateDecision(std::in_place_type<Refused>,
+                        Refused{std::string(arguments.error()), std::move(admitted->call.answer)});
+  }
+  admitted->call.arguments = std::move(arguments).value();
+  return decision;
 }
 
 }  // namespace vostrel::context

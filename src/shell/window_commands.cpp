@@ -34,18 +34,18 @@ const json* member(const json& arguments, std::string_view key) {
 
 Error wrong_kind(std::string_view command, std::string_view key, const json& found,
                  std::string_view expected) {
-  return err(web::invalid_args_text(key, command, web::invalid_type_text(found, expected)));
+  return err(context::invalid_args_text(key, command, web::invalid_type_text(found, expected)));
 }
 
 Error missing(std::string_view command, std::string_view key) {
-  return err(web::invalid_args_text(key, command, web::missing_key_reason(command, key)));
+  return err(context::invalid_args_text(key, command, context::missing_key_reason(command, key)));
 }
 
 // The JSON arguments, or the byte-payload failure for the first argument the command reads.
 Result<const json*> json_arguments(const context::CommandArguments& arguments,
                                    std::string_view command, std::string_view first_key) {
   if (std::holds_alternative<context::RawBytes>(arguments)) {
-    return web::bytes_payload_argument_error(command, first_key);
+    return context::bytes_payload_argument_error(command, first_key);
   }
   return &std::get<json>(arguments);
 }
@@ -334,11 +334,12 @@ Result<BaseDirectory> read_directory(const json& arguments, std::string_view com
   } else {
     return wrong_kind(command, kKey, *found, "a directory name or number");
   }
-  return err(web::invalid_args_text(kKey, command, "unknown directory " + web::json_kind(*found)));
+  return err(
+      context::invalid_args_text(kKey, command, "unknown directory " + web::json_kind(*found)));
 }
 
 Result<std::string> read_path(const json& arguments, std::string_view command) {
-  auto path = web::read_text_argument(arguments, command, "path");
+  auto path = context::read_text_argument(arguments, command, "path");
   if (!path.ok()) return err(path.error());
   return std::move(path).value();
 }
