@@ -474,10 +474,10 @@ class TextAnswer : public CallAnswer {
 };
 
 // Plain texts are quoted as they stand; a text with any byte that JSON escapes (or that is not
-// ASCII) goes to reject as a JSON string, wherever that byte stands: in a whole word of eight
-// or in the bytes after the last one.
+// ASCII) goes to reject as a JSON string, wherever that byte stands: in a block of sixteen, in
+// the last block that overlaps the one before, in a word of eight or in the bytes after it.
 TEST(AnswerWithTextTest, QuotesPlainTextsAndLeavesTheRestToTheWriter) {
-  for (std::size_t size = 1; size <= 19; ++size) {
+  for (std::size_t size = 1; size <= 40; ++size) {
     const std::string plain(size, 'a');
     auto answer = std::make_unique<TextAnswer>();
     TextAnswer& seen = *answer;
