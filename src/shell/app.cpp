@@ -235,20 +235,11 @@ void AppCore::on_page_call(const PageCall& call, PageResponder respond) {
   auto caller = web::Url::parse(call.origin);
   if (!caller.ok()) return respond(std::nullopt);
 
-  // The arguments are read only for a call with the right key; the gate drops the others.
-  context::CommandArguments arguments = nlohmann::json(nullptr);
-  if (context::invoke_key_matches(call.invoke_key, invoke_key_)) {
-    if (call.payload.size() > web::kIpcJsonLimits.max_bytes ||
-        call.command.size() > web::kIpcJsonLimits.max_bytes) {
-      return respond(PageReply{false, to_json_text(web::json_too_large_text(web::kIpcJsonLimits))});
-    }
-    if (call.bytes) {
-      arguments = context::RawBytes{std::string(call.payload)};
-    } else {
-      auto parsed = web::parse_json_bounded(call.payload, web::kIpcJsonLimits);
-      if (!parsed.ok()) return respond(PageReply{false, to_json_text(parsed.error())});
-      arguments = std::move(parsed).value();
-    }
+  // The name is copied into the call and repeated by a refusal, so one past the payload's limit
+  // is refused before the gate, for a call with the right key (the gate drops the others).
+  if (call.command.size() > web::kIpcJsonLimits.max_bytes &&
+      context::invoke_key_matches(call.invoke_key, invoke_key_)) {
+    return respond(PageReply{false, to_json_text(web::json_too_large_text(web::kIpcJsonLimits))});
   }
 
   CallSite site{handle(), window->first, window->first, std::string(call.origin)};
@@ -256,13 +247,14 @@ void AppCore::on_page_call(const PageCall& call, PageResponder respond) {
       std::string(call.command),
       std::move(caller).value(),
       std::string(call.invoke_key),
-      std::move(arguments),
+      nlohmann::json(nullptr),  // read by the gate once it has admitted the call
       std::make_unique<PageAnswer>(std::move(respond)),
       site.window_label,
       site.webview_label,
   };
   const context::CommandGate gate{context_.authority, caller_rules_, invoke_key_};
-  context::GateDecision decision = context::pass_command_gate(gate, std::move(command));
+  context::GateDecision decision = context::pass_command_gate(
+      gate, std::move(command), context::UnreadArguments{call.payload, call.bytes});
   if (auto* refused = std::get_if<context::Refused>(&decision)) {
     context::answer_with_text(refused->answer, std::move(refused->text));
   } else if (auto* admitted = std::get_if<context::Admitted>(&decision)) {
@@ -423,12 +415,12 @@ bool AppCore::handle_event_command(context::InvokedCommand& call, const CallSite
   }
   if (name == "listen") {
     auto handler = integer("handler");
-    if (!handler) return fail(web::invalid_args_text("handler", name, kExpectInteger)), true;
+    if (!handler) return fail(context::invalid_args_text("handler", name, kExpectInteger)), true;
     answer->resolve(
         events_.listen_page(std::move(*event), site.webview_label, site.origin, *handler));
   } else if (name == "unlisten") {
     auto id = integer("eventId");
-    if (!id) return fail(web::invalid_args_text("eventId", name, kExpectInteger)), true;
+    if (!id) return fail(context::invalid_args_text("eventId", name, kExpectInteger)), true;
     events_.unlisten(static_cast<EventId>(*id));
     answer->resolve(nullptr);
   } else if (name == "emit") {
@@ -445,7 +437,7 @@ bool AppCore::handle_event_command(context::InvokedCommand& call, const CallSite
         target = (*it)["label"].get<std::string>();
       }
     }
-    if (!target) return fail(web::invalid_args_text("target", name, kExpectLabel)), true;
+    if (!target) return fail(context::invalid_args_text("target", name, kExpectLabel)), true;
     auto done = site.app.emit_to(*target, *event, payload());
     if (!done.ok()) return fail(done.error()), true;
     answer->resolve(nullptr);

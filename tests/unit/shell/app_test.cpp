@@ -392,7 +392,8 @@ TEST_F(AppTest, RefusalTextsAreTheJsonOfTheirErrorString) {
 }
 
 // Calls whose caller is unsure, or whose key is wrong, are dropped before their arguments are
-// read; arguments past the limits are refused with a text, and the shell does not recurse on
+// read; the arguments of an admitted call past the limits are refused with a text (a refused
+// call is refused as such, its arguments unread), and the shell does not recurse on
 // what a page sends.
 TEST_F(AppTest, CallsAreCheckedBeforeTheirArgumentsAreRead) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
@@ -403,6 +404,7 @@ TEST_F(AppTest, CallsAreCheckedBeforeTheirArgumentsAreRead) {
     nlohmann::json expected;  // null: dropped, nothing the page can read
   };
   auto refusal = [](const char* text) { return nlohmann::json{{"ok", false}, {"error", text}}; };
+  const nlohmann::json home_refused = refusal("Command open_vostrel_home not allowed by ACL");
   const std::vector<Case> cases = {
       {"no origin", [](auto& c) { c.origin = ""; }, nullptr},
       {"opaque origin", [](auto& c) { c.origin = "null"; }, nullptr},
@@ -439,6 +441,20 @@ TEST_F(AppTest, CallsAreCheckedBeforeTheirArgumentsAreRead) {
          c.payload = R"({"event":"e","payload":)" + deep + "}";
        },
        refusal("IPC payload nests deeper than 128 levels")},
+      // The access decision comes before the arguments are read: a command the table refuses
+      // is refused as such, whatever its arguments hold.
+      {"refused command, deep payload",
+       [&](auto& c) { c.command = "open_vostrel_home", c.payload = deep; }, home_refused},
+      {"refused command, payload not JSON",
+       [](auto& c) { c.command = "open_vostrel_home", c.payload = "{"; }, home_refused},
+      {"refused command, payload too large",
+       [](auto& c) { c.command = "open_vostrel_home", c.payload.assign((16u << 20) + 1, ' '); },
+       home_refused},
+      {"refused command, bytes too large",
+       [](auto& c) {
+         c.command = "open_vostrel_home", c.bytes = true, c.payload.assign((16u << 20) + 1, 'x');
+       },
+       home_refused},
       {"bytes payload", [](auto& c) { c.bytes = true, c.payload = "\x01\x02"; },
        refusal("invalid args `event` for command `plugin:event|emit`: command plugin:event|emit "
                "expected a value for key event but the IPC call used a bytes payload")},
