@@ -138,9 +138,14 @@ class ChannelTest(AppTestCase):
         self.assertFalse(self.service.wait_report("opened")["isNull"])
         handed = self.service.wait_report("handed", 40)
         self.assertEqual(handed["before"], VERSION, "while its page is shown, it calls")
+        self.assertTrue(handed["openedBefore"]["ok"], handed)
         self.assertTrue(handed["foreign"], "the main window went on to a foreign page")
         for outcome in (handed["after"], handed["afterEmit"]):
             self.assertFalse(outcome["settled"] and outcome["ok"], handed)
+        time.sleep(0.5)
+        self.assertEqual(self.sandbox.opened_urls(),
+                         [[config.service_origin() + "/handed-while-shown"]],
+                         "nothing called once the page was left")
         self.assertTrue(app.running(), app.stderr())
 
 
