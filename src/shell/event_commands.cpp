@@ -37,10 +37,12 @@ bool handle_event_command(context::InvokedCommand& call, const CallSite& site,
     if (it == args->end() || !it->is_number_integer()) return std::nullopt;
     return it->get<std::int64_t>();
   };
-  auto payload = [&]() -> nlohmann::json {
-    if (args == nullptr || !args->is_object()) return nullptr;
+  // The payload where the arguments hold it: an emission copies it no further than it must.
+  static const nlohmann::json kNoPayload = nullptr;
+  auto payload = [&]() -> const nlohmann::json& {
+    if (args == nullptr || !args->is_object()) return kNoPayload;
     auto it = args->find("payload");
-    return it == args->end() ? nlohmann::json(nullptr) : *it;
+    return it == args->end() ? kNoPayload : *it;
   };
 
   auto event = context::read_text_argument(call.arguments, command, "event");

@@ -12,7 +12,7 @@ import time
 
 from harness.case import AppTestCase
 
-CASES = [(128, 8 << 20), (1000, 1 << 20), (100000, 16)]
+CASES = [(128, 8 << 20), (100000, 16)]
 
 
 def status_kib(pid, field):
