@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/events.h"
 #include "shell/window_options.h"
 #include "base/result.h"
 
@@ -225,10 +226,10 @@ class Backend {
   virtual bool has_window(std::string_view label) const = 0;
   virtual Result<void> navigate(std::string_view label, std::string_view url) = 0;
   virtual Result<void> evaluate_script(std::string_view label, std::string_view script) = 0;
-  // Runs `script` in the web view's current main-frame document only when that document got the
-  // internal object for `origin`; a document that has since replaced it never runs it.
-  virtual Result<void> evaluate_in_document(std::string_view label, std::string_view origin,
-                                            std::string_view script) = 0;
+  // Hands one emission to the listeners of the web view's current main-frame document, only when
+  // that document got the internal object for the event's origin; a document that has since
+  // replaced it never hears it.
+  virtual Result<void> send_event(const DocumentEvent& event) = 0;
   virtual Result<void> show(std::string_view label) = 0;
   virtual Result<void> focus(std::string_view label) = 0;
   // Clears every kind of website data of the web view, without waiting for the result.

@@ -25,6 +25,7 @@ vostrel_library(vostrel_shell_ipc
 vostrel_library(vostrel_shell
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/app.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/event_commands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_commands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/command_route.cpp
     ${CMAKE_CURRENT_LIST_DIR}/family_arguments.cpp

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "shell/gtk/icon_bytes.h"
 #include "shell/gtk/notifications.h"
 #include "shell/gtk/page_channel.h"
+#include "shell/gtk/page_events.h"
 #include "shell/gtk/tray.h"
 #include "shell/gtk/window_state.h"
 #include "shell/ipc.h"
@@ -234,14 +236,9 @@ class GtkBackend final : public Backend {
     });
   }
 
-  Result<void> evaluate_in_document(std::string_view label, std::string_view origin,
-                                    std::string_view script) override {
-    return with_entry(label, [&](const WebViewEntry& entry) {
-      GVariant* parameters =
-          g_variant_new("(ss)", std::string(origin).c_str(), std::string(script).c_str());
-      webkit_web_view_send_message_to_page(
-          entry.view, webkit_user_message_new(channel::kEventMessage, parameters), nullptr, nullptr,
-          nullptr);
+  Result<void> send_event(const DocumentEvent& event) override {
+    return with_entry(event.webview_label, [&](const WebViewEntry& entry) {
+      send_page_event(entry.view, event);
     });
   }
 
@@ -507,7 +504,26 @@ class GtkBackend final : public Backend {
                      this);
   }
 
+  // The plain windows' web views alive now, each taken out when it goes.
+  static std::set<WebKitWebView*>& plain_views() {
+    static auto* views = new std::set<WebKitWebView*>();
+    return *views;
+  }
+  static void track_plain_view(WebKitWebView* view) {
+    plain_views().insert(view);
+    g_object_weak_ref(
+        G_OBJECT(view),
+        [](gpointer, GObject* gone) { plain_views().erase(reinterpret_cast<WebKitWebView*>(gone)); },
+        nullptr);
+  }
+
   GVariant* extension_settings(WebKitWebContext* context) const {
+    // A web process that starts while a plain window loads may be that window's: a page of the
+    // service that asks for a process of its own (Cross-Origin-Opener-Policy) gets one. Its first
+    // page is then not taken for the registered view.
+    const bool plain_loading =
+        std::any_of(plain_views().begin(), plain_views().end(),
+                    [](WebKitWebView* view) { return webkit_web_view_is_loading(view) != FALSE; });
     GVariantBuilder settings;
     g_variant_builder_init(&settings, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&settings, "{sv}", channel::kScriptKey,
@@ -519,6 +535,8 @@ class GtkBackend final : public Backend {
     g_variant_builder_add(&settings, "{sv}", channel::kTooLargeKey,
                           g_variant_new_string(settings_.payload_too_large.c_str()));
     g_variant_builder_add(&settings, "{sv}", channel::kViewsKey, registered_views(context));
+    g_variant_builder_add(&settings, "{sv}", channel::kTakeNewPageKey,
+                          g_variant_new_boolean(plain_loading ? FALSE : TRUE));
     return g_variant_builder_end(&settings);
   }
 
@@ -654,6 +672,7 @@ class GtkBackend final : public Backend {
           g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view, "user-content-manager",
                        no_scripts.get(), "settings", webkit_web_view_get_settings(view), nullptr));
       hold_opener(popup, view, entry);
+      track_plain_view(WEBKIT_WEB_VIEW(popup));
       g_signal_connect(popup, "ready-to-show", G_CALLBACK(on_popup_ready), entry);
       g_signal_connect(popup, "create", G_CALLBACK(on_create), entry);
       created = popup;
