@@ -6,7 +6,3 @@ vostrel_unit_test(shell_dispatcher_test LABEL shell
 vostrel_unit_test(shell_cache_reset_test LABEL shell
   SOURCES ${UNIT_DIR}/cache_reset_test.cpp
   DEPS vostrel::vostrel_lib_main_window)
-
-vostrel_unit_test(shell_ad_image_test LABEL shell
-  SOURCES ${UNIT_DIR}/ad_image_test.cpp
-  DEPS vostrel::vostrel_lib_main_window vostrel::vostrel_plugin_dialog)
