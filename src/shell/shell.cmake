@@ -11,7 +11,8 @@ vostrel_library(vostrel_shell_runtime
     ${CMAKE_CURRENT_LIST_DIR}/restart.cpp
     ${CMAKE_CURRENT_LIST_DIR}/process.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dirs.cpp
-  PUBLIC_DEPS Threads::Threads)
+  PUBLIC_DEPS Threads::Threads
+  PRIVATE_DEPS vostrel::vostrel_web_json)
 target_compile_definitions(vostrel_shell_runtime PUBLIC ASIO_STANDALONE)
 
 vostrel_library(vostrel_shell_ipc

@@ -19,6 +19,7 @@
 #include "shell/gtk/notifications.h"
 #include "shell/gtk/page_channel.h"
 #include "shell/gtk/page_events.h"
+#include "shell/gtk/page_reply.h"
 #include "shell/gtk/tray.h"
 #include "shell/gtk/window_state.h"
 #include "shell/ipc.h"
@@ -82,13 +83,13 @@ std::string web_extension_dir() {
   return dir.get();
 }
 
-// A reply to one page call, sent on the main thread.
-void send_page_reply(WebKitUserMessage* message, const std::optional<PageReply>& reply) {
+// A reply to one page call (its answer's parameters, or none to drop it), sent on the main
+// thread.
+void send_page_reply(WebKitUserMessage* message, GVariant* answer_parameters) {
   WebKitUserMessage* answer =
-      reply ? webkit_user_message_new(
-                  channel::kAnswerMessage,
-                  g_variant_new("(bs)", reply->resolved ? TRUE : FALSE, reply->json.c_str()))
-            : webkit_user_message_new(channel::kDropMessage, nullptr);
+      answer_parameters != nullptr
+          ? webkit_user_message_new(channel::kAnswerMessage, answer_parameters)
+          : webkit_user_message_new(channel::kDropMessage, nullptr);
   webkit_user_message_send_reply(message, answer);
 }
 
@@ -599,7 +600,10 @@ class GtkBackend final : public Backend {
     std::shared_ptr<WebKitUserMessage> owner(held, [](WebKitUserMessage* m) { g_object_unref(m); });
     PageResponder respond = [owner, answered](std::optional<PageReply> reply) {
       if (answered->exchange(true)) return;
-      post_job([owner, reply = std::move(reply)] { send_page_reply(owner.get(), reply); });
+      // The answer's value is made here, on the answering thread: the main thread only sends it.
+      std::shared_ptr<GVariant> parameters;
+      if (reply) parameters.reset(page_reply_variant(std::move(*reply)), g_variant_unref);
+      post_job([owner, parameters] { send_page_reply(owner.get(), parameters.get()); });
     };
     bool handed = false;
     guarded([&] {
