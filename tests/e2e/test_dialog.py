@@ -116,10 +116,10 @@ class MessageDialogTest(DialogTestCase):
                 time.sleep(0.8 if title.startswith("Ouvrir") else 0.2)
                 self.press(dialog, "Escape")
                 self.wait_named(app, title, 0)
-        self.assertEqual(self.service.wait_report("open-a"),
-                         {"settled": True, "ok": True, "value": None})
-        self.assertEqual(self.service.wait_report("open-b"),
-                         {"settled": True, "ok": True, "value": None})
+        for step in ("open-a", "open-b"):
+            outcome = self.service.wait_report(step)
+            self.assertEqual((outcome["settled"], outcome["ok"], outcome["value"]),
+                             (True, True, None), step)
         self.assertEqual(len(self.service.reports("message")), 40, "every box's call settled")
         self.assertEqual(self.x11.windows(pid=app.pid), [main])
         self.assertTrue(app.running(), "the application keeps running")
