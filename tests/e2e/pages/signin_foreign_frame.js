@@ -1,11 +1,12 @@
 // A foreign frame of the service's page (its query says which way): it sends itself to an
 // address of the sign-in flow on the service host. Reports "foreign-frame" first.
 'use strict';
-const SERVICE = 'http://localhost:' + (Number(new URL(E2E_SERVICE).port) - 1);
+// The service's origin: the port below this frame's own.
+const SERVICE = 'http://localhost:' + (Number(location.port) - 1);
 const PORT = new URL(SERVICE).port;
 const WAYS = [
   () => { location.href = SERVICE + '/fr/oauth-browser/google?f=0'; },
-  () => { location.href = 'http://localhost:9/fr/sign-in?system_oauth=1&f=1'; },
+  () => { location.href = 'http://localhost:8080/fr/sign-in?system_oauth=1&f=1'; },
   () => { location.href = 'http://user:pw@localhost:' + PORT + '/fr/oauth-browser?f=2'; },
   () => { location.href = 'http://www.localhost:' + PORT + '/fr/sign-up?safari_oauth=1&f=3'; },
   () => {
