@@ -265,6 +265,18 @@ bool AppCore::on_navigation(std::string_view label, std::string_view uri) {
   return plugins_allow_navigation(url.value());
 }
 
+bool AppCore::on_foreign_navigation(std::string_view label, std::string_view uri) {
+  auto url = web::Url::parse(uri);
+  if (!url.ok()) return true;
+  auto hooks = hooks_.find(label);
+  if (hooks != hooks_.end()) {
+    const NavigationHook& hook =
+        hooks->second.foreign_navigation ? hooks->second.foreign_navigation : hooks->second.navigation;
+    if (hook && !hook(url.value())) return false;
+  }
+  return plugins_allow_navigation(url.value());
+}
+
 bool AppCore::on_new_window(std::string_view opener_label, std::string_view uri) {
   auto url = web::Url::parse(uri);
   if (!url.ok()) return false;

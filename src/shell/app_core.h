@@ -41,6 +41,7 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   SchemeResponse on_asset_request(std::string_view label, std::string_view uri) override;
   void on_page_call(const PageCall& call, PageResponder respond) override;
   bool on_navigation(std::string_view label, std::string_view uri) override;
+  bool on_foreign_navigation(std::string_view label, std::string_view uri) override;
   bool on_new_window(std::string_view opener_label, std::string_view uri) override;
   NewWindowPlacement place_new_window(const NewWindowGeometry& geometry) override;
   void on_document_committed(std::string_view label) override;

@@ -190,9 +190,14 @@ class BackendHost {
   // A call through the internal object of a document of a registered web view. The responder
   // must be called exactly once.
   virtual void on_page_call(const PageCall& call, PageResponder respond) = 0;
-  // The web view `label` is about to load `uri` (in any of its frames: the engine does not say
-  // which). False cancels the load and keeps the view on its page. Main thread.
+  // The web view `label` is about to load `uri`, in its main frame or in a frame, started by its
+  // main document or by a document a grant of the view admits. False cancels the load and keeps
+  // the view on its page. Main thread.
   virtual bool on_navigation(std::string_view label, std::string_view uri) = 0;
+  // The same for a navigation that a document no grant admits for the view started inside a
+  // page of another origin (a foreign frame of a service page): the window's hooks may cancel
+  // it, and nothing leaves the application for it. Main thread.
+  virtual bool on_foreign_navigation(std::string_view label, std::string_view uri) = 0;
   // A page of the registered web view `opener_label`, or of a plain window opened from it, asks
   // for a new window on `uri` (window.open, a link with a target). True: the backend opens a
   // plain window for it, related to the asking view, with none of the shell's scripts and no

@@ -24,6 +24,9 @@
 #include "shell/gtk/window_state.h"
 #include "shell/ipc.h"
 #include "shell/texts.h"
+#include "web/origin.h"
+#include "web/origin_pattern.h"
+#include "web/url.h"
 
 namespace vostrel::shell::gtk {
 namespace {
@@ -54,6 +57,45 @@ void delete_main_job(gpointer data) { delete static_cast<MainJob*>(data); }
 // Any thread. Needs no backend: the job goes to GLib's default main context.
 void post_job(std::function<void()> job) {
   g_idle_add_full(G_PRIORITY_DEFAULT, run_main_job, new MainJob{std::move(job)}, delete_main_job);
+}
+
+// The origin of a URL text, serialised; empty when the text is not a URL.
+std::string origin_of(const char* text) {
+  auto url = web::Url::parse(text);
+  return url.ok() ? web::Origin::of(*url).serialization() : std::string();
+}
+
+bool admits(const PageAdmission& admission, const std::string& origin) {
+  if (origin.empty() || origin == "null") return false;
+  if (std::find(admission.local_origins.begin(), admission.local_origins.end(), origin) !=
+      admission.local_origins.end()) {
+    return true;
+  }
+  return std::any_of(admission.remote_patterns.begin(), admission.remote_patterns.end(),
+                     [&](const std::string& text) {
+                       auto pattern = web::parse_origin_pattern(text);
+                       return pattern.ok() && web::origin_pattern_matches_text(*pattern, origin);
+                     });
+}
+
+// Whether a navigation of `view` was started by its main document or by a document whose
+// origin a grant of the view admits. The engine says neither which frame navigates nor who
+// started it; the request's Referer, which the engine sets and a page cannot make name another
+// origin, tells the starting document's origin. A request without one (a page may send none)
+// counts only as the view's own load of the page it is opening: the shell's load, a reload.
+bool started_by_admitted(WebKitWebView* view, const PageAdmission& admission,
+                         WebKitURIRequest* request) {
+  const gchar* view_uri = webkit_web_view_get_uri(view);
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+  const char* referer =
+      headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  if (referer == nullptr || *referer == '\0') {
+    return view_uri != nullptr && g_strcmp0(view_uri, webkit_uri_request_get_uri(request)) == 0;
+  }
+  const std::string origin = origin_of(referer);
+  if (origin.empty() || origin == "null") return false;
+  if (view_uri != nullptr && origin == origin_of(view_uri)) return true;
+  return admits(admission, origin);
 }
 
 void finish_scheme_request(WebKitURISchemeRequest* request, const SchemeResponse& answer) {
@@ -651,7 +693,10 @@ class GtkBackend final : public Backend {
       const gchar* uri = webkit_uri_request_get_uri(request);
       BackendHost* host = entry->backend->host_;
       if (uri == nullptr || host == nullptr) return;
-      if (!host->on_navigation(entry->label, uri)) {
+      const bool allowed = started_by_admitted(entry->view, entry->admission, request)
+                               ? host->on_navigation(entry->label, uri)
+                               : host->on_foreign_navigation(entry->label, uri);
+      if (!allowed) {
         webkit_policy_decision_ignore(decision);
         handled = TRUE;
       }

@@ -11,4 +11,4 @@ vostrel_library(vostrel_shell_gtk
           ${CMAKE_CURRENT_LIST_DIR}/tray.cpp
           ${CMAKE_CURRENT_LIST_DIR}/window_state.cpp
   PUBLIC_DEPS vostrel::vostrel_shell_ipc
-  PRIVATE_DEPS PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::APPINDICATOR)
+  PRIVATE_DEPS vostrel::vostrel_web_pattern PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::APPINDICATOR)
