@@ -18,3 +18,7 @@ vostrel_unit_test(origin_test LABEL web
 vostrel_unit_test(url_common_shape_test LABEL web
   SOURCES ${UNIT_DIR}/url_common_shape_test.cpp
   DEPS vostrel::vostrel_web_url nlohmann_json::nlohmann_json)
+
+vostrel_unit_test(idna_test LABEL web
+  SOURCES ${UNIT_DIR}/idna_test.cpp
+  DEPS vostrel::vostrel_web_url)
