@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "web/idna_table.h"
@@ -21,6 +22,22 @@ const IdnaRange& idna_range_of(char32_t c) {
   const IdnaRange* after = std::upper_bound(
       kIdnaRanges, end, c, [](char32_t v, const IdnaRange& r) { return v < r.first; });
   return *(after - 1);
+}
+
+const IdnaNewerCodePoints* newer_than_icu(char32_t c) {
+  static const std::pair<int, int> icu_version = [] {
+    UVersionInfo version;
+    u_getUnicodeVersion(version);
+    return std::pair<int, int>(version[0], version[1]);
+  }();
+  const IdnaNewerCodePoints* end = kIdnaNewerCodePoints + kIdnaNewerCount;
+  const IdnaNewerCodePoints* after =
+      std::upper_bound(kIdnaNewerCodePoints, end, c,
+                       [](char32_t v, const IdnaNewerCodePoints& r) { return v < r.first; });
+  if (after == kIdnaNewerCodePoints) return nullptr;
+  const IdnaNewerCodePoints& r = *(after - 1);
+  if (c > r.last || std::pair<int, int>(r.major, r.minor) <= icu_version) return nullptr;
+  return &r;
 }
 
 namespace {
@@ -187,11 +204,20 @@ bool nfc_form(std::u32string& text, bool normalize) {
   return true;
 }
 
-bool is_mark(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0; }
+// The character properties the checks read: ICU's, or the generated ones for a code point
+// newer than ICU's data.
+bool is_mark(char32_t c) {
+  if (const IdnaNewerCodePoints* newer = newer_than_icu(c)) return newer->mark;
+  return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0;
+}
 
-bool is_virama(char32_t c) { return u_getCombiningClass(static_cast<UChar32>(c)) == 9; }
+bool is_virama(char32_t c) {
+  if (const IdnaNewerCodePoints* newer = newer_than_icu(c)) return newer->virama;
+  return u_getCombiningClass(static_cast<UChar32>(c)) == 9;
+}
 
 int joining_type(char32_t c) {
+  if (const IdnaNewerCodePoints* newer = newer_than_icu(c)) return newer->joining;
   return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_JOINING_TYPE);
 }
 
@@ -217,7 +243,12 @@ bool joiners_hold(std::u32string_view label) {
   return true;
 }
 
-UCharDirection direction(char32_t c) { return u_charDirection(static_cast<UChar32>(c)); }
+UCharDirection direction(char32_t c) {
+  if (const IdnaNewerCodePoints* newer = newer_than_icu(c)) {
+    return static_cast<UCharDirection>(newer->bidi);
+  }
+  return u_charDirection(static_cast<UChar32>(c));
+}
 
 bool is_rtl_label(std::u32string_view label) {
   for (char32_t c : label) {

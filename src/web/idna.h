@@ -10,8 +10,9 @@ namespace vostrel::web::url_detail {
 // domain is only lower-cased. Otherwise the domain is mapped by the generated IDNA mapping
 // table (web/idna_table.h), brought to NFC, split into labels, each decoded from Punycode when
 // it starts with "xn--", checked (nontransitional, with the joiner and bidi rules, without the
-// STD3, hyphen and length rules) and encoded again. Normalisation and the character properties
-// the checks read come from ICU. Returns false when the processing finds an error.
+// STD3, hyphen and length rules) and encoded again. Normalisation comes from ICU, and so do the
+// character properties the checks read, but for code points newer than ICU's data, whose
+// properties are generated beside the table. Returns false when the processing finds an error.
 bool domain_to_ascii(std::string_view domain, std::string& out);
 
 }  // namespace vostrel::web::url_detail

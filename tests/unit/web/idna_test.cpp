@@ -42,6 +42,9 @@ TEST(Idna, HostsMapByTheCurrentTable) {
        "\xD8\xA7\xD8\xA8\xD8\xAC"
        "1.eg",
        "xn--1-ymcdq.eg"},
+      {"mark assigned in Unicode 16 after a letter", "a\xF0\x91\x8E\xBB.in", "xn--a-jb9i.in"},
+      {"joiner after a virama assigned in Unicode 16",
+       "\xF0\x91\x8E\x92\xF0\x91\x8F\x8E\xE2\x80\x8D.in", "xn--1ugy307gffa.in"},
       {"unassigned code point", "\xF0\x9F\xAF\xBF.fr", nullptr},
       {"Punycode label that decodes to ASCII", "xn--abc-.\xC3\xA9", nullptr},
       {"Punycode label that does not decode", "xn--99999999.\xC3\xA9", nullptr},
@@ -49,6 +52,10 @@ TEST(Idna, HostsMapByTheCurrentTable) {
       {"label that starts with a combining mark",
        "\xCC\x81"
        "a.fr",
+       nullptr},
+      {"label that starts with a mark assigned in Unicode 16",
+       "\xF0\x91\x8E\xBB"
+       "a.in",
        nullptr},
       {"right-to-left label ending in a left-to-right letter",
        "\xD8\xA7"
