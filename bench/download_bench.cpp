@@ -36,8 +36,8 @@
 #include "app_updater/store.h"
 #include "lib/main_window.h"
 #include "plugins/updater.h"
-#include "plugins/updater_download.h"
-#include "plugins/updater_install.h"
+#include "app_updater/archive_download.h"
+#include "app_updater/swap.h"
 #include "shell/app.h"
 #include "shell/app_test_support.h"
 #include "shell/fake_backend.h"
@@ -125,7 +125,7 @@ nlohmann::json measure(const shell::AppHandle& app, app_updater::UpdaterStore& s
     auto error = store.with_lock([](app_updater::UpdaterInner& inner) { return inner.error; });
     return {{"error", "download: " + error.value_or("not ready")}};
   }
-  plugins::ArchiveBytes& archive = *held.second;
+  app_updater::ArchiveBytes& archive = *held.second;
   // An archive held in an in-memory file is not mapped yet, so VmHWM does not count its pages:
   // they are added, which counts an upper bound of the download's peak.
   const long file_kib = archive.in_file() ? static_cast<long>(archive.held_bytes() / 1024) : 0;
@@ -138,16 +138,16 @@ nlohmann::json measure(const shell::AppHandle& app, app_updater::UpdaterStore& s
   auto view = archive.view();
   if (!view.ok()) return {{"error", "download: " + view.error()}};
   const std::span<const std::uint8_t> bytes = *view;
-  auto unpack = plugins::unpack_update_archive(bytes, unpacked, 0755);
+  auto unpack = app_updater::unpack_update_archive(bytes, unpacked, 0755);
   const double unpack_seconds = seconds_since(unpack_start);
   if (!unpack.ok()) return {{"error", "unpack: " + unpack.error()}};
 
-  plugins::InstallSettings settings;
+  app_updater::InstallSettings settings;
   settings.bundle = options.work / "bundle";
   std::filesystem::remove_all(settings.bundle);
   std::filesystem::create_directories(settings.bundle);
   const auto install_start = Clock::now();
-  auto installed = plugins::install_update(bytes, settings);
+  auto installed = app_updater::install_update(bytes, settings);
   const double install_seconds = seconds_since(install_start);
   if (!installed.ok()) return {{"error", "install: " + installed.error()}};
 
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
   ::setenv("no_proxy", "*", 1);
   ::setenv("NO_PROXY", "*", 1);
 
-  plugins::UpdaterTransport transport;
+  app_updater::UpdaterTransport transport;
   transport.ca_file = options->ca;
   shell::testing::FakeBackend fake;
   auto store = std::make_shared<app_updater::UpdaterStore>();

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "plugins/updater_install.h"
+#include "app_updater/swap.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> archive =
       data[0] == 0 ? gzip(rest) : std::vector<std::uint8_t>(rest.begin(), rest.end());
 
-  (void)vostrel::plugins::unpack_update_archive(archive, t.into, 0755);
+  (void)vostrel::app_updater::unpack_update_archive(archive, t.into, 0755);
 
   std::set<std::string> found;
   collect_outside(t.base, t, found);

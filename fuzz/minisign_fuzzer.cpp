@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "plugins/updater_signature.h"
+#include "app_updater/signature.h"
 #include "web/base64.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -26,28 +26,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       encode ? web::base64_encode(signature) : std::string(signature);
   std::vector<std::uint8_t> message(rest.begin(), rest.end());
 
-  const auto verified = plugins::verify_minisign(message, key_text, signature_text);
+  const auto verified = app_updater::verify_minisign(message, key_text, signature_text);
   const std::string whole = verified.ok() ? std::string() : verified.error();
-  const auto check = plugins::read_minisign(key_text, signature_text);
+  const auto check = app_updater::read_minisign(key_text, signature_text);
   if (!check.ok()) {
     fuzz::check(check.error() == whole, "the files' failure is the whole check's");
   } else {
-    const auto stepped = plugins::verify_minisign_message(*check, message);
+    const auto stepped = app_updater::verify_minisign_message(*check, message);
     fuzz::check((stepped.ok() ? std::string() : stepped.error()) == whole,
                 "the check in steps answers what the whole check answers");
     if (check->prehashed) {
-      plugins::MinisignHasher hasher;
+      app_updater::MinisignHasher hasher;
       const std::span<const std::uint8_t> all(message);
       hasher.update(all.first(all.size() / 2));
       hasher.update(all.subspan(all.size() / 2));
-      const auto hashed = plugins::verify_minisign_hash(*check, hasher.finish());
+      const auto hashed = app_updater::verify_minisign_hash(*check, hasher.finish());
       fuzz::check((hashed.ok() ? std::string() : hashed.error()) == whole,
                   "a hash taken in pieces is the message's");
     }
   }
   if (verified.ok()) {
     message.push_back(0x0a);
-    fuzz::check(!plugins::verify_minisign(message, key_text, signature_text).ok(),
+    fuzz::check(!app_updater::verify_minisign(message, key_text, signature_text).ok(),
                 "a signature holds for its message only");
   } else {
     fuzz::check(!verified.error().empty(), "a failure has a text");

@@ -1,7 +1,8 @@
 // Page-to-native round trips, timed in the page. In the application each call is
 // __VOSTREL_INTERNALS__.invoke(command), where window.__ROUNDTRIP__ (set by the page that loads
-// this script) names the command of the sequential calls and that of the concurrent ones
-// ('plugin:app|version' for both when it names none); in the bare GTK + WebKitGTK program it is
+// this script) names the command of the sequential calls, that of a second series of sequential
+// calls ('also', none when it names none) and that of the concurrent ones ('plugin:app|version'
+// when it names none); in the bare GTK + WebKitGTK program it is
 // webkit.messageHandlers.echo.postMessage('"0.2.2"'), which that program answers with the same
 // text. After a warm-up, sequential calls are timed one by one with performance.now() (20 µs
 // steps only when the page is cross-origin isolated, which run_roundtrip.py arranges), then
@@ -20,15 +21,18 @@
   const chosen = window.__ROUNDTRIP__ || {};
   const commands = {
     sequential: chosen.sequential || 'plugin:app|version',
+    also: chosen.also || null,
     concurrent: chosen.concurrent || chosen.sequential || 'plugin:app|version',
   };
   let transport = null;
   let call = null;      // the sequential calls'
+  let callAlso = null;  // the second series' (the echo again in the bare program)
   let callMany = null;  // the concurrent calls'
   let answerIsRight = null;
   if (internals && typeof internals.invoke === 'function') {
     transport = 'invoke';
     call = () => internals.invoke(commands.sequential);
+    callAlso = commands.also ? () => internals.invoke(commands.also) : null;
     callMany = () => internals.invoke(commands.concurrent);
     // A version text, or an update status record: anything but nothing.
     answerIsRight = (value) => value !== undefined && value !== null && value !== '';
@@ -37,6 +41,7 @@
     transport = 'echo';
     call = () => messages.echo.postMessage(text);
     callMany = call;
+    callAlso = call;
     answerIsRight = (value) => value === text;
   }
 
@@ -76,7 +81,7 @@
     return sorted[rank - 1];
   }
 
-  async function sequential() {
+  async function sequential(call) {
     let firstAnswer;
     for (let i = 0; i < WARM_UP; ++i) {
       const value = await call();
@@ -173,9 +178,10 @@
     try {
       await sleep(SETTLE_MS);
       const step = timerStep();
-      const timed = await sequential();
+      const timed = await sequential(call);
+      const also = callAlso ? await sequential(callAlso) : null;
       const many = await concurrent();
-      await post({timer_step_ms: step, sequential: timed, concurrent: many});
+      await post({timer_step_ms: step, sequential: timed, also: also, concurrent: many});
     } catch (error) {
       await post({error: String(error && error.stack ? error.stack : error)});
     }

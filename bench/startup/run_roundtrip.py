@@ -174,7 +174,8 @@ class RoundTripService:
                 self._log.flush()
 
     def record(self, report):
-        self.log("report " + json.dumps({k: v for k, v in report.items() if k != "sequential"}))
+        self.log("report " + json.dumps({k: v for k, v in report.items()
+                                         if k not in ("sequential", "also")}))
         with self._lock:
             self._report = report
             self._lock.notify_all()

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "app_updater/emit.h"
-#include "app_updater/gate.h"
+#include "app_updater/configured.h"
 #include "app_updater/store.h"
-#include "plugins/updater.h"
+#include "app_updater/settings.h"
 
 namespace vostrel::app_updater {
 namespace {
@@ -16,28 +16,28 @@ constexpr std::string_view kNoStoreText = "the update store is not in the manage
 }  // namespace
 
 Result<UpdateStatusPayload> run_check(const shell::AppHandle& app) {
-  // 1.-2. The store, and the gate: off means nothing written and nothing emitted.
+  // Without the store nothing runs; with updates not configured nothing is written or emitted.
   const std::shared_ptr<UpdaterStore> store = updater_store(app);
   if (!store) return err(std::string(kNoStoreText));
   if (!updater_enabled(app)) return store->snapshot(false);
 
-  // 3.-4. Checking, announced.
+  // The check has begun: stored, and announced to the pages.
   store->with_lock([](UpdaterInner& inner) {
     inner.phase = UpdatePhase::kChecking;
     inner.error.reset();
   });
   emit_status(app);
 
-  // 5. An updater for this check.
-  auto updater = plugins::build_updater(app);
+  // An updater for this check alone, from the settings read at start.
+  auto updater = build_updater(app);
   if (!updater.ok()) {
     store->set_error(updater.error());
     emit_status(app);
     return err(updater.error());
   }
 
-  // 6.-7. The query, with the store unlocked, then its outcome.
-  auto outcome = plugins::check_for_update(updater.value());
+  // The query runs with the store unlocked; only its outcome is stored.
+  auto outcome = check_for_update(updater.value());
   if (!outcome.ok()) {
     store->set_error(outcome.error());
   } else if (!outcome->has_value()) {
@@ -50,7 +50,7 @@ Result<UpdateStatusPayload> run_check(const shell::AppHandle& app) {
       inner.progress_percent.reset();
     });
   } else {
-    plugins::UpdateRecord& record = **outcome;
+    UpdateRecord& record = **outcome;
     std::string version = record.version;
     std::optional<std::string> notes = record.notes;
     store->with_lock([&](UpdaterInner& inner) {
@@ -63,7 +63,7 @@ Result<UpdateStatusPayload> run_check(const shell::AppHandle& app) {
     });
   }
 
-  // 8.-10. The answer, then the event, each from a snapshot of its own.
+  // The caller's answer and the event each get a snapshot of their own.
   UpdateStatusPayload answer = store->snapshot(true);
   emit_status(app);
   return answer;

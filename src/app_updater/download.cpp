@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app_updater/emit.h"
-#include "app_updater/gate.h"
-#include "plugins/updater_download.h"
+#include "app_updater/configured.h"
+#include "app_updater/archive_download.h"
 
 namespace vostrel::app_updater {
 namespace {
@@ -42,8 +42,8 @@ Result<void> start_download(const shell::AppHandle& app, UpdaterStore& store) {
 }
 
 void run_download_task(const shell::AppHandle& app, UpdaterStore& store) {
-  // 1.-2. The release leaves the store for the whole download.
-  std::optional<plugins::UpdateRecord> record =
+  // The release leaves the store for the whole download, so no second download takes it.
+  std::optional<UpdateRecord> record =
       store.with_lock([](UpdaterInner& inner) { return std::exchange(inner.pending_update, {}); });
   if (!record) {
     store.set_error(std::string(kNoPendingUpdateText));
@@ -51,8 +51,8 @@ void run_download_task(const shell::AppHandle& app, UpdaterStore& store) {
     return;
   }
 
-  // 3.-10. The plug-in's download; each chunk's progress is stored and announced before the
-  // chunk joins the body.
+  // The download itself; each chunk's progress is stored and announced before the chunk joins
+  // the body.
   std::uint64_t received = 0;
   auto on_chunk = [&](std::size_t chunk_length, std::optional<std::uint64_t> content_length) {
     received += chunk_length;
@@ -60,9 +60,9 @@ void run_download_task(const shell::AppHandle& app, UpdaterStore& store) {
     store.with_lock([&](UpdaterInner& inner) { inner.progress_percent = progress; });
     emit_status(app);
   };
-  auto downloaded = plugins::download_update(*record, on_chunk, [] {});
+  auto downloaded = download_update(*record, on_chunk, [] {});
 
-  // 11.-12. The outcome; the release goes back either way, replacing one stored meanwhile.
+  // The outcome; the release goes back either way, replacing one stored meanwhile.
   if (downloaded.ok()) {
     store.with_lock([&](UpdaterInner& inner) {
       inner.phase = UpdatePhase::kReady;
@@ -74,7 +74,7 @@ void run_download_task(const shell::AppHandle& app, UpdaterStore& store) {
     store.set_error(downloaded.error());
     store.with_lock([&](UpdaterInner& inner) { inner.pending_update = std::move(record); });
   }
-  // 13.
+  // The pages learn the outcome.
   emit_status(app);
 }
 

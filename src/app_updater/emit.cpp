@@ -1,6 +1,6 @@
 #include "app_updater/emit.h"
 
-#include "app_updater/gate.h"
+#include "app_updater/configured.h"
 
 namespace vostrel::app_updater {
 

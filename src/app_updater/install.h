@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app_updater/store.h"
-#include "plugins/updater_check.h"
+#include "app_updater/release_check.h"
 #include "shell/app.h"
 #include "base/result.h"
 
@@ -25,7 +25,7 @@ inline constexpr std::string_view kNoDownloadedBytesText = "no_downloaded_bytes"
 // their own in, as a restart would start the test program anew.
 struct InstallSteps {
   std::function<Result<void>(std::span<const std::uint8_t> archive,
-                             const plugins::UpdateRecord& record)>
+                             const UpdateRecord& record)>
       install;
   std::function<void()> restart;
 };

@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "app_updater/status.h"
-#include "plugins/archive_bytes.h"
-#include "plugins/updater_check.h"
+#include "app_updater/archive_bytes.h"
+#include "app_updater/release_check.h"
 
 namespace vostrel::app_updater {
 
@@ -27,8 +27,8 @@ struct UpdaterInner {
   std::optional<std::string> notes;
   std::optional<double> progress_percent;  // 0.0 when a download starts, 100.0 when ready
   std::optional<std::string> error;        // the last failure of a check or a download
-  std::optional<plugins::UpdateRecord> pending_update;    // what the download fetches
-  std::optional<plugins::ArchiveBytes> downloaded_bytes;  // the verified archive
+  std::optional<UpdateRecord> pending_update;    // what the download fetches
+  std::optional<ArchiveBytes> downloaded_bytes;  // the verified archive
 };
 
 class UpdaterStore {

@@ -19,7 +19,6 @@ if(VOSTREL_GTK)
       vostrel::vostrel_plugin_notification
       vostrel::vostrel_plugin_deep_link
       vostrel::vostrel_plugin_updater
-      vostrel::vostrel_plugin_updater_download
       vostrel::vostrel_app_updater
       vostrel::vostrel_plugin_dialog
       Threads::Threads)

@@ -17,7 +17,6 @@
 #include "plugins/notification.h"
 #include "plugins/opener.h"
 #include "plugins/updater.h"
-#include "plugins/updater_download.h"
 #include "shell/app.h"
 #include "shell/gtk/backend.h"
 

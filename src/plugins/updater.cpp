@@ -3,14 +3,16 @@
 #include <memory>
 #include <utility>
 
+#include "app_updater/settings.h"
 #include "context/app_configuration.h"
-#include "context/application_context.h"
 #include "web/json_read.h"
 
 namespace vostrel::plugins {
 namespace {
 
-constexpr std::string_view kNotRegisteredText = "the update plug-in is not registered";
+using app_updater::HttpHeaders;
+using app_updater::Updater;
+using app_updater::UpdateRecord;
 
 Error invalid_argument(std::string_view key, std::string reason) {
   return err(web::invalid_args_text(key, kUpdaterCheckCommand, reason));
@@ -86,12 +88,12 @@ nlohmann::json optional_json(const std::optional<std::string>& text) {
 // release, or the release's description with the id under which the download finds it.
 void run_page_check(const shell::AppHandle& app, context::InvokedCommand& call) {
   context::AnswerPath answer = std::move(call.answer);
-  auto updater = build_updater(app);
+  auto updater = app_updater::build_updater(app);
   if (!updater.ok()) return answer->reject(updater.error());
   if (auto applied = apply_check_arguments(call.arguments, *updater); !applied.ok()) {
     return answer->reject(applied.error());
   }
-  auto outcome = check_for_update(*updater);
+  auto outcome = app_updater::check_for_update(*updater);
   if (!outcome.ok()) return answer->reject(outcome.error());
   if (!outcome->has_value()) return answer->resolve(nullptr);
   UpdateRecord& record = **outcome;
@@ -126,17 +128,8 @@ void CheckedUpdates::remove(std::uint32_t id) {
   records_.erase(id);
 }
 
-Result<Updater> build_updater(const shell::AppHandle& app) {
-  auto settings = app.state<UpdaterPluginSettings>();
-  if (!settings) return err(std::string(kNotRegisteredText));
-  auto executable = current_executable();
-  if (!executable.ok()) return err(executable.error());
-  return make_updater(settings->config, app.context().package.version, settings->transport,
-                      executable.value());
-}
-
 shell::Plugin updater_plugin(UpdaterPluginOptions options) {
-  auto settings = std::make_shared<UpdaterPluginSettings>();
+  auto settings = std::make_shared<app_updater::UpdaterSettings>();
   settings->transport = std::move(options.transport);
   shell::Plugin plugin;
   plugin.name = kUpdaterPluginName;
@@ -149,7 +142,7 @@ shell::Plugin updater_plugin(UpdaterPluginOptions options) {
     const auto& plugins = app.config().plugins;
     auto found = plugins.find(kUpdaterPluginName);
     if (found == plugins.end() || found->second.is_null()) return {};
-    auto config = read_updater_config(found->second);
+    auto config = app_updater::read_updater_config(found->second);
     if (!config.ok()) return err(config.error());
     settings->settings = found->second;
     settings->config = std::move(config).value();

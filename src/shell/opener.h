@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "shell/process.h"
 
 namespace vostrel::shell {
 
@@ -16,8 +17,5 @@ Result<void> spawn_detached(const std::string& program, const std::vector<std::s
 
 // Opens `url` with the system's default handler: `xdg-open` with the URL as its only argument.
 Result<void> open_with_system(std::string_view url);
-
-// The text of an operating-system error: its description, then " (os error N)".
-std::string os_error_text(int error_number);
 
 }  // namespace vostrel::shell

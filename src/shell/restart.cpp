@@ -1,14 +1,9 @@
 #include "shell/restart.h"
 
-#include <signal.h>
-#include <spawn.h>
-
 #include <fstream>
 #include <iterator>
 
-#include "shell/opener.h"
-
-extern char** environ;
+#include "shell/process.h"
 
 namespace vostrel::shell {
 
@@ -35,25 +30,13 @@ Result<std::filesystem::path> own_program() {
 
 Result<void> start_program(const std::filesystem::path& program,
                            const std::vector<std::string>& arguments) {
-  const std::string path = program.string();
-  std::vector<char*> argv;
-  for (const auto& arg : arguments) argv.push_back(const_cast<char*>(arg.c_str()));
-  if (argv.empty()) argv.push_back(const_cast<char*>(path.c_str()));
-  argv.push_back(nullptr);
-
-  // Default signal dispositions and an empty mask, whatever the event loop's threads set.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t empty_mask, all_signals;
-  sigemptyset(&empty_mask);
-  sigfillset(&all_signals);
-  posix_spawnattr_setsigmask(&attributes, &empty_mask);
-  posix_spawnattr_setsigdefault(&attributes, &all_signals);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = -1;
-  int error = posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  if (error != 0) return err(os_error_text(error));
+  // The same standard streams and session: the new program takes this one's place.
+  auto started = start_process({.program = program.string(),
+                                .arguments = arguments,
+                                .search_path = false,
+                                .null_streams = false,
+                                .new_session = false});
+  if (!started.ok()) return err(started.error());
   return {};
 }
 

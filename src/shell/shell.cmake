@@ -9,6 +9,7 @@ vostrel_library(vostrel_shell_runtime
     ${CMAKE_CURRENT_LIST_DIR}/runtime.cpp
     ${CMAKE_CURRENT_LIST_DIR}/opener.cpp
     ${CMAKE_CURRENT_LIST_DIR}/restart.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/process.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dirs.cpp
   PUBLIC_DEPS Threads::Threads)
 target_compile_definitions(vostrel_shell_runtime PUBLIC ASIO_STANDALONE)

@@ -1,4 +1,4 @@
 # The held update archive (in-memory file or heap vector) and the hash that follows its appends.
 vostrel_unit_test(updater_archive_bytes_test LABEL app_updater
   SOURCES ${UNIT_DIR}/archive_bytes_test.cpp
-  DEPS vostrel::vostrel_plugin_updater_download)
+  DEPS vostrel::vostrel_app_updater_download)

@@ -1,6 +1,6 @@
 // The held update archive, in an in-memory file and in a heap vector, and the archive's hash
 // taken while it is appended (on a thread that reads behind the appends, or inline).
-#include "plugins/archive_bytes.h"
+#include "app_updater/archive_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <span>
 #include <vector>
 
-#include "plugins/archive_hash.h"
-#include "plugins/updater_signature.h"
+#include "app_updater/archive_hash.h"
+#include "app_updater/signature.h"
 
-namespace vostrel::plugins {
+namespace vostrel::app_updater {
 namespace {
 
 std::vector<std::uint8_t> random_bytes(std::size_t size, unsigned seed) {
@@ -145,4 +145,4 @@ TEST(ArchiveHashFollower, LeftUnfinishedItStopsWithoutTheRest) {
 }
 
 }  // namespace
-}  // namespace vostrel::plugins
+}  // namespace vostrel::app_updater

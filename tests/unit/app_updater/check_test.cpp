@@ -147,7 +147,7 @@ json resolved(json value) { return {{"ok", true}, {"value", std::move(value)}}; 
 json rejected(const std::string& text) { return {{"ok", false}, {"error", text}}; }
 
 const std::string kShortKey =
-    plugins::platform_keys(plugins::platform_values(plugins::this_platform()))[1];
+    app_updater::platform_keys(app_updater::platform_values(app_updater::this_platform()))[1];
 
 json manifest(const std::string& version, json notes = "Corrections") {
   return {{"version", version},
@@ -171,7 +171,7 @@ class UpdateManager : public ::testing::Test {
             {"windows", {{"installMode", "passive"}}}};
   }
   static std::string endpoint_target() {
-    const auto values = plugins::platform_values(plugins::this_platform());
+    const auto values = app_updater::platform_values(app_updater::this_platform());
     return "/desktop/" + values.target + "/" + values.arch + "/0.2.2";
   }
   static AppOptions options(json entry) {
@@ -344,7 +344,7 @@ TEST_F(UpdateManager, TheStartupCheckWaitsThreeSeconds) {
 
 TEST_F(UpdateManager, ThePluginsOwnCheckAnswersThePageAlone) {
   const json found = manifest("0.3.0");
-  const auto values = plugins::platform_values(plugins::this_platform());
+  const auto values = app_updater::platform_values(app_updater::this_platform());
   server_->answer({{endpoint_target(), {{"json", found}}},
                    {"/desktop/custom/" + values.arch + "/0.2.2", {{"json", found}}}});
   auto run = run_app(options(configured()), [&](Running& r) {
@@ -375,7 +375,7 @@ TEST_F(UpdateManager, AnInsecureEndpointKeepsTheApplicationFromStarting) {
   json entry = {{"pubkey", "k"}, {"endpoints", {"http://127.0.0.1:1/desktop"}}};
   auto refused = run_app(options(entry), [&](Running&) { ran = true; });
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(), plugins::kInsecureEndpointText);
+  EXPECT_EQ(refused.error(), app_updater::kInsecureEndpointText);
   EXPECT_FALSE(ran);
 
   entry["dangerousInsecureTransportProtocol"] = true;

@@ -113,7 +113,7 @@ class ConcurrencyTest : public ::testing::Test {
   }
 
   UpdateServer server_;
-  plugins::UpdaterTransport transport_;
+  app_updater::UpdaterTransport transport_;
 };
 
 TEST_F(ConcurrencyTest, OverlappingChecksWithStatusReadsEndWithTheReleaseAvailable) {
@@ -207,7 +207,7 @@ TEST_F(ConcurrencyTest, OverlappingInstallCommandsInstallOnce) {
   fs::create_directories(bundle);
   write_file(bundle / "old.txt", "old\n");
   run([&](const shell::AppHandle& app, UpdaterStore& store, StatusEvents&) {
-    plugins::UpdateRecord record;
+    app_updater::UpdateRecord record;
     record.version = "0.3.0";
     record.bundle_path = bundle;
     store.with_lock([&](UpdaterInner& inner) {

@@ -21,7 +21,7 @@
 #include "app_updater/store.h"
 #include "lib/main_window.h"
 #include "plugins/updater.h"
-#include "plugins/updater_download.h"
+#include "app_updater/archive_download.h"
 #include "shell/app.h"
 #include "shell/app_core.h"
 #include "shell/app_test_support.h"
@@ -64,7 +64,7 @@ class StatusEvents {
 };
 
 // A held archive's bytes, to compare with a fixture's; empty when they cannot be read.
-inline std::vector<std::uint8_t> held_bytes(plugins::ArchiveBytes& archive) {
+inline std::vector<std::uint8_t> held_bytes(app_updater::ArchiveBytes& archive) {
   auto view = archive.view();
   return view.ok() ? std::vector<std::uint8_t>(view->begin(), view->end())
                    : std::vector<std::uint8_t>{};
@@ -75,7 +75,7 @@ inline std::vector<std::uint8_t> held_bytes(plugins::ArchiveBytes& archive) {
 // `updater` entry (null: the built-in configuration's). With `main_window`, the main window
 // exists, so that its service page can make calls (page_call).
 inline void run_updater_app(
-    const nlohmann::json& updater_entry, const plugins::UpdaterTransport& transport,
+    const nlohmann::json& updater_entry, const app_updater::UpdaterTransport& transport,
     const std::function<void(const shell::AppHandle&, UpdaterStore&, StatusEvents&)>& body,
     bool main_window = false) {
   shell::testing::FakeBackend fake;

@@ -14,8 +14,8 @@
 #include "app_updater/download_app.h"
 #include "app_updater/update_fixtures.h"
 #include "app_updater/update_server.h"
-#include "plugins/updater_download.h"
-#include "plugins/updater_signature.h"
+#include "app_updater/archive_download.h"
+#include "app_updater/signature.h"
 #include "web/base64.h"
 #include "web/json_read.h"
 
@@ -94,12 +94,12 @@ class DownloadTest : public ::testing::Test {
     return std::vector<json>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
   }
 
-  static const plugins::UpdateRecord* pending(UpdaterInner& inner) {
+  static const app_updater::UpdateRecord* pending(UpdaterInner& inner) {
     return inner.pending_update ? &*inner.pending_update : nullptr;
   }
 
   UpdateServer server_;
-  plugins::UpdaterTransport transport_;
+  app_updater::UpdaterTransport transport_;
 };
 
 TEST_F(DownloadTest, ProgressFollowsEveryChunkThenTheVerifiedArchiveIsReady) {
@@ -125,7 +125,7 @@ TEST_F(DownloadTest, ProgressFollowsEveryChunkThenTheVerifiedArchiveIsReady) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1]["target"], "/update.bin");
     EXPECT_EQ(requests[1]["headers"]["accept"], "application/octet-stream");
-    EXPECT_EQ(requests[1]["headers"]["user-agent"], plugins::updater_user_agent());
+    EXPECT_EQ(requests[1]["headers"]["user-agent"], app_updater::updater_user_agent());
     // Ready refuses a second start.
     EXPECT_EQ(updater_download(app).error(), kNoUpdateAvailableText);
   });
@@ -169,7 +169,7 @@ TEST_F(DownloadTest, FailuresAreStoredWithTheReleaseBackForANewDownload) {
       {"a body that breaks off",
        {{"file", payload}, {"chunks", {300}}, {"cut", 500}},
        "payload.bin.minisig",
-       std::string(plugins::kDecodingBodyText),
+       std::string(app_updater::kDecodingBodyText),
        50.0},
       {"a stall before the head",
        {{"stall", 30}, {"body", "late"}},
@@ -179,17 +179,17 @@ TEST_F(DownloadTest, FailuresAreStoredWithTheReleaseBackForANewDownload) {
       {"a stall in the body",
        {{"file", payload}, {"chunks", {300}}, {"pause", 30}},
        "payload.bin.minisig",
-       std::string(plugins::kDecodingBodyText),
+       std::string(app_updater::kDecodingBodyText),
        30.0},
       {"a connection closed mid-body without a length",
        {{"file", payload}, {"cut", 500}, {"length", nullptr}},
        "payload.bin.minisig",
-       std::string(plugins::kMinisignVerificationFailed),
+       std::string(app_updater::kMinisignVerificationFailed),
        nullptr},
       {"more bytes than the length",
        {{"file", payload}, {"length", "500"}},
        "payload.bin.minisig",
-       std::string(plugins::kMinisignVerificationFailed),
+       std::string(app_updater::kMinisignVerificationFailed),
        100.0},
       {"a redirect loop",
        {{"status", 302}, {"headers", {{"Location", "/update.bin"}}}},
@@ -199,12 +199,12 @@ TEST_F(DownloadTest, FailuresAreStoredWithTheReleaseBackForANewDownload) {
       {"a signature of other bytes",
        {{"file", payload}},
        "update.tar.gz.minisig",
-       std::string(plugins::kMinisignVerificationFailed),
+       std::string(app_updater::kMinisignVerificationFailed),
        100.0},
       {"a signature by another key",
        {{"file", payload}},
        "update.tar.gz.other.minisig",
-       std::string(plugins::kMinisignOtherKey),
+       std::string(app_updater::kMinisignOtherKey),
        100.0},
   };
   for (const auto& row : rows) {
@@ -255,7 +255,7 @@ TEST_F(DownloadTest, TheSignatureIsCheckedAfterTheBodyWithEitherAlgorithm) {
       {"a legacy signature of other bytes",
        {{"file", payload}},
        fixture_base64("update.tar.gz.legacy.minisig"),
-       std::string(plugins::kMinisignVerificationFailed),
+       std::string(app_updater::kMinisignVerificationFailed),
        100.0},
       {"an unreadable signature after the whole body",
        {{"file", payload}, {"chunks", {300, 300}}},
@@ -270,7 +270,7 @@ TEST_F(DownloadTest, TheSignatureIsCheckedAfterTheBodyWithEitherAlgorithm) {
       {"an unreadable signature after a body that breaks off",
        {{"file", payload}, {"chunks", {300}}, {"cut", 500}},
        unreadable,
-       std::string(plugins::kDecodingBodyText),
+       std::string(app_updater::kDecodingBodyText),
        50.0},
   };
   for (const auto& row : rows) {
@@ -435,7 +435,7 @@ TEST_F(DownloadTest, ThePluginsPageCommandsDownloadAndInstallWithoutTheStore) {
         record->signature = fixture_base64("update.tar.gz.other.minisig");
         const std::string other = json{{"rid", updates->add(*record)}}.dump();
         EXPECT_EQ(testing::page_call(app, "plugin:updater|download_and_install", other),
-                  error(std::string(plugins::kMinisignOtherKey)));
+                  error(std::string(app_updater::kMinisignOtherKey)));
         EXPECT_FALSE(is_new());
 
         // Neither the store nor the status event knows of any of it.
@@ -473,10 +473,10 @@ TEST(DownloadHeaders, ContentLengthIsReadStrictly) {
                       {"10\x7f", std::nullopt}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.value);
-    EXPECT_EQ(plugins::content_length({{"Content-Length", row.value}}), row.length);
+    EXPECT_EQ(app_updater::content_length({{"Content-Length", row.value}}), row.length);
   }
-  EXPECT_EQ(plugins::content_length({{"content-LENGTH", "7"}, {"content-length", "8"}}), 7u);
-  EXPECT_EQ(plugins::content_length({{"content-type", "7"}}), std::nullopt);
+  EXPECT_EQ(app_updater::content_length({{"content-LENGTH", "7"}, {"content-length", "8"}}), 7u);
+  EXPECT_EQ(app_updater::content_length({{"content-type", "7"}}), std::nullopt);
 }
 
 }  // namespace

@@ -11,11 +11,11 @@
 
 #include "app_updater/update_server.h"
 #include "build_settings.h"
-#include "plugins/updater_check.h"
+#include "app_updater/release_check.h"
 #include "shell/app_test_support.h"
 #include "web/semver.h"
 
-namespace vostrel::plugins {
+namespace vostrel::app_updater {
 namespace {
 
 using app_updater::testing::closed_port;
@@ -537,4 +537,4 @@ TEST(UpdaterPlatform, AnExpandedEndpointThatIsNotAUrlStopsTheCheck) {
 }
 
 }  // namespace
-}  // namespace vostrel::plugins
+}  // namespace vostrel::app_updater

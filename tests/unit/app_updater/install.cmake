@@ -3,9 +3,9 @@
 # failed, or the process killed there.
 vostrel_unit_test(updater_install_test LABEL app_updater
   SOURCES ${UNIT_DIR}/install_test.cpp ${UNIT_DIR}/install_fault_test.cpp
-  DEPS vostrel::vostrel_plugin_updater_install)
+  DEPS vostrel::vostrel_app_updater_install)
 
 # The command that installs the downloaded update and restarts, on the update store.
 vostrel_unit_test(updater_install_command_test LABEL app_updater
   SOURCES ${UNIT_DIR}/install_command_test.cpp
-  DEPS vostrel::vostrel_app_updater vostrel::vostrel_lib_main_window)
+  DEPS vostrel::vostrel_app_updater vostrel::vostrel_plugin_updater vostrel::vostrel_lib_main_window)

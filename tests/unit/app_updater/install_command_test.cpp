@@ -59,7 +59,7 @@ class InstallCommandTest : public ::testing::Test {
 
   TempDir dir_;
   fs::path bundle_;
-  plugins::UpdateRecord record_;
+  app_updater::UpdateRecord record_;
   int restarts_ = 0;
 };
 

@@ -17,10 +17,10 @@
 
 #include "app_updater/install_support.h"
 
-namespace vostrel::plugins {
+namespace vostrel::app_updater {
 namespace {
 
-using namespace vostrel::plugins::testing;
+using namespace vostrel::app_updater::testing;
 using vostrel::testing::read_file;
 
 // What a path is to the install: the bundle, one of its two temporary folders, or the previous
@@ -272,4 +272,4 @@ TEST_F(InstallFaultTest, AProcessKilledAtAnyStepLeavesTheBundlePathWhole) {
 }
 
 }  // namespace
-}  // namespace vostrel::plugins
+}  // namespace vostrel::app_updater

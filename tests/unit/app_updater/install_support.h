@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app_updater/update_fixtures.h"
-#include "plugins/updater_install.h"
+#include "app_updater/swap.h"
 
-namespace vostrel::plugins::testing {
+namespace vostrel::app_updater::testing {
 
 namespace fs = std::filesystem;
 using vostrel::testing::read_bytes;
@@ -101,4 +101,4 @@ class InstallTest : public ::testing::Test {
   fs::path system_temp_;
 };
 
-}  // namespace vostrel::plugins::testing
+}  // namespace vostrel::app_updater::testing

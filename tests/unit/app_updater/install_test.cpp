@@ -15,10 +15,10 @@
 
 #include "app_updater/install_support.h"
 
-namespace vostrel::plugins {
+namespace vostrel::app_updater {
 namespace {
 
-using namespace vostrel::plugins::testing;
+using namespace vostrel::app_updater::testing;
 using vostrel::testing::read_file;
 using vostrel::testing::write_file;
 
@@ -268,4 +268,4 @@ TEST_F(InstallTest, AFolderTheUserMayNotReplaceGoesThroughPkexec) {
 }
 
 }  // namespace
-}  // namespace vostrel::plugins
+}  // namespace vostrel::app_updater

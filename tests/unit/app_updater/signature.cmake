@@ -2,4 +2,4 @@
 # test time.
 vostrel_unit_test(updater_signature_test LABEL app_updater
   SOURCES ${UNIT_DIR}/signature_test.cpp
-  DEPS vostrel::vostrel_plugin_updater_signature)
+  DEPS vostrel::vostrel_app_updater_signature)

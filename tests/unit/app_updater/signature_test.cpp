@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app_updater/update_fixtures.h"
-#include "plugins/updater_signature.h"
+#include "app_updater/signature.h"
 #include "web/base64.h"
 
-namespace vostrel::plugins {
+namespace vostrel::app_updater {
 namespace {
 
 using testing::read_bytes;
@@ -322,4 +322,4 @@ TEST_F(SignatureTest, UnknownAlgorithmsAreNotSupported) {
 }
 
 }  // namespace
-}  // namespace vostrel::plugins
+}  // namespace vostrel::app_updater

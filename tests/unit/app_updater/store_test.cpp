@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app_updater/gate.h"
+#include "app_updater/configured.h"
 #include "app_updater/status.h"
 #include "shell/app_test_support.h"
 
@@ -93,7 +93,7 @@ TEST(UpdaterStore, StartsIdleAndSnapshotsCopyTheReportedFields) {
 
 TEST(UpdaterStore, SetErrorDropsTheBytesAndKeepsTheRelease) {
   UpdaterStore store;
-  plugins::UpdateRecord record;
+  app_updater::UpdateRecord record;
   record.version = "0.3.0";
   store.with_lock([&](UpdaterInner& inner) {
     inner.phase = UpdatePhase::kReady;

@@ -18,7 +18,7 @@
 #include "web/semver.h"
 #include "web/url.h"
 
-namespace vostrel::plugins {
+namespace vostrel::app_updater {
 
 // --- The plug-in's configuration entry (`plugins` → `updater`) ---------------------------
 
@@ -172,4 +172,4 @@ Result<ReleaseManifest::Entry> find_platform_entry(const ReleaseManifest& manife
                                                    const std::vector<std::string>& keys,
                                                    bool target_given);
 
-}  // namespace vostrel::plugins
+}  // namespace vostrel::app_updater

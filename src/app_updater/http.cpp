@@ -1,4 +1,4 @@
-#include "plugins/updater_http.h"
+#include "app_updater/http.h"
 
 #include <curl/curl.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-namespace vostrel::plugins {
+namespace vostrel::app_updater {
 namespace {
 
 void init_curl_once() {
@@ -192,4 +192,4 @@ Result<HttpGetOutcome> http_get(const HttpGet& request) {
              request.url + ")");
 }
 
-}  // namespace vostrel::plugins
+}  // namespace vostrel::app_updater

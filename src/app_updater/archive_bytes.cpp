@@ -1,4 +1,4 @@
-#include "plugins/archive_bytes.h"
+#include "app_updater/archive_bytes.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-namespace vostrel::plugins {
+namespace vostrel::app_updater {
 
 ArchiveBytes ArchiveBytes::in_memory_file() {
   ArchiveBytes archive;
@@ -122,4 +122,4 @@ void ArchiveBytes::close_file() {
   }
 }
 
-}  // namespace vostrel::plugins
+}  // namespace vostrel::app_updater

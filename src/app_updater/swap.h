@@ -16,9 +16,10 @@
 #include <system_error>
 #include <vector>
 
+#include "app_updater/unpack.h"
 #include "base/result.h"
 
-namespace vostrel::plugins {
+namespace vostrel::app_updater {
 
 inline constexpr std::string_view kPrivilegedMoveFailed = "Failed to move the new app into place";
 
@@ -70,17 +71,6 @@ struct InstallSettings {
 std::filesystem::path temporary_parent(const std::filesystem::path& bundle,
                                        const std::filesystem::path& system_temp);
 
-// Unpacks `archive` (a gzip stream holding a tar archive) into the existing folder `into`,
-// dropping each entry's first path component. Nothing is written outside `into`: an entry with
-// an absolute path or a ".." component, a symbolic link whose target leads out (also through
-// other links), a hard link to a path outside, and a write through links that lead out all fail.
-// Permission bits are kept without set-user-id, set-group-id and sticky; folders get theirs once
-// everything is unpacked. `into` takes the top-level entry's mode, or `default_mode` when the
-// archive has none.
-[[nodiscard]] Result<void> unpack_update_archive(std::span<const std::uint8_t> archive,
-                                                 const std::filesystem::path& into,
-                                                 mode_t default_mode);
-
 // The command the privileged swap runs as `/bin/sh -c <script> <name> bundle new previous`: the
 // three paths arrive as separate arguments and are never part of the script's text. It moves the
 // installed folder to `previous`, the new one into its place, and removes `previous`; when the
@@ -96,4 +86,4 @@ extern const std::string_view kPrivilegedSwapScript;
 [[nodiscard]] Result<void> install_update(std::span<const std::uint8_t> archive,
                                           const InstallSettings& settings);
 
-}  // namespace vostrel::plugins
+}  // namespace vostrel::app_updater

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "plugins/updater_check.h"
+#include "app_updater/release_check.h"
 
-namespace vostrel::plugins {
+namespace vostrel::app_updater {
 
 inline constexpr std::string_view kBuilderErrorText = "builder error";
 
@@ -48,4 +48,4 @@ struct HttpGetOutcome {
 // text; once the head is in, the outcome says what became of the body. Blocking; any thread.
 Result<HttpGetOutcome> http_get(const HttpGet& request);
 
-}  // namespace vostrel::plugins
+}  // namespace vostrel::app_updater

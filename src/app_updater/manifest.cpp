@@ -2,12 +2,12 @@
 // manifests that endpoints answer with.
 #include <string>
 
-#include "plugins/updater_check.h"
+#include "app_updater/release_check.h"
 #include "web/json_read.h"
 #include "web/json_write.h"
 #include "web/rfc3339.h"
 
-namespace vostrel::plugins {
+namespace vostrel::app_updater {
 namespace {
 
 const nlohmann::json* member(const nlohmann::json& object, const char* key) {
@@ -162,4 +162,4 @@ Result<ReleaseManifest::Entry> find_platform_entry(const ReleaseManifest& manife
              "` were found in the response `platforms` object");
 }
 
-}  // namespace vostrel::plugins
+}  // namespace vostrel::app_updater

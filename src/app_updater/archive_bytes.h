@@ -12,7 +12,7 @@
 
 #include "base/result.h"
 
-namespace vostrel::plugins {
+namespace vostrel::app_updater {
 
 class ArchiveBytes {
  public:
@@ -56,4 +56,4 @@ class ArchiveBytes {
   std::vector<std::uint8_t> heap_;
 };
 
-}  // namespace vostrel::plugins
+}  // namespace vostrel::app_updater

@@ -1,5 +1,5 @@
 # The update archive's minisign signature check over libsodium.
-vostrel_library(vostrel_plugin_updater_signature
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/updater_signature.cpp
+vostrel_library(vostrel_app_updater_signature
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/signature.cpp
   PUBLIC_DEPS vostrel::vostrel_web_codec
   PRIVATE_DEPS PkgConfig::SODIUM)

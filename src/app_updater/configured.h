@@ -1,5 +1,5 @@
-// The gate: updates are configured exactly when the configuration holds a non-blank update
-// public key and at least one endpoint. Worked out anew at every use.
+// Whether updates are configured: exactly when the configuration holds a non-blank update public
+// key and at least one endpoint. Worked out anew at every use.
 #pragma once
 
 #include "context/app_configuration.h"

@@ -1,10 +1,10 @@
-#include "plugins/archive_hash.h"
+#include "app_updater/archive_hash.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-namespace vostrel::plugins {
+namespace vostrel::app_updater {
 namespace {
 
 // How far the appends run ahead before the thread is woken, and the block it reads at once:
@@ -85,4 +85,4 @@ void ArchiveHashFollower::follow() {
   }
 }
 
-}  // namespace vostrel::plugins
+}  // namespace vostrel::app_updater

@@ -14,7 +14,7 @@
 
 #include "base/result.h"
 
-namespace vostrel::plugins {
+namespace vostrel::app_updater {
 
 // The failure texts of the check, besides those of the strict Base64 reader
 // (web/base64.h) and the UTF-8 text below.
@@ -81,4 +81,4 @@ class MinisignHasher {
 [[nodiscard]] Result<void> verify_minisign_hash(const MinisignCheck& check,
                                                 const MinisignHash& hash);
 
-}  // namespace vostrel::plugins
+}  // namespace vostrel::app_updater

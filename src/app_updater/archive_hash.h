@@ -12,11 +12,11 @@
 #include <span>
 #include <thread>
 
-#include "plugins/archive_bytes.h"
-#include "plugins/updater_signature.h"
+#include "app_updater/archive_bytes.h"
+#include "app_updater/signature.h"
 #include "base/result.h"
 
-namespace vostrel::plugins {
+namespace vostrel::app_updater {
 
 class ArchiveHashFollower {
  public:
@@ -49,4 +49,4 @@ class ArchiveHashFollower {
   std::thread thread_;
 };
 
-}  // namespace vostrel::plugins
+}  // namespace vostrel::app_updater

@@ -1,4 +1,4 @@
-#include "app_updater/gate.h"
+#include "app_updater/configured.h"
 
 #include "web/whitespace.h"
 

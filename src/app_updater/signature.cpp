@@ -1,4 +1,4 @@
-#include "plugins/updater_signature.h"
+#include "app_updater/signature.h"
 
 #include <sodium.h>
 
@@ -13,7 +13,7 @@
 #include "web/base64.h"
 #include "web/utf8.h"
 
-namespace vostrel::plugins {
+namespace vostrel::app_updater {
 namespace {
 
 constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
@@ -236,4 +236,4 @@ Result<void> verify_minisign(std::span<const std::uint8_t> message,
   return verify_minisign_message(*check, message);
 }
 
-}  // namespace vostrel::plugins
+}  // namespace vostrel::app_updater

@@ -1,15 +1,15 @@
-#include "plugins/updater_check.h"
+#include "app_updater/release_check.h"
 
 #include <algorithm>
 #include <cctype>
 #include <system_error>
 
 #include "build_settings.h"
-#include "plugins/updater_http.h"
+#include "app_updater/http.h"
 #include "web/json_bounded.h"
 #include "web/percent.h"
 
-namespace vostrel::plugins {
+namespace vostrel::app_updater {
 namespace {
 
 constexpr std::string_view kNoEndpointsText = "Updater does not have any endpoints set.";
@@ -187,14 +187,14 @@ Result<web::Url> expand_endpoint(const web::Url& endpoint, const Updater& update
 }
 
 Result<std::optional<UpdateRecord>> check_for_update(const Updater& updater) {
-  // 1. The updater's headers, with Accept unless they name one.
+  // The updater's headers, with Accept unless they name one.
   HttpHeaders headers = updater.headers;
   if (std::none_of(headers.begin(), headers.end(),
                    [](const auto& header) { return same_name(header.first, "accept"); })) {
     headers.emplace_back("Accept", "application/json");
   }
 
-  // 2. The endpoints, one after the other.
+  // The endpoints, one after the other, until one answers with a manifest or ends the check.
   std::optional<std::string> last_error;
   std::optional<std::pair<nlohmann::json, ReleaseManifest>> accepted;
   for (const auto& endpoint : updater.config.endpoints) {
@@ -218,21 +218,21 @@ Result<std::optional<UpdateRecord>> check_for_update(const Updater& updater) {
     }
     break;
   }
-  // 3. What the loop left.
+  // No endpoint gave a manifest: the last remembered failure, or none was valid.
   if (last_error) return err(std::move(*last_error));
   if (!accepted) return err(std::string(kNoValidReleaseText));
   auto& [raw_json, manifest] = *accepted;
 
-  // 4. The platform entry, before any comparison.
+  // The platform entry, before any comparison: a manifest without one fails even when older.
   const std::vector<std::string> keys =
       updater.target ? std::vector<std::string>{*updater.target} : platform_keys(updater.platform);
   auto entry = find_platform_entry(manifest, keys, updater.target.has_value());
   if (!entry.ok()) return err(entry.error());
 
-  // 5. Newer, build metadata included.
+  // Only a newer version is an update; build metadata takes part in the comparison.
   if (!(manifest.version > updater.current_version)) return std::optional<UpdateRecord>();
 
-  // 6. The update record.
+  // The update record: everything the download and the install need.
   UpdateRecord record;
   record.version = web::to_string(manifest.version);
   record.notes = std::move(manifest.notes);
@@ -251,4 +251,4 @@ Result<std::optional<UpdateRecord>> check_for_update(const Updater& updater) {
   return std::optional<UpdateRecord>(std::move(record));
 }
 
-}  // namespace vostrel::plugins
+}  // namespace vostrel::app_updater

@@ -1,8 +1,5 @@
-// The update plug-in's download: the GET of a release's archive with a callback per received
-// chunk, the whole body held in memory (ArchiveBytes), then the minisign check against the
-// configured key. And
-// the plug-in's page commands that download and install a release found by its own check,
-// answering the page directly, without the update store or the status event.
+// The download of a release's archive: the GET with a callback per received chunk, the whole
+// body held in memory (ArchiveBytes), then the minisign check against the configured key.
 #pragma once
 
 #include <cstddef>
@@ -12,18 +9,14 @@
 #include <string>
 #include <string_view>
 
-#include "plugins/archive_bytes.h"
-#include "plugins/updater_check.h"
-#include "plugins/updater_install.h"
-#include "shell/app.h"
+#include "app_updater/archive_bytes.h"
+#include "app_updater/release_check.h"
+#include "app_updater/swap.h"
 #include "base/result.h"
 
-namespace vostrel::plugins {
+namespace vostrel::app_updater {
 
 inline constexpr std::string_view kDecodingBodyText = "error decoding response body";
-inline constexpr const char* kUpdaterDownloadCommand = "download";
-inline constexpr const char* kUpdaterInstallCommand = "install";
-inline constexpr const char* kUpdaterDownloadAndInstallCommand = "download_and_install";
 
 // The standard reason phrase of an HTTP status code, "<unknown status code>" for one without.
 std::string_view reason_phrase(long status);
@@ -58,12 +51,5 @@ using DownloadEnd = std::function<void()>;
 // The install settings for a record: its bundle path, the shipped pkexec.
 InstallSettings install_settings_for(const UpdateRecord& record);
 
-// The plug-in's page commands beyond `check`, for UpdaterPluginOptions::more_commands, each run
-// on the async runtime with the argument `rid` (the id the page's `check` answered):
-//   download: downloads and verifies the release; answers null; the bytes wait for `install`;
-//   install: installs the bytes `download` got; answers null; the application is not restarted;
-//   download_and_install: both; answers null.
-// Answers false for any other name.
-shell::CommandHandler updater_page_commands();
 
-}  // namespace vostrel::plugins
+}  // namespace vostrel::app_updater

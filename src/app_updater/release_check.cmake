@@ -1,0 +1,16 @@
+# The check of the update endpoints over libcurl: the configuration entry as read, the manifest,
+# the platform entry and the version comparison; and the settings every check starts from.
+vostrel_library(vostrel_app_updater_check
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/release_check.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/http.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/manifest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/settings.cpp
+  PUBLIC_DEPS
+    vostrel::vostrel_shell
+    vostrel::vostrel_web_url
+    vostrel::vostrel_web_semver
+    vostrel::vostrel_web_time
+    vostrel::vostrel_web_json
+    vostrel::vostrel_web_codec
+  PRIVATE_DEPS CURL::libcurl)

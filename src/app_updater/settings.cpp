@@ -1,0 +1,24 @@
+#include "app_updater/settings.h"
+
+#include <string>
+#include <string_view>
+
+#include "context/application_context.h"
+
+namespace vostrel::app_updater {
+namespace {
+
+constexpr std::string_view kNotRegisteredText = "the update plug-in is not registered";
+
+}  // namespace
+
+Result<Updater> build_updater(const shell::AppHandle& app) {
+  auto settings = app.state<UpdaterSettings>();
+  if (!settings) return err(std::string(kNotRegisteredText));
+  auto executable = current_executable();
+  if (!executable.ok()) return err(executable.error());
+  return make_updater(settings->config, app.context().package.version, settings->transport,
+                      executable.value());
+}
+
+}  // namespace vostrel::app_updater
