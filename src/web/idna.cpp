@@ -80,7 +80,8 @@ bool punycode_decode(std::u32string_view in, std::u32string& out) {
   const std::size_t delimiter = in.rfind(U'-');
   std::size_t pos = 0;
   if (delimiter != std::u32string_view::npos) {
-    out.assign(in.substr(0, delimiter));
+    // Copied one by one: GCC 12 at -O2 misreads a bulk copy here as overlapping (-Wrestrict).
+    for (std::size_t k = 0; k < delimiter; ++k) out.push_back(in[k]);
     pos = delimiter + 1;
   }
   std::uint32_t n = kInitialN, i = 0, bias = kInitialBias;
