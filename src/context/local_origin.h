@@ -8,7 +8,9 @@
 
 namespace vostrel::context {
 
-inline constexpr std::string_view kLocalScheme = web::kAppScheme;
+// The application's own scheme. The web engine gives its URLs tuple origins, as it does http,
+// where the URL Standard would give an unknown scheme opaque ones: web::Origin::of is told so.
+inline constexpr std::string_view kLocalScheme = "vostrel-app";
 inline constexpr std::string_view kLocalHost = "localhost";
 // The local origin's serialisation: scheme, "://" and host.
 inline constexpr std::string_view kLocalOrigin = "vostrel-app://localhost";

@@ -1,6 +1,7 @@
 #include "lib/commands.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "app_updater/check.h"
@@ -19,11 +20,32 @@
 namespace vostrel::lib {
 namespace {
 
-constexpr std::string_view kGranted = "granted";
-constexpr std::string_view kStoreNotManaged =
-    "state not managed for field `store` on command `updater_get_status`";
+using context::AnswerPath;
 
-void answer(context::AnswerPath& path, const Result<void>& done) {
+enum class Runs { kOnMainThread, kOnRuntime };
+
+// What a body is given: its own name (for the argument texts), the page's arguments and the
+// application of the calling web view.
+struct CommandRequest {
+  std::string_view command;
+  const context::CommandArguments& arguments;
+  const shell::AppHandle& app;
+};
+
+// Reads the arguments, runs the command and settles `answer` (or, for a restart, leaves it
+// unsettled as the process ends).
+using CommandBody = void (*)(const CommandRequest& request, context::AnswerPath answer);
+
+struct Command {
+  std::string_view name;
+  Runs runs;
+  CommandBody body;
+};
+
+constexpr std::string_view kGranted = "granted";
+constexpr std::string_view kFallbackTitle = "Vostrel";
+
+void answer(const AnswerPath& path, const Result<void>& done) {
   if (done.ok()) {
     path->resolve(nullptr);
   } else {
@@ -31,9 +53,11 @@ void answer(context::AnswerPath& path, const Result<void>& done) {
   }
 }
 
-void open_in_system(std::string_view url) { (void)shell::open_with_system(url); }
+std::string store_not_managed_text(std::string_view command) {
+  return "state not managed for field `store` on command `" + std::string(command) + "`";
+}
 
-constexpr std::string_view kFallbackTitle = "Vostrel";
+void open_in_system(std::string_view url) { (void)shell::open_with_system(url); }
 
 // Both texts trimmed of White_Space; nothing shown when both are empty; the product's name
 // stands in for an empty title.
@@ -46,80 +70,100 @@ Result<void> show_native_notification(const shell::AppHandle& app, std::string_v
   return plugins::show_notification(app, std::string(shown_title), std::string(shown_body));
 }
 
-// Runs the body of `name` and answers the call; arguments are read in their declared order.
-void run_body(std::string_view name, context::InvokedCommand& call, const shell::AppHandle& app) {
-  context::AnswerPath path = std::move(call.answer);
-  const std::string command(name);
-  if (name == "open_oauth_browser") {
-    auto url = context::read_text_argument(call.arguments, command, "url");
-    if (!url.ok()) return path->reject(url.error());
-    return answer(path, open_oauth_browser(*url, open_in_system));
-  }
-  if (name == "open_desktop_permission_settings") {
-    auto kind = context::read_text_argument(call.arguments, command, "kind");
-    if (!kind.ok()) return path->reject(kind.error());
-    return answer(path, open_desktop_permission_settings(*kind));
-  }
-  if (name == "get_native_notification_permission" ||
-      name == "request_native_notification_permission") {
-    // Nothing is asked of the system: the desktop shows the application's notifications.
-    return path->resolve(std::string(kGranted));
-  }
-  if (name == "open_vostrel_home") return answer(path, open_vostrel_home(app));
-  if (name == "pick_ad_image") return pick_ad_image(app, std::move(path));
-  if (name == "show_native_notification") {
-    auto title = context::read_text_argument(call.arguments, command, "title");
-    if (!title.ok()) return path->reject(title.error());
-    auto body = context::read_text_argument(call.arguments, command, "body");
-    if (!body.ok()) return path->reject(body.error());
-    return answer(path, show_native_notification(app, *title, *body));
-  }
-  if (name == "updater_get_status") {
-    // Injected: the application, then the store from the managed state.
-    auto store = app_updater::updater_store(app);
-    if (!store) return path->reject(std::string(kStoreNotManaged));
-    return path->resolve_json_text(
-        app_updater::status_json_text(app_updater::updater_get_status(app, *store)));
-  }
-  if (name == "updater_check") {
-    auto checked = app_updater::updater_check(app);
-    if (!checked.ok()) return path->reject(checked.error());
-    return path->resolve_json_text(app_updater::status_json_text(checked.value()));
-  }
-  if (name == "updater_download") return answer(path, app_updater::updater_download(app));
-  if (name == "updater_install_relaunch") {
-    // Injected: the application, then the store from the managed state.
-    auto store = app_updater::updater_store(app);
-    if (!store) {
-      return path->reject(
-          std::string("state not managed for field `store` on command `updater_install_relaunch`"));
-    }
-    auto installed = app_updater::updater_install_relaunch(app, *store);
-    if (!installed.ok()) return path->reject(installed.error());
-    // The application is restarting: the page's call stays unanswered as the process ends.
-    return;
-  }
-  path->reject(not_built_text(name));
+void run_pick_ad_image(const CommandRequest& request, AnswerPath path) {
+  pick_ad_image(request.app, std::move(path));
+}
+
+void run_open_oauth_browser(const CommandRequest& request, AnswerPath path) {
+  auto url = context::read_text_argument(request.arguments, request.command, "url");
+  if (!url.ok()) return path->reject(url.error());
+  answer(path, open_oauth_browser(*url, open_in_system));
+}
+
+void run_show_native_notification(const CommandRequest& request, AnswerPath path) {
+  auto title = context::read_text_argument(request.arguments, request.command, "title");
+  if (!title.ok()) return path->reject(title.error());
+  auto body = context::read_text_argument(request.arguments, request.command, "body");
+  if (!body.ok()) return path->reject(body.error());
+  answer(path, show_native_notification(request.app, *title, *body));
+}
+
+// Nothing is asked of the system: the desktop shows the application's notifications.
+void run_notification_permission(const CommandRequest&, AnswerPath path) {
+  path->resolve(std::string(kGranted));
+}
+
+void run_open_desktop_permission_settings(const CommandRequest& request, AnswerPath path) {
+  auto kind = context::read_text_argument(request.arguments, request.command, "kind");
+  if (!kind.ok()) return path->reject(kind.error());
+  answer(path, open_desktop_permission_settings(*kind));
+}
+
+void run_open_vostrel_home(const CommandRequest& request, AnswerPath path) {
+  answer(path, open_vostrel_home(request.app));
+}
+
+void run_updater_get_status(const CommandRequest& request, AnswerPath path) {
+  auto store = app_updater::updater_store(request.app);
+  if (!store) return path->reject(store_not_managed_text(request.command));
+  path->resolve_json_text(
+      app_updater::status_json_text(app_updater::updater_get_status(request.app, *store)));
+}
+
+void run_updater_check(const CommandRequest& request, AnswerPath path) {
+  auto checked = app_updater::updater_check(request.app);
+  if (!checked.ok()) return path->reject(checked.error());
+  path->resolve_json_text(app_updater::status_json_text(checked.value()));
+}
+
+void run_updater_download(const CommandRequest& request, AnswerPath path) {
+  answer(path, app_updater::updater_download(request.app));
+}
+
+void run_updater_install_relaunch(const CommandRequest& request, AnswerPath path) {
+  auto store = app_updater::updater_store(request.app);
+  if (!store) return path->reject(store_not_managed_text(request.command));
+  auto installed = app_updater::updater_install_relaunch(request.app, *store);
+  if (!installed.ok()) return path->reject(installed.error());
+  // The application is restarting: the page's call stays unanswered as the process ends.
+}
+
+// The rows, in the order of the application's permission manifest.
+constexpr std::array<Command, 11> kCommands{{
+    {"pick_ad_image", Runs::kOnRuntime, &run_pick_ad_image},
+    {"open_oauth_browser", Runs::kOnMainThread, &run_open_oauth_browser},
+    {"show_native_notification", Runs::kOnRuntime, &run_show_native_notification},
+    {"get_native_notification_permission", Runs::kOnMainThread, &run_notification_permission},
+    {"request_native_notification_permission", Runs::kOnMainThread,
+     &run_notification_permission},
+    {"open_desktop_permission_settings", Runs::kOnMainThread,
+     &run_open_desktop_permission_settings},
+    {"open_vostrel_home", Runs::kOnMainThread, &run_open_vostrel_home},
+    {"updater_get_status", Runs::kOnMainThread, &run_updater_get_status},
+    {"updater_check", Runs::kOnRuntime, &run_updater_check},
+    {"updater_download", Runs::kOnRuntime, &run_updater_download},
+    {"updater_install_relaunch", Runs::kOnRuntime, &run_updater_install_relaunch},
+}};
+
+void run_row(const Command& row, context::InvokedCommand& call, const shell::AppHandle& app) {
+  AnswerPath path = std::move(call.answer);
+  row.body(CommandRequest{row.name, call.arguments, app}, std::move(path));
 }
 
 }  // namespace
 
-std::string not_built_text(std::string_view command) {
-  return "command " + std::string(command) + " is not available in this build";
-}
-
 bool dispatch_command(context::InvokedCommand& call, const shell::CallSite& site) {
-  const auto entry = std::find_if(kCommands.begin(), kCommands.end(),
-                                  [&](const CommandEntry& e) { return e.name == call.key(); });
-  if (entry == kCommands.end()) return false;
-  if (entry->runs == Runs::kOnMainThread) {
-    run_body(entry->name, call, site.app);
+  const auto row = std::find_if(kCommands.begin(), kCommands.end(),
+                                [&](const Command& c) { return c.name == call.key(); });
+  if (row == kCommands.end()) return false;
+  if (row->runs == Runs::kOnMainThread) {
+    run_row(*row, call, site.app);
     return true;
   }
   // The task takes the whole call with it; nothing keeps a handle on it.
-  auto started = std::make_shared<context::InvokedCommand>(std::move(call));
+  auto moved = std::make_shared<context::InvokedCommand>(std::move(call));
   site.app.runtime().spawn(
-      [app = site.app, started, name = entry->name] { run_body(name, *started, app); });
+      [app = site.app, moved, row = &*row] { run_row(*row, *moved, app); });
   return true;
 }
 

@@ -51,8 +51,7 @@ context::ApplicationContext build_context_on_startup_thread(context::AssetTable 
   if (error == 0) error = pthread_create(&thread, &attributes, &run_startup_job, &job);
   pthread_attr_destroy(&attributes);
   if (error != 0) {
-    std::fprintf(stderr, "thread 'main' panicked:\nunable to create thread with 8MiB stack: %s\n",
-                 std::strerror(error));
+    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(error));
     fail_startup();
   }
   pthread_setname_np(thread, kStartupThreadName);

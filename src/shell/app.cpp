@@ -1,6 +1,5 @@
 #include "shell/app.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -15,14 +14,15 @@
 #include "shell/caught.h"
 #include "shell/command_route.h"
 #include "shell/dirs.h"
+#include "shell/invoke_key.h"
 #include "shell/ipc.h"
 #include "shell/ipc_script.h"
 #include "shell/new_window.h"
+#include "shell/path_commands.h"
 #include "shell/restart.h"
 #include "shell/texts.h"
 #include "shell/window.h"
 #include "shell/window_commands.h"
-#include "shell/invoke_key.h"
 #include "web/json_bounded.h"
 #include "web/json_read.h"
 
@@ -58,25 +58,15 @@ class PageAnswer final : public context::CallAnswer {
   PageResponder respond_;
 };
 
-}  // namespace
-
-void route_command(context::InvokedCommand&& call, const CommandHandler& handler,
-                   const std::vector<Plugin>& plugins, const CallSite& site) {
-  if (!call.is_plugin_command()) {
-    if (!handler || !handler(call, site)) {
-      context::answer_with_text(call.answer, context::command_not_found_text(call.key()));
-    }
-    return;
-  }
-  const std::string_view plugin_name = call.plugin_name();
-  auto plugin = std::find_if(plugins.begin(), plugins.end(),
-                             [&](const Plugin& p) { return p.name == plugin_name; });
-  if (plugin == plugins.end()) {
-    context::answer_with_text(call.answer, context::plugin_not_found_text(plugin_name));
-  } else if (!plugin->on_command || !plugin->on_command(call, site)) {
-    context::answer_with_text(call.answer, context::command_not_found_text(call.name()));
-  }
+// A built-in command family: the plug-in of that name whose commands `on_command` answers.
+Plugin built_in_family(std::string_view name, CommandHandler on_command) {
+  Plugin plugin;
+  plugin.name = std::string(name);
+  plugin.on_command = std::move(on_command);
+  return plugin;
 }
+
+}  // namespace
 
 // --- AppCore -------------------------------------------------------------------------------
 
@@ -89,7 +79,7 @@ AppCore::AppCore(context::ApplicationContext context, std::vector<Plugin> plugin
       state_(std::move(state)),
       setup_(std::move(setup)),
       invoke_key_(std::move(invoke_key)),
-      caller_rules_{context::local_origin(), std::nullopt, {std::string(kAssetScheme)}} {
+      caller_rules_{context::local_origin(), std::nullopt, {std::string(context::kLocalScheme)}} {
   const auto& dist = context_.configuration.build.frontend_dist;
   if (dist && std::holds_alternative<web::Url>(*dist)) {
     caller_rules_.base_url = std::get<web::Url>(*dist);
@@ -99,9 +89,7 @@ AppCore::AppCore(context::ApplicationContext context, std::vector<Plugin> plugin
   events.on_command = [this](context::InvokedCommand& call, const CallSite& site) {
     return handle_event_command(call, site);
   };
-  Plugin app;
-  app.name = kShellAppPluginName;
-  app.on_command = [this](context::InvokedCommand& call, const CallSite&) {
+  auto app_commands = [this](context::InvokedCommand& call, const CallSite&) {
     return handle_app_command(call, context_);
   };
   // The window and web-view families answer for the windows registered here, by label.
@@ -110,31 +98,24 @@ AppCore::AppCore(context::ApplicationContext context, std::vector<Plugin> plugin
     for (const auto& [label, origin] : windows_) labels.push_back(label);
     return labels;
   };
-  Plugin window;
-  window.name = kWindowPluginName;
-  window.on_command = [window_labels](context::InvokedCommand& call, const CallSite& site) {
+  auto window_commands = [window_labels](context::InvokedCommand& call, const CallSite& site) {
     return handle_window_command(call, site, window_labels());
   };
-  Plugin webview;
-  webview.name = kWebviewPluginName;
-  webview.on_command = [window_labels](context::InvokedCommand& call, const CallSite& site) {
+  auto webview_commands = [window_labels](context::InvokedCommand& call, const CallSite& site) {
     return handle_webview_command(call, site, window_labels());
   };
-  Plugin path;
-  path.name = kPathPluginName;
-  path.on_command = handle_path_command;
+
+  // The built-in families, in the order the router looks them up.
   std::vector<Plugin> own;
   own.push_back(std::move(events));
-  own.push_back(std::move(app));
-  own.push_back(std::move(window));
-  own.push_back(std::move(webview));
-  own.push_back(std::move(path));
+  own.push_back(built_in_family(kShellAppPluginName, app_commands));
+  own.push_back(built_in_family(kWindowPluginName, window_commands));
+  own.push_back(built_in_family(kWebviewPluginName, webview_commands));
+  own.push_back(built_in_family(kPathPluginName, handle_path_command));
   // Families with no command of their own yet: their admitted calls are answered "Command {} not
   // found" rather than "plugin {} not found".
-  for (const char* name : {"menu", "tray", "image", "resources"}) {
-    Plugin empty;
-    empty.name = name;
-    own.push_back(std::move(empty));
+  for (std::string_view name : {"menu", "tray", "image", "resources"}) {
+    own.push_back(built_in_family(name, nullptr));
   }
   // The shell's own plug-ins come before the registered ones.
   plugins_.insert(plugins_.begin(), std::make_move_iterator(own.begin()),
@@ -332,9 +313,14 @@ Result<void> AppCore::create_window(WindowOptions options, WindowHooks hooks) {
   if (backend_ == nullptr) return err(kNotRunning);
   std::string label = options.label;
   if (windows_.count(label) != 0) return err(kDuplicateLabel);
+  // No window brings an icon of its own, so each gets the default one: one whose bytes do not
+  // match its size is refused by the windowing layer, and the window is not made.
+  if (const auto& icon = context_.default_window_icon) {
+    if (auto usable = context::check_icon_image(*icon); !usable.ok()) return usable;
+  }
   web::Origin origin = context::local_origin();
   if (auto first = web::Url::parse(options.start_url); first.ok()) {
-    origin = web::Origin::of(*first);
+    origin = web::Origin::of(*first, context::kLocalScheme);
   }
   {
     std::lock_guard guard(context_.authority.lock());
@@ -614,6 +600,8 @@ Result<int> Builder::run(context::ApplicationContext context, const BackendFacto
   if (auto dir = shell::local_data_dir(context.configuration.identifier); dir.ok()) {
     settings.website_data = dir.value() / "webkitgtk";
   }
+  // An icon the windowing layer would refuse reaches no toolkit call: the windows that would
+  // show it are refused instead (AppCore::create_window).
   if (const auto& icon = context.default_window_icon;
       icon && context::check_icon_image(*icon).ok()) {
     IconPixels pixels{static_cast<int>(icon->width), static_cast<int>(icon->height), {}, {}};

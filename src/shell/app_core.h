@@ -47,7 +47,8 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   void on_window_destroyed(std::string_view label) override;
   void on_open_urls(std::vector<std::string> urls) override;
 
-  // Runs `job` on the main thread: at once when called there and `inline_ok`, else posted.
+  // Queues `job` for the main thread, from any thread; on the main thread too it runs later,
+  // never inside the caller. Once the loop has ended the job is dropped with its captures.
   void post_to_main(std::function<void()> job);
   bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
 

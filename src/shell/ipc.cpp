@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "context/command_access_table.h"
+#include "context/local_origin.h"
 
 namespace vostrel::shell {
 namespace {

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "context/local_origin.h"
 #include "shell/window_options.h"
 
 namespace vostrel::context {
@@ -14,9 +13,6 @@ struct CommandAccessTable;
 }
 
 namespace vostrel::shell {
-
-inline constexpr std::string_view kAssetScheme = context::kLocalScheme;
-inline constexpr std::string_view kLocalHost = context::kLocalHost;
 
 // The documents of the window `window_label` that some grant of `table` could admit: the local
 // origin when a local grant names the window, and the origin pattern of every remote grant that

@@ -26,8 +26,11 @@ vostrel_library(vostrel_shell
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/app.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_commands.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/command_route.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/family_arguments.cpp
     ${CMAKE_CURRENT_LIST_DIR}/new_window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/window.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/path_commands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/window_commands.cpp
     "${ipc_script_header}"
   PUBLIC_DEPS vostrel::vostrel_shell_ipc vostrel::vostrel_shell_runtime vostrel::vostrel_context

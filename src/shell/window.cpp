@@ -1,5 +1,6 @@
 #include "shell/window.h"
 
+#include "context/local_origin.h"
 #include "shell/app_core.h"
 #include "shell/ipc.h"
 #include "shell/texts.h"
@@ -10,7 +11,7 @@ std::string start_url(const context::WindowUrl& url) {
   if (const auto* absolute = std::get_if<web::Url>(&url)) return absolute->href();
   std::string path = std::get<context::AppPath>(url).path.bytes;
   while (!path.empty() && path.front() == '/') path.erase(path.begin());
-  return std::string(kAssetScheme) + "://" + std::string(kLocalHost) + "/" + path;
+  return std::string(context::kLocalOrigin) + "/" + path;
 }
 
 Result<WebviewWindowBuilder> WebviewWindowBuilder::from_config(

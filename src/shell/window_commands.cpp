@@ -1,73 +1,32 @@
 #include "shell/window_commands.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <array>
-#include <cstdlib>
-#include <fstream>
-#include <system_error>
 #include <utility>
 
 #include "context/command_arguments.h"
 #include "shell/app_core.h"
-#include "shell/dirs.h"
+#include "shell/family_arguments.h"
 #include "shell/texts.h"
-#include "web/json_read.h"
 
 namespace vostrel::shell {
 namespace {
 
+using family_args::json_arguments;
+using family_args::member;
+using family_args::missing;
+using family_args::settle;
+using family_args::wrong_kind;
 using nlohmann::json;
 
 constexpr std::string_view kExpectNumber = "a number";
 
 // --- Arguments -------------------------------------------------------------------------------
 
-// The member `key` of JSON object arguments; nullptr when it is absent (or the arguments are no
-// object).
-const json* member(const json& arguments, std::string_view key) {
-  if (!arguments.is_object()) return nullptr;
-  auto found = arguments.find(key);
-  return found == arguments.end() ? nullptr : &*found;
-}
-
-Error wrong_kind(std::string_view command, std::string_view key, const json& found,
-                 std::string_view expected) {
-  return err(web::invalid_args_text(key, command, web::invalid_type_text(found, expected)));
-}
-
-Error missing(std::string_view command, std::string_view key) {
-  return err(web::invalid_args_text(key, command, web::missing_key_reason(command, key)));
-}
-
-// The JSON arguments, or the byte-payload failure for the first argument the command reads.
-Result<const json*> json_arguments(const context::CommandArguments& arguments,
-                                   std::string_view command, std::string_view first_key) {
-  if (std::holds_alternative<context::RawBytes>(arguments)) {
-    return web::bytes_payload_argument_error(command, first_key);
-  }
-  return &std::get<json>(arguments);
-}
-
 Result<double> read_number(const json& arguments, std::string_view command, std::string_view key) {
   const json* found = member(arguments, key);
   if (found == nullptr) return missing(command, key);
   if (!found->is_number()) return wrong_kind(command, key, *found, kExpectNumber);
   return found->get<double>();
-}
-
-Result<std::vector<std::string>> read_text_list(const json& arguments, std::string_view command,
-                                                std::string_view key) {
-  const json* found = member(arguments, key);
-  if (found == nullptr) return missing(command, key);
-  if (!found->is_array()) return wrong_kind(command, key, *found, web::kExpectSequence);
-  std::vector<std::string> texts;
-  for (const json& item : *found) {
-    if (!item.is_string()) return wrong_kind(command, key, item, web::kExpectString);
-    texts.push_back(item.get<std::string>());
-  }
-  return texts;
 }
 
 // The window or web view that a call is about: its `label`, else the caller's own.
@@ -228,177 +187,6 @@ Result<json> webview_answer(const context::InvokedCommand& call, const CallSite&
   return json(nullptr);
 }
 
-// --- Paths -----------------------------------------------------------------------------------
-
-std::vector<std::string_view> names_of(std::string_view path) {
-  std::vector<std::string_view> names;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    if (end > start) names.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return names;
-}
-
-std::string_view without_trailing_separators(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  return path;
-}
-
-std::filesystem::path home_dir() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
-  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-    return entry->pw_dir;
-  }
-  return {};
-}
-
-// An XDG base directory: the variable when it holds an absolute path, else `fallback` in the home
-// folder.
-Result<std::filesystem::path> xdg_home(const char* variable, const char* fallback) {
-  if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') {
-    return std::filesystem::path(value);
-  }
-  std::filesystem::path home = home_dir();
-  if (home.empty()) return err("unknown path");
-  return home / fallback;
-}
-
-// A user folder (XDG_DOWNLOAD_DIR and the like) as user-dirs.dirs names it, else its usual
-// name in the home folder.
-Result<std::filesystem::path> user_dir(std::string_view key, const char* fallback) {
-  std::filesystem::path home = home_dir();
-  if (home.empty()) return err("unknown path");
-  auto config = xdg_home("XDG_CONFIG_HOME", ".config");
-  if (config.ok()) {
-    std::ifstream in(*config / "user-dirs.dirs");
-    std::string line;
-    while (std::getline(in, line)) {
-      std::string_view text(line);
-      if (!text.starts_with(key) || text.substr(key.size(), 2) != "=\"") continue;
-      text.remove_prefix(key.size() + 2);
-      const std::size_t close = text.rfind('"');
-      if (close == std::string_view::npos) continue;
-      text = text.substr(0, close);
-      if (text == "$HOME") return home;
-      if (text.starts_with("$HOME/")) return home / std::string(text.substr(6));
-      if (text.starts_with("/")) return std::filesystem::path(std::string(text));
-    }
-  }
-  return home / fallback;
-}
-
-struct DirectoryName {
-  std::string_view name;
-  BaseDirectory directory;
-};
-constexpr std::array<DirectoryName, 23> kDirectoryNames{{
-    {"Audio", BaseDirectory::kAudio},
-    {"Cache", BaseDirectory::kCache},
-    {"Config", BaseDirectory::kConfig},
-    {"Data", BaseDirectory::kData},
-    {"LocalData", BaseDirectory::kLocalData},
-    {"Document", BaseDirectory::kDocument},
-    {"Download", BaseDirectory::kDownload},
-    {"Picture", BaseDirectory::kPicture},
-    {"Public", BaseDirectory::kPublic},
-    {"Video", BaseDirectory::kVideo},
-    {"Resource", BaseDirectory::kResource},
-    {"Temp", BaseDirectory::kTemp},
-    {"AppConfig", BaseDirectory::kAppConfig},
-    {"AppData", BaseDirectory::kAppData},
-    {"AppLocalData", BaseDirectory::kAppLocalData},
-    {"AppCache", BaseDirectory::kAppCache},
-    {"AppLog", BaseDirectory::kAppLog},
-    {"Desktop", BaseDirectory::kDesktop},
-    {"Executable", BaseDirectory::kExecutable},
-    {"Font", BaseDirectory::kFont},
-    {"Home", BaseDirectory::kHome},
-    {"Runtime", BaseDirectory::kRuntime},
-    {"Template", BaseDirectory::kTemplate},
-}};
-
-Result<BaseDirectory> read_directory(const json& arguments, std::string_view command) {
-  constexpr std::string_view kKey = "directory";
-  const json* found = member(arguments, kKey);
-  if (found == nullptr) return missing(command, kKey);
-  if (found->is_number_integer()) {
-    const auto number = found->get<std::int64_t>();
-    if (number >= 1 && number <= static_cast<std::int64_t>(kDirectoryNames.size())) {
-      return static_cast<BaseDirectory>(number);
-    }
-  } else if (found->is_string()) {
-    if (auto named = base_directory_named(found->get_ref<const std::string&>())) return *named;
-  } else {
-    return wrong_kind(command, kKey, *found, "a directory name or number");
-  }
-  return err(web::invalid_args_text(kKey, command, "unknown directory " + web::json_kind(*found)));
-}
-
-Result<std::string> read_path(const json& arguments, std::string_view command) {
-  auto path = web::read_text_argument(arguments, command, "path");
-  if (!path.ok()) return err(path.error());
-  return std::move(path).value();
-}
-
-Result<json> path_answer(const context::InvokedCommand& call, const CallSite& site) {
-  const std::string_view name = call.name();
-  const bool lists = name == "join" || name == "resolve";
-  const std::string_view first_key = lists                         ? "paths"
-                                     : name == "resolve_directory" ? "directory"
-                                                                   : "path";
-  auto arguments = json_arguments(call.arguments, name, first_key);
-  if (!arguments.ok()) return err(arguments.error());
-  const json& args = **arguments;
-
-  if (lists) {
-    auto parts = read_text_list(args, name, "paths");
-    if (!parts.ok()) return err(parts.error());
-    if (name == "join") return json(join_paths(*parts));
-    std::error_code error;
-    std::filesystem::path here = std::filesystem::current_path(error);
-    if (error) return err("the current folder is unknown: " + error.message());
-    return json(resolve_paths(here.string(), *parts));
-  }
-  if (name == "resolve_directory") {
-    auto directory = read_directory(args, name);
-    if (!directory.ok()) return err(directory.error());
-    auto path = context::read_optional_text_argument(call.arguments, name, "path");
-    if (!path.ok()) return err(path.error());
-    auto base = resolve_base_directory(*directory, site.app.context().configuration.identifier);
-    if (!base.ok()) return err(base.error());
-    if (!path->has_value()) return json(base->string());
-    return json(join_paths({base->string(), **path}));
-  }
-  auto path = read_path(args, name);
-  if (!path.ok()) return err(path.error());
-  if (name == "normalize") return json(normalize_path(*path));
-  if (name == "dirname") return json(path_dirname(*path));
-  if (name == "extname") return json(path_extname(*path));
-  if (name == "is_absolute") return json(path->starts_with('/'));
-  // basename
-  auto ext = context::read_optional_text_argument(call.arguments, name, "ext");
-  if (!ext.ok()) return err(ext.error());
-  return json(path_basename(*path, ext->value_or(std::string())));
-}
-
-bool is_path_command(std::string_view name) {
-  return name == "basename" || name == "dirname" || name == "extname" || name == "is_absolute" ||
-         name == "join" || name == "normalize" || name == "resolve" || name == "resolve_directory";
-}
-
-bool settle(context::InvokedCommand& call, Result<json> value) {
-  context::AnswerPath answer = std::move(call.answer);
-  if (value.ok()) {
-    answer->resolve(std::move(value).value());
-  } else {
-    answer->reject(value.error());
-  }
-  return true;
-}
-
 }  // namespace
 
 nlohmann::json monitor_record(const MonitorInfo& monitor) {
@@ -422,162 +210,6 @@ bool handle_webview_command(context::InvokedCommand& call, const CallSite& site,
                             const std::vector<std::string>& windows) {
   if (!is_webview_command(call.name())) return false;
   return settle(call, webview_answer(call, site, windows));
-}
-
-bool handle_path_command(context::InvokedCommand& call, const CallSite& site) {
-  if (!is_path_command(call.name())) return false;
-  return settle(call, path_answer(call, site));
-}
-
-std::string normalize_path(std::string_view path) {
-  const bool absolute = path.starts_with('/');
-  const bool trailing = path.size() > 1 && path.ends_with('/');
-  std::vector<std::string_view> kept;
-  for (std::string_view name : names_of(path)) {
-    if (name == ".") continue;
-    if (name == "..") {
-      if (!kept.empty() && kept.back() != "..") {
-        kept.pop_back();
-        continue;
-      }
-      if (absolute) continue;  // nothing above the root
-    }
-    kept.push_back(name);
-  }
-  std::string normal = absolute ? "/" : "";
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    if (i > 0) normal += '/';
-    normal += kept[i];
-  }
-  if (normal.empty()) return ".";
-  if (trailing && !kept.empty()) normal += '/';
-  return normal;
-}
-
-std::string join_paths(const std::vector<std::string>& parts) {
-  std::string joined;
-  for (const auto& part : parts) {
-    if (part.empty()) continue;
-    if (part.starts_with('/') || joined.empty()) {
-      joined = part;
-    } else {
-      joined += '/';
-      joined += part;
-    }
-  }
-  return joined.empty() ? std::string(".") : normalize_path(joined);
-}
-
-std::string resolve_paths(const std::string& base, const std::vector<std::string>& parts) {
-  std::vector<std::string> all{base};
-  all.insert(all.end(), parts.begin(), parts.end());
-  return std::string(without_trailing_separators(join_paths(all)));
-}
-
-std::string path_basename(std::string_view path, std::string_view ext) {
-  path = without_trailing_separators(path);
-  if (path == "/") return {};
-  std::string_view name = path.substr(path.rfind('/') + 1);
-  if (!ext.empty() && name.size() > ext.size() && name.ends_with(ext)) {
-    name.remove_suffix(ext.size());
-  }
-  return std::string(name);
-}
-
-std::string path_dirname(std::string_view path) {
-  path = without_trailing_separators(path);
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return ".";
-  std::string_view parent = without_trailing_separators(path.substr(0, slash));
-  if (parent.empty() || parent == "/") return "/";
-  return std::string(parent);
-}
-
-std::string path_extname(std::string_view path) {
-  const std::string name = path_basename(path);
-  if (name == "." || name == "..") return {};
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return {};
-  return name.substr(dot);
-}
-
-std::optional<BaseDirectory> base_directory_named(std::string_view name) {
-  for (const auto& entry : kDirectoryNames) {
-    if (entry.name == name) return entry.directory;
-  }
-  return std::nullopt;
-}
-
-Result<std::filesystem::path> resolve_base_directory(BaseDirectory directory,
-                                                     std::string_view identifier) {
-  const std::filesystem::path app(identifier);
-  auto under = [](Result<std::filesystem::path> base,
-                  const std::filesystem::path& tail) -> Result<std::filesystem::path> {
-    if (!base.ok()) return base;
-    return base.value() / tail;
-  };
-  switch (directory) {
-    case BaseDirectory::kAudio:
-      return user_dir("XDG_MUSIC_DIR", "Music");
-    case BaseDirectory::kCache:
-      return xdg_home("XDG_CACHE_HOME", ".cache");
-    case BaseDirectory::kConfig:
-      return xdg_home("XDG_CONFIG_HOME", ".config");
-    case BaseDirectory::kData:
-    case BaseDirectory::kLocalData:
-      return data_dir();
-    case BaseDirectory::kDocument:
-      return user_dir("XDG_DOCUMENTS_DIR", "Documents");
-    case BaseDirectory::kDownload:
-      return user_dir("XDG_DOWNLOAD_DIR", "Downloads");
-    case BaseDirectory::kPicture:
-      return user_dir("XDG_PICTURES_DIR", "Pictures");
-    case BaseDirectory::kPublic:
-      return user_dir("XDG_PUBLICSHARE_DIR", "Public");
-    case BaseDirectory::kVideo:
-      return user_dir("XDG_VIDEOS_DIR", "Videos");
-    case BaseDirectory::kResource: {
-      std::error_code error;
-      std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-      if (error) return err("unknown path");
-      return program.parent_path();
-    }
-    case BaseDirectory::kTemp: {
-      const char* tmp = std::getenv("TMPDIR");
-      return std::filesystem::path(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp");
-    }
-    case BaseDirectory::kAppConfig:
-      return under(xdg_home("XDG_CONFIG_HOME", ".config"), app);
-    case BaseDirectory::kAppData:
-    case BaseDirectory::kAppLocalData:
-      return local_data_dir(identifier);
-    case BaseDirectory::kAppCache:
-      return under(xdg_home("XDG_CACHE_HOME", ".cache"), app);
-    case BaseDirectory::kAppLog:
-      return under(local_data_dir(identifier), "logs");
-    case BaseDirectory::kDesktop:
-      return user_dir("XDG_DESKTOP_DIR", "Desktop");
-    case BaseDirectory::kExecutable: {
-      std::filesystem::path home = home_dir();
-      if (home.empty()) return err("unknown path");
-      return home / ".local" / "bin";
-    }
-    case BaseDirectory::kFont:
-      return under(data_dir(), "fonts");
-    case BaseDirectory::kHome: {
-      std::filesystem::path home = home_dir();
-      if (home.empty()) return err("unknown path");
-      return home;
-    }
-    case BaseDirectory::kRuntime: {
-      const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-      if (runtime == nullptr || runtime[0] != '/') return err("unknown path");
-      return std::filesystem::path(runtime);
-    }
-    case BaseDirectory::kTemplate:
-      return user_dir("XDG_TEMPLATES_DIR", "Templates");
-  }
-  return err("unknown path");
 }
 
 }  // namespace vostrel::shell

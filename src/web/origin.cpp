@@ -5,9 +5,9 @@
 namespace vostrel::web {
 namespace {
 
-bool has_tuple_origin_scheme(std::string_view scheme) {
+bool has_tuple_origin_scheme(std::string_view scheme, std::string_view tuple_scheme) {
   return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
-         scheme == "ftp" || scheme == kAppScheme;
+         scheme == "ftp" || (!tuple_scheme.empty() && scheme == tuple_scheme);
 }
 
 // The components of a URL's tuple origin, read in place; null when the origin is opaque or
@@ -17,8 +17,10 @@ struct TupleView {
   std::optional<std::uint16_t> port;
 };
 
-std::optional<TupleView> tuple_view(const Url& url) {
-  if (!url.has_host() || !has_tuple_origin_scheme(url.scheme())) return std::nullopt;
+std::optional<TupleView> tuple_view(const Url& url, std::string_view tuple_scheme) {
+  if (!url.has_host() || !has_tuple_origin_scheme(url.scheme(), tuple_scheme)) {
+    return std::nullopt;
+  }
   return TupleView{url.scheme(), url.host(), url.port()};
 }
 
@@ -38,7 +40,7 @@ Origin Origin::tuple(std::string scheme, std::string host, std::optional<std::ui
   return origin;
 }
 
-Origin Origin::of(const Url& url) {
+Origin Origin::of(const Url& url, std::string_view tuple_scheme) {
   if (url.scheme() == "blob") {
     const auto inner = Url::parse(url.path());
     if (inner.ok() && (inner->scheme() == "http" || inner->scheme() == "https")) {
@@ -46,7 +48,7 @@ Origin Origin::of(const Url& url) {
     }
     return Origin();
   }
-  const std::optional<TupleView> view = tuple_view(url);
+  const std::optional<TupleView> view = tuple_view(url, tuple_scheme);
   if (!view) return Origin();
   return tuple(std::string(view->scheme), std::string(view->host), view->port);
 }
@@ -68,23 +70,23 @@ bool same_origin(const Origin& a, const Origin& b) {
          a.port() == b.port();
 }
 
-bool same_origin(const Url& url, const Origin& origin) {
+bool same_origin(const Url& url, const Origin& origin, std::string_view tuple_scheme) {
   // Nothing is same-origin with an opaque origin, and a URL other than a blob URL only with an
   // origin of its own scheme: both settled before the URL's origin is looked at.
   if (origin.is_opaque()) return false;
   const std::string_view scheme = url.scheme();
   if (scheme == "blob") return same_origin(Origin::of(url), origin);
   if (scheme != origin.scheme()) return false;
-  const std::optional<TupleView> view = tuple_view(url);
+  const std::optional<TupleView> view = tuple_view(url, tuple_scheme);
   return view && equals(*view, origin);
 }
 
-bool same_origin(const Url& a, const Url& b) {
+bool same_origin(const Url& a, const Url& b, std::string_view tuple_scheme) {
   if (a.scheme() == "blob" || b.scheme() == "blob") {
     return same_origin(Origin::of(a), Origin::of(b));
   }
-  const std::optional<TupleView> x = tuple_view(a);
-  const std::optional<TupleView> y = tuple_view(b);
+  const std::optional<TupleView> x = tuple_view(a, tuple_scheme);
+  const std::optional<TupleView> y = tuple_view(b, tuple_scheme);
   return x && y && x->scheme == y->scheme && x->host == y->host && x->port == y->port;
 }
 

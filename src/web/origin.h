@@ -11,10 +11,9 @@
 
 namespace vostrel::web {
 
-// The application's own scheme, under which the window shell serves its local pages. The URL
-// Standard gives URLs of schemes it does not know opaque origins; the web engine gives this
-// one tuple origins, as it does http, and so does Origin::of.
-inline constexpr std::string_view kAppScheme = "vostrel-app";
+// The URL Standard gives URLs of schemes it does not know opaque origins. A caller that serves
+// pages under a scheme of its own, to which its web engine gives tuple origins as it does http,
+// names that scheme as `tuple_scheme` below; empty names none.
 
 // The serialisation of every opaque origin.
 inline constexpr std::string_view kOpaqueOriginSerialization = "null";
@@ -25,10 +24,10 @@ class Origin {
   Origin() = default;
   // A tuple origin. `port` is null for the scheme's default port, as the URL parser leaves it.
   static Origin tuple(std::string scheme, std::string host, std::optional<std::uint16_t> port);
-  // The origin of `url`: a tuple for http, https, ws, wss, ftp and the app's scheme (when the
-  // URL has a host); for blob, the origin of the URL its path parses as when that is http or
-  // https; opaque otherwise.
-  static Origin of(const Url& url);
+  // The origin of `url`: a tuple for http, https, ws, wss, ftp and `tuple_scheme` (when the URL
+  // has a host); for blob, the origin of the URL its path parses as when that is http or https;
+  // opaque otherwise.
+  static Origin of(const Url& url, std::string_view tuple_scheme = {});
 
   bool is_opaque() const { return !tuple_; }
   // Empty and null for an opaque origin.
@@ -47,8 +46,9 @@ class Origin {
 
 // Same origin: both tuples with equal scheme, host and port.
 bool same_origin(const Origin& a, const Origin& b);
-// The same for the origin of `url`, without building it (except for a blob URL).
-bool same_origin(const Url& url, const Origin& origin);
-bool same_origin(const Url& a, const Url& b);
+// The same for the origin of `url` (Origin::of with `tuple_scheme`), without building it
+// (except for a blob URL).
+bool same_origin(const Url& url, const Origin& origin, std::string_view tuple_scheme = {});
+bool same_origin(const Url& a, const Url& b, std::string_view tuple_scheme = {});
 
 }  // namespace vostrel::web

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "context/local_origin.h"
 #include "shell/gtk/compat.h"
 #include "shell/gtk/dialogs.h"
 #include "shell/gtk/downloads.h"
@@ -483,7 +484,7 @@ class GtkBackend final : public Backend {
   }
 
   void register_schemes(WebKitWebContext* context) {
-    const std::string asset(kAssetScheme);
+    const std::string asset(context::kLocalScheme);
     webkit_web_context_register_uri_scheme(context, asset.c_str(), on_asset_scheme, this, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     // Secure, so that https pages may link to it, and local: web pages can neither load nor

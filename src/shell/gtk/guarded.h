@@ -1,5 +1,6 @@
-// No exception may unwind through a GLib or WebKit callback: every callback body of the backend
-// and of the web extension runs inside guarded(), which reports what it stopped.
+// No exception may unwind through a GLib or WebKit callback. guarded() runs a callback's body,
+// stops any exception it throws and reports it; the backend and the web extension wrap in it the
+// callbacks whose bodies can throw.
 #pragma once
 
 #include "shell/caught.h"

@@ -1,5 +1,5 @@
 # Application context: configuration and window entry with their JSON form, package metadata,
-# icon, asset table and start page, the builder and the start-up thread.
+# icon, asset table and start page, and the builder.
 vostrel_unit_test(context_configuration_test LABEL context
   SOURCES
     ${UNIT_DIR}/configuration_json_test.cpp
@@ -15,6 +15,5 @@ vostrel_unit_test(context_assets_test LABEL context
 vostrel_unit_test(context_builder_test LABEL context
   SOURCES
     ${UNIT_DIR}/application_context_test.cpp
-    ${UNIT_DIR}/startup_context_test.cpp
-  DEPS vostrel::vostrel_lib_startup)
+  DEPS vostrel::vostrel_context)
 

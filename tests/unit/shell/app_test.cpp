@@ -8,12 +8,15 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "build_settings.h"
 #include "context/application_context.h"
@@ -237,6 +240,55 @@ TEST(CreateMainWindow, EntryChoice) {
       ASSERT_FALSE(created.ok());
       EXPECT_EQ(created.error(), "window not found");
       EXPECT_TRUE(fake.windows.empty());
+      EXPECT_EQ(status.value(), 0);  // no window: the loop ends with status 0
+    }
+  }
+}
+
+// The default icon goes to every window made without one of its own; an icon whose bytes do not
+// match its size fails the window's creation with the windowing layer's text, and no window is
+// made.
+TEST(CreateMainWindow, DefaultIconThatDoesNotMatchItsSizeFailsTheWindow) {
+  struct Case {
+    const char* name;
+    std::optional<std::size_t> bytes;  // owned pixels of this many bytes; nothing: the built-in
+    std::optional<std::string> refusal;
+  };
+  const Case cases[] = {
+      {"built-in picture", std::nullopt, std::nullopt},
+      {"owned, full size", 512u * 512 * 4, std::nullopt},
+      {"one pixel short", 512u * 512 * 4 - 4,
+       "icon pixel data of 1048572 bytes does not match 512x512 pixels, which need 1048576 bytes"},
+      {"not whole pixels", 512u * 512 * 4 + 2,
+       "icon pixel data of 1048578 bytes is not a multiple of 4"},
+      {"empty", 0u,
+       "icon pixel data of 0 bytes does not match 512x512 pixels, which need "
+       "1048576 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    context::ApplicationContext context = make_context();
+    ASSERT_TRUE(context.default_window_icon.has_value());
+    if (c.bytes) context.default_window_icon->rgba = std::vector<std::uint8_t>(*c.bytes, 0xff);
+    FakeBackend fake;
+    Result<void> created = err("not called");
+    shell::Builder builder;
+    builder.setup([&](const shell::AppHandle& app) {
+      created = lib::create_main_window(app);
+      return Result<void>{};
+    });
+    auto status = builder.run(std::move(context), forward_to(fake));
+    ASSERT_TRUE(status.ok()) << status.error();
+    if (!c.refusal) {
+      ASSERT_TRUE(created.ok()) << created.error();
+      EXPECT_EQ(fake.windows.count("main"), 1u);
+      ASSERT_TRUE(fake.settings.default_icon.has_value());
+      EXPECT_EQ(fake.settings.default_icon->rgba.size(), 512u * 512 * 4);
+    } else {
+      ASSERT_FALSE(created.ok());
+      EXPECT_EQ(created.error(), *c.refusal);
+      EXPECT_TRUE(fake.windows.empty());
+      EXPECT_FALSE(fake.settings.default_icon.has_value());
       EXPECT_EQ(status.value(), 0);  // no window: the loop ends with status 0
     }
   }

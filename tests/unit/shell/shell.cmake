@@ -12,7 +12,6 @@ vostrel_unit_test(shell_app_test LABEL shell
   SOURCES
     ${UNIT_DIR}/app_test.cpp
     ${UNIT_DIR}/new_window_test.cpp
-    ${UNIT_DIR}/oauth_browser_test.cpp
     ${UNIT_DIR}/app_plugin_test.cpp
   DEPS vostrel::vostrel_lib_main_window vostrel::vostrel_plugin_opener)
 

@@ -20,7 +20,9 @@
 #include "shell/app.h"
 #include "shell/app_core.h"
 #include "shell/app_test_support.h"
+#include "shell/dirs.h"
 #include "shell/fake_backend.h"
+#include "shell/path_commands.h"
 
 namespace vostrel {
 namespace {

@@ -1,16 +1,20 @@
 // Origins of URLs: tuple or opaque, default ports, serialisation and the same-origin test, and
-// the app's own scheme.
+// a caller's own scheme given tuple origins.
 #include "web/origin.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "web/url.h"
 
 namespace vostrel::web {
 namespace {
+
+// The scheme the callers here serve their own pages under.
+constexpr std::string_view kOwnScheme = "vostrel-app";
 
 Url url(const std::string& text) {
   auto parsed = Url::parse(text);
@@ -46,7 +50,7 @@ TEST(Origin, OfUrl) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.url);
-    const Origin origin = Origin::of(url(c.url));
+    const Origin origin = Origin::of(url(c.url), kOwnScheme);
     EXPECT_EQ(origin.is_opaque(), c.opaque);
     EXPECT_EQ(origin.serialization(), c.serialization);
   }
@@ -59,9 +63,25 @@ TEST(Origin, TupleParts) {
   EXPECT_EQ(origin.port(), std::optional<std::uint16_t>(8443));
   EXPECT_EQ(Origin::of(url("https://a.example/")).port(), std::nullopt);
 
-  const Origin app = Origin::tuple(std::string(kAppScheme), "localhost", std::nullopt);
+  const Origin app = Origin::tuple(std::string(kOwnScheme), "localhost", std::nullopt);
   EXPECT_EQ(app.serialization(), "vostrel-app://localhost");
-  EXPECT_TRUE(same_origin(app, Origin::of(url("vostrel-app://localhost/index.html"))));
+  EXPECT_TRUE(same_origin(app, Origin::of(url("vostrel-app://localhost/index.html"), kOwnScheme)));
+}
+
+// The own scheme is the caller's to name: unnamed, or another one named, its URLs have the
+// opaque origins the URL Standard gives an unknown scheme, and are same-origin with nothing.
+TEST(Origin, OwnSchemeOnlyWhenNamed) {
+  const Url page = url("vostrel-app://localhost/index.html");
+  const Origin app = Origin::tuple(std::string(kOwnScheme), "localhost", std::nullopt);
+  for (std::string_view named : {std::string_view(), std::string_view("other-app")}) {
+    SCOPED_TRACE(named);
+    EXPECT_TRUE(Origin::of(page, named).is_opaque());
+    EXPECT_FALSE(same_origin(page, app, named));
+    EXPECT_FALSE(same_origin(page, page, named));
+  }
+  EXPECT_FALSE(Origin::of(page, kOwnScheme).is_opaque());
+  EXPECT_TRUE(same_origin(page, app, kOwnScheme));
+  EXPECT_TRUE(same_origin(page, page, kOwnScheme));
 }
 
 // Every pair is checked through the three forms, which must agree: from values, from a URL
@@ -92,10 +112,10 @@ TEST(Origin, SameOrigin) {
     SCOPED_TRACE(c.a + " / " + c.b);
     const Url a = url(c.a);
     const Url b = url(c.b);
-    EXPECT_EQ(same_origin(Origin::of(a), Origin::of(b)), c.same);
-    EXPECT_EQ(same_origin(a, Origin::of(b)), c.same);
-    EXPECT_EQ(same_origin(b, Origin::of(a)), c.same);
-    EXPECT_EQ(same_origin(a, b), c.same);
+    EXPECT_EQ(same_origin(Origin::of(a, kOwnScheme), Origin::of(b, kOwnScheme)), c.same);
+    EXPECT_EQ(same_origin(a, Origin::of(b, kOwnScheme), kOwnScheme), c.same);
+    EXPECT_EQ(same_origin(b, Origin::of(a, kOwnScheme), kOwnScheme), c.same);
+    EXPECT_EQ(same_origin(a, b, kOwnScheme), c.same);
   }
 }
 

@@ -1,14 +1,17 @@
-// The start-up thread: a complete record comes back; a literal that does not parse ends the
-// process with status 101 and the two messages on standard error.
+// The start-up thread: a complete record comes back; a thread that cannot be started, or a
+// literal that does not parse, ends the process with status 101 and its lines on standard error.
 #include "lib/startup_context.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <cstddef>
+#include <fstream>
 #include <optional>
+#include <string>
 
-#include "context_test_support.h"
+#include "context/context_test_support.h"
 
 namespace vostrel::lib {
 namespace {
@@ -80,6 +83,54 @@ TEST(StartupThreadDeathTest, ALiteralThatDoesNotParseEndsTheStartWithStatus101) 
         },
         ::testing::ExitedWithCode(101), c.expected_stderr);
   }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VOSTREL_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VOSTREL_SANITIZED 1
+#endif
+#endif
+
+#ifndef VOSTREL_SANITIZED
+// The process's address space now, in bytes, from /proc/self/status.
+std::size_t address_space_in_use() {
+  std::ifstream status("/proc/self/status");
+  std::string field;
+  while (status >> field) {
+    if (field == "VmSize:") {
+      std::size_t kibibytes = 0;
+      status >> kibibytes;
+      return kibibytes * 1024;
+    }
+  }
+  return 0;
+}
+
+// Caps the address space at 2 MiB above what is in use, so that an 8 MiB stack cannot be
+// mapped, and starts the start-up thread; ends with status 0 if it comes back.
+void start_with_capped_address_space() {
+  context::AssetTable assets = context::testing::built_in_assets();
+  const std::size_t in_use = address_space_in_use();
+  if (in_use == 0) std::exit(0);
+  rlimit cap{};
+  cap.rlim_cur = cap.rlim_max = in_use + 2 * 1024 * 1024;
+  if (setrlimit(RLIMIT_AS, &cap) != 0) std::exit(0);
+  build_context_on_startup_thread(std::move(assets));
+  std::exit(0);
+}
+#endif
+
+// The thread is not started: one line with the system's description, and status 101.
+TEST(StartupThreadDeathTest, AThreadThatCannotStartEndsTheStartWithOneLineAndStatus101) {
+#ifdef VOSTREL_SANITIZED
+  GTEST_SKIP() << "the sanitizers map their own memory against the same address-space limit";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(start_with_capped_address_space(), ::testing::ExitedWithCode(101),
+              "^unable to create thread with 8MiB stack: Resource temporarily unavailable\n$");
+#endif
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
 // The application's commands through the real gate and the dispatcher: argument texts, the
 // permission panes, the sign-in command, deep links and the way home.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +31,26 @@ using shell::testing::forward_to;
 using shell::testing::make_context;
 using shell::testing::PageCallText;
 using shell::testing::service_origin;
+
+// Every start in these tests finds a data directory of its own where the web-data reset is
+// already done: what the window is asked to do does not depend on an earlier run, and nothing
+// is written to the user's own data directory.
+class DoneDataHome final : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("vostrel-dispatcher-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_ / "fr.vostrel.desktop");
+    std::ofstream(dir_ / "fr.vostrel.desktop" / "auth_ui_cache_version.txt") << "11";
+    setenv("XDG_DATA_HOME", dir_.c_str(), 1);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+ private:
+  std::filesystem::path dir_;
+};
+[[maybe_unused]] const ::testing::Environment* const kDataHome =
+    ::testing::AddGlobalTestEnvironment(new DoneDataHome);
 
 nlohmann::json rejected(const std::string& text) {
   return nlohmann::json{{"ok", false}, {"error", text}};
@@ -189,6 +215,64 @@ TEST(Dispatcher, NativeNotificationTrimsAndFallsBack) {
   const std::vector<Answer> failed =
       call_all(failing, {from_service("show_native_notification", R"({"title":"t","body":"b"})")});
   EXPECT_EQ(body(failed[0]), rejected("no session bus"));
+}
+
+// The settings program is looked up on PATH and started detached: a recording stand-in gets
+// the pane's name; a missing or unrunnable program answers the system's text with its number.
+TEST(Dispatcher, PermissionSettingsStartTheSettingsProgramFoundOnPath) {
+  namespace fs = std::filesystem;
+  const fs::path root =
+      fs::temp_directory_path() / ("vostrel-settings-" + std::to_string(getpid()));
+  fs::remove_all(root);
+  const fs::path empty = root / "empty", unrunnable = root / "unrunnable",
+                 recording = root / "recording", record = root / "record.txt";
+  for (const auto& dir : {empty, unrunnable, recording}) fs::create_directories(dir);
+  std::ofstream(unrunnable / "gnome-control-center") << "#!/bin/sh\n";
+  fs::permissions(unrunnable / "gnome-control-center", fs::perms::owner_read);
+  std::ofstream(recording / "gnome-control-center")
+      << "#!/bin/sh\necho \"$#:$1\" >> '" << record.string() << "'\n";
+  fs::permissions(recording / "gnome-control-center", fs::perms::owner_all);
+
+  struct Case {
+    const char* name;
+    fs::path path;
+    std::string kind;
+    nlohmann::json expected;
+  };
+  const std::vector<Case> cases = {
+      {"not on PATH", empty, "notifications",
+       rejected("No such file or directory (os error 2)")},
+      {"not executable", unrunnable, "microphone", rejected("Permission denied (os error 13)")},
+      {"notifications", recording, "notifications", resolved(nullptr)},
+      {"microphone", recording, "microphone", resolved(nullptr)},
+  };
+  const char* old_path = std::getenv("PATH");
+  const std::string kept_path = old_path != nullptr ? old_path : "";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setenv("PATH", c.path.c_str(), 1);
+    FakeBackend fake;
+    const std::vector<Answer> answers = call_all(
+        fake, {from_service("open_desktop_permission_settings",
+                            nlohmann::json{{"kind", c.kind}}.dump())});
+    setenv("PATH", kept_path.c_str(), 1);
+    EXPECT_EQ(body(answers[0]), c.expected);
+  }
+  // The program is not awaited: its record comes when it has run.
+  std::string recorded;
+  for (int round = 0; round < 400; ++round) {
+    std::ifstream in(record);
+    recorded.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (std::count(recorded.begin(), recorded.end(), '\n') >= 2) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // Two programs, each on its own: their lines may come in either order.
+  std::vector<std::string> lines;
+  std::istringstream split(recorded);
+  for (std::string line; std::getline(split, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"1:microphone", "1:notifications"}));
+  fs::remove_all(root);
 }
 
 TEST(PermissionSettings, PanesPerPlatform) {
