@@ -101,11 +101,14 @@ std::optional<Url> CommonShapeParser::parse(std::string_view in) {
   const std::size_t scheme_end = i;
   if (n - i < 4 || s[i] != ':' || s[i + 1] != '/' || s[i + 2] != '/') return std::nullopt;
 
-  Url url;
-  std::string& out = url.href_;
-  // The serialisation is never longer than the input and a '/' for an empty special path.
-  out.resize(n + 1);
-  char* const o = out.data();
+  // The serialisation is never longer than the input and a '/' for an empty special path. It
+  // is written into a buffer the thread keeps, so that an input declined half-way has cost no
+  // allocation, and copied into the URL once it is whole.
+  constexpr std::size_t kKeep = 64 * 1024;
+  thread_local std::string scratch;
+  if (scratch.capacity() > kKeep) std::string().swap(scratch);
+  scratch.resize(n + 1);
+  char* const o = scratch.data();
   for (std::size_t k = 0; k < scheme_end; ++k) o[k] = to_lower(s[k]);
   const std::string_view scheme(o, scheme_end);
   const bool special = is_special_scheme(scheme);
@@ -199,7 +202,8 @@ std::optional<Url> CommonShapeParser::parse(std::string_view in) {
     while (i < n && in_place(s[i], kFragmentByte)) o[w++] = s[i++];
     if (i < n) return std::nullopt;
   }
-  out.resize(w);
+  Url url;
+  url.href_.assign(o, w);
 
   const auto at = [](std::size_t offset) { return static_cast<std::uint32_t>(offset); };
   url.scheme_end_ = at(scheme_end);
