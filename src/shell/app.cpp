@@ -467,6 +467,8 @@ Result<int> Builder::run(context::ApplicationContext context, const BackendFacto
 
   BackendSettings settings;
   settings.application_id = context.configuration.identifier;
+  settings.package_name = context.package.name;
+  settings.package_version = web::to_string(context.package.version);
   if (auto dir = shell::local_data_dir(context.configuration.identifier); dir.ok()) {
     settings.website_data = dir.value() / "webkitgtk";
   }

@@ -167,6 +167,8 @@ struct BackendSettings {
   std::string application_id;          // also the name of the single-instance bus name
   std::filesystem::path website_data;  // browsing data kept here between runs; empty: none
   std::optional<IconPixels> default_icon;
+  std::string package_name;     // named by the standard menu and its about box
+  std::string package_version;  // the version's text, shown by the about box
   // The script that defines the internal object in an admitted document: a function expression
   // that the engine calls with the native send function `send(command, payload, resolve,
   // reject)`, before any script of the document runs.

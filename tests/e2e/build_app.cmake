@@ -68,7 +68,9 @@ set(configure_args
     -DVOSTREL_WWW_HOST=www.localhost
     -DVOSTREL_SUPPORT_HOST=support.localhost
     -DVOSTREL_DEV_ORIGINS=ON)
-foreach(passed CMAKE_C_COMPILER CMAKE_CXX_COMPILER VOSTREL_SHARED_DIR)
+# The mirror leaves out build trees, so the unpacked npm data is named where it is.
+foreach(passed CMAKE_C_COMPILER CMAKE_CXX_COMPILER VOSTREL_SHARED_DIR VOSTREL_IDNA_TABLE
+               VOSTREL_IDNA_UCD)
   if(DEFINED ${passed})
     list(APPEND configure_args "-D${passed}=${${passed}}")
   endif()

@@ -1,4 +1,5 @@
-"""The main window: its title, where it opens, its inner size and its minimum size."""
+"""The main window: its title, where it opens, its inner size and its minimum size. The window
+is taller than its web view by the menu bar above it."""
 import shutil
 import time
 
@@ -8,6 +9,12 @@ from harness.sandbox import SCREEN_HEIGHT, SCREEN_WIDTH
 
 WIDTH, HEIGHT = 1320, 860
 MIN_WIDTH, MIN_HEIGHT = 960, 640
+MAX_BAR = 80  # no menu bar is as tall as this
+
+
+def menu_bar(window_height):
+    """How much taller the window is than the web view's configured height: the menu bar."""
+    return window_height - HEIGHT
 
 
 class MainWindowTest(AppTestCase):
@@ -26,8 +33,9 @@ class MainWindowTest(AppTestCase):
         self.wait_home(app)
         window = self.main_window(app)
         x, y, width, height = self.x11.geometry(window)
-        self.assertEqual((width, height), (WIDTH, HEIGHT))
-        self.assertEqual((x, y), ((SCREEN_WIDTH - WIDTH) // 2, (SCREEN_HEIGHT - HEIGHT) // 2))
+        self.assertEqual(width, WIDTH)
+        self.assertTrue(0 < menu_bar(height) < MAX_BAR, "the window is %d high" % height)
+        self.assertEqual((x, y), ((SCREEN_WIDTH - WIDTH) // 2, (SCREEN_HEIGHT - height) // 2))
         self.assertEqual(self.x11.windows(pid=app.pid), [window], "no other window opened")
 
         # The picture of the main window on the home page, kept as a build artifact.
@@ -39,11 +47,15 @@ class MainWindowTest(AppTestCase):
         app = self.launch("report_home")
         self.wait_home(app)
         window = self.main_window(app)
+        bar = menu_bar(self.x11.geometry(window)[3])
+        self.assertTrue(0 < bar < MAX_BAR, bar)
+        # The minimum is the web view's: the window's is taller by the bar.
+        min_height = MIN_HEIGHT + bar
         cases = [
-            ("both below the minimum", (800, 500), (MIN_WIDTH, MIN_HEIGHT)),
+            ("both below the minimum", (800, 500), (MIN_WIDTH, min_height)),
             ("width below the minimum", (900, 900), (MIN_WIDTH, 900)),
-            ("height below the minimum", (1200, 300), (1200, MIN_HEIGHT)),
-            ("exactly the minimum", (MIN_WIDTH, MIN_HEIGHT), (MIN_WIDTH, MIN_HEIGHT)),
+            ("height below the minimum", (1200, 300), (1200, min_height)),
+            ("exactly the minimum", (MIN_WIDTH, min_height), (MIN_WIDTH, min_height)),
             ("above the minimum", (1000, 700), (1000, 700)),
         ]
         for name, requested, expected in cases:

@@ -22,14 +22,19 @@ class WindowQueriesTest(AppTestCase):
         app = self.launch("wincmd_queries")
         self.wait_home(app)
         outcomes = self.service.wait_report("wincmd-queries")["outcomes"]
+        # The window is taller than its web view by the menu bar above the view.
+        window_height = self.x11.geometry(self.main_window(app))[3]
+        bar = window_height - HEIGHT
+        self.assertGreater(bar, 0)
         x = (SCREEN_WIDTH - WIDTH) // 2
-        y = (SCREEN_HEIGHT - HEIGHT) // 2
+        y = (SCREEN_HEIGHT - window_height) // 2 + bar
         screen = {"position": {"x": 0, "y": 0},
                   "size": {"width": SCREEN_WIDTH, "height": SCREEN_HEIGHT}}
         expected = {
+            # What the page sees of its viewport.
             "plugin:window|inner_size": resolved({"width": WIDTH, "height": HEIGHT}),
-            # No window manager draws a frame around it here.
-            "plugin:window|outer_size": resolved({"width": WIDTH, "height": HEIGHT}),
+            # No window manager draws a frame around it here: the window with its bar.
+            "plugin:window|outer_size": resolved({"width": WIDTH, "height": window_height}),
             "plugin:window|inner_position": resolved({"x": x, "y": y}),
             "plugin:window|title": resolved("Vostrel"),
             "plugin:window|is_resizable": resolved(True),
@@ -82,7 +87,10 @@ class InternalToggleMaximizeTest(AppTestCase):
         app = self.launch("wincmd_maximize")
         self.wait_home(app)
         window = self.main_window(app)
-        before = ((SCREEN_WIDTH - WIDTH) // 2, (SCREEN_HEIGHT - HEIGHT) // 2, WIDTH, HEIGHT)
+        height = self.x11.geometry(window)[3]
+        bar = height - HEIGHT  # the menu bar above the web view
+        self.assertGreater(bar, 0)
+        before = ((SCREEN_WIDTH - WIDTH) // 2, (SCREEN_HEIGHT - height) // 2, WIDTH, height)
         self.assertEqual(self.settled_geometry(window, before), before)
         time.sleep(0.5)  # let the page paint its button before it is clicked
 
@@ -94,7 +102,7 @@ class InternalToggleMaximizeTest(AppTestCase):
         state = self.service.wait_report("state-1")
         self.assertEqual(state["maximized"], resolved(True))
         self.assertEqual(state["innerSize"],
-                         resolved({"width": SCREEN_WIDTH, "height": SCREEN_HEIGHT}))
+                         resolved({"width": SCREEN_WIDTH, "height": SCREEN_HEIGHT - bar}))
 
         self.click(window)
         self.assertEqual(self.service.wait_report("toggled-2")["outcome"], resolved(None))

@@ -2,7 +2,9 @@
  *   e2e-xtool screenshot WINDOW-ID FILE.png   saves what the window shows as a PNG
  *   e2e-xtool pixel WINDOW-ID X Y             prints the red, green and blue of one pixel
  *   e2e-xtool close WINDOW-ID                 asks the window to close, as its close button does
- *                                             (WM_DELETE_WINDOW), rather than destroying it */
+ *                                             (WM_DELETE_WINDOW), rather than destroying it
+ *   e2e-xtool clipboard                       prints the text on the CLIPBOARD selection; exits
+ *                                             1 when it holds none */
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <stdlib.h>
@@ -83,6 +85,18 @@ static int close_window(GdkDisplay* display, Window xid) {
   return 0;
 }
 
+static int print_clipboard(GdkDisplay* display) {
+  GtkClipboard* clipboard = gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
+  gchar* text = gtk_clipboard_wait_for_text(clipboard);
+  if (text == NULL) {
+    g_printerr("the clipboard holds no text\n");
+    return 1;
+  }
+  g_print("%s", text);
+  g_free(text);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) {
     g_printerr("cannot open the display\n");
@@ -98,7 +112,12 @@ int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "close") == 0 && parse_window_id(argv[2], &xid)) {
     return close_window(gdk_display_get_default(), xid);
   }
-  g_printerr("usage: %s screenshot WINDOW-ID FILE.png | pixel WINDOW-ID X Y | close WINDOW-ID\n",
-             argv[0]);
+  if (argc == 2 && strcmp(argv[1], "clipboard") == 0) {
+    return print_clipboard(gdk_display_get_default());
+  }
+  g_printerr(
+      "usage: %s screenshot WINDOW-ID FILE.png | pixel WINDOW-ID X Y | close WINDOW-ID | "
+      "clipboard\n",
+      argv[0]);
   return 2;
 }

@@ -234,11 +234,13 @@ class GtkBackend final : public Backend {
     WebKitWebView* view = WEBKIT_WEB_VIEW(view_widget);
     entry->view = view;
 
+    // The standard menu bar stands above the web view, which keeps the configured size: the
+    // window grows by the bar.
     GtkWidget* window = gtk_application_window_new(app_.get());
-    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
-    add_window_actions(window);
+    add_window_actions(window, view);
     entry->window = window;
     apply_window_settings(GTK_WINDOW(window), view_widget, options);
+    keep_view_size_until_shown(window, view_widget, options);
     gtk_container_add(GTK_CONTAINER(window), view_widget);
 
     WebViewEntry* raw = entry.get();
@@ -389,30 +391,81 @@ class GtkBackend final : public Backend {
       return;
     }
     activated_ = true;
-    add_standard_accelerators();
+    add_standard_menu();
     if (settings_.default_icon) set_default_icon(*settings_.default_icon);
     host_->on_ready();
   }
 
-  // The keys of the standard menu that macOS gives, without a menu bar: Quit, Close Window and
-  // Full Screen. The editing keys are the web view's own.
-  void add_standard_accelerators() {
-    GObjectPtr<GSimpleAction> quit_action(g_simple_action_new("quit", nullptr));
-    g_signal_connect(quit_action.get(), "activate",
-                     G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer self) {
-                       guarded([&] { static_cast<GtkBackend*>(self)->quit(0); });
-                     }),
-                     this);
-    g_action_map_add_action(G_ACTION_MAP(app_.get()), G_ACTION(quit_action.get()));
+  void add_app_action(const char* name, GCallback activate) {
+    GObjectPtr<GSimpleAction> action(g_simple_action_new(name, nullptr));
+    g_signal_connect(action.get(), "activate", activate, this);
+    g_action_map_add_action(G_ACTION_MAP(app_.get()), G_ACTION(action.get()));
+  }
+
+  // The standard menu bar of every window: the application menu named after the product, then
+  // File, Edit, View, Window and Help. Quit, Close Window and Full Screen have their usual keys;
+  // the editing keys stay the web view's own, so pages keep seeing them.
+  void add_standard_menu() {
+    add_app_action("quit", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer self) {
+                     guarded([&] { static_cast<GtkBackend*>(self)->quit(0); });
+                   }));
+    add_app_action("about", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer self) {
+                     guarded([&] { static_cast<GtkBackend*>(self)->show_about(); });
+                   }));
     const gchar* quit_keys[] = {"<Control>q", nullptr};
     const gchar* close_keys[] = {"<Control>w", nullptr};
     const gchar* fullscreen_keys[] = {"F11", nullptr};
     gtk_application_set_accels_for_action(app_.get(), "app.quit", quit_keys);
     gtk_application_set_accels_for_action(app_.get(), "win.close", close_keys);
     gtk_application_set_accels_for_action(app_.get(), "win.fullscreen", fullscreen_keys);
+
+    const std::string& name = settings_.package_name;
+    GObjectPtr<GMenu> bar(g_menu_new());
+    auto submenu = [&](const std::string& label,
+                       std::initializer_list<std::pair<std::string, const char*>> items) {
+      GObjectPtr<GMenu> menu(g_menu_new());
+      for (const auto& [text, action] : items) g_menu_append(menu.get(), text.c_str(), action);
+      g_menu_append_submenu(bar.get(), label.c_str(), G_MENU_MODEL(menu.get()));
+    };
+    submenu(name, {{"About " + name, "app.about"}, {"Quit " + name, "app.quit"}});
+    submenu("File", {{"Close Window", "win.close"}});
+    submenu("Edit", {{"Undo", "win.undo"},
+                     {"Redo", "win.redo"},
+                     {"Cut", "win.cut"},
+                     {"Copy", "win.copy"},
+                     {"Paste", "win.paste"},
+                     {"Select All", "win.select-all"}});
+    submenu("View", {{"Full Screen", "win.fullscreen"}});
+    submenu("Window", {{"Minimize", "win.minimize"}});
+    submenu("Help", {});
+    gtk_application_set_menubar(app_.get(), G_MENU_MODEL(bar.get()));
   }
 
-  static void add_window_actions(GtkWidget* window) {
+  // The about box: the package's name and version, the window icon, over the active window.
+  void show_about() {
+    GtkWindow* parent = gtk_application_get_active_window(app_.get());
+    GtkWidget* about = gtk_about_dialog_new();
+    gtk_about_dialog_set_program_name(GTK_ABOUT_DIALOG(about), settings_.package_name.c_str());
+    gtk_about_dialog_set_version(GTK_ABOUT_DIALOG(about), settings_.package_version.c_str());
+    GList* icons = gtk_window_get_default_icon_list();
+    if (icons != nullptr) {
+      gtk_about_dialog_set_logo(GTK_ABOUT_DIALOG(about), GDK_PIXBUF(icons->data));
+    }
+    g_list_free(icons);
+    if (parent != nullptr) {
+      gtk_window_set_transient_for(GTK_WINDOW(about), parent);
+      gtk_window_set_destroy_with_parent(GTK_WINDOW(about), TRUE);
+    }
+    gtk_window_set_modal(GTK_WINDOW(about), TRUE);
+    g_signal_connect(about, "response", G_CALLBACK(+[](GtkDialog* d, gint, gpointer) {
+                       gtk_widget_destroy(GTK_WIDGET(d));
+                     }),
+                     nullptr);
+    gtk_widget_show(about);
+  }
+
+  // The window's actions of the standard menu; the editing ones act on its web view.
+  static void add_window_actions(GtkWidget* window, WebKitWebView* view) {
     GObjectPtr<GSimpleAction> close_action(g_simple_action_new("close", nullptr));
     g_signal_connect(close_action.get(), "activate",
                      G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer w) {
@@ -420,6 +473,13 @@ class GtkBackend final : public Backend {
                      }),
                      window);
     g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(close_action.get()));
+    GObjectPtr<GSimpleAction> minimize_action(g_simple_action_new("minimize", nullptr));
+    g_signal_connect(minimize_action.get(), "activate",
+                     G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer w) {
+                       guarded([&] { gtk_window_iconify(GTK_WINDOW(w)); });
+                     }),
+                     window);
+    g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(minimize_action.get()));
     GObjectPtr<GSimpleAction> fullscreen_action(g_simple_action_new("fullscreen", nullptr));
     g_signal_connect(
         fullscreen_action.get(), "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer w) {
@@ -436,6 +496,52 @@ class GtkBackend final : public Backend {
         }),
         window);
     g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(fullscreen_action.get()));
+    static constexpr std::pair<const char*, const char*> kEditing[] = {
+        {"undo", WEBKIT_EDITING_COMMAND_UNDO},   {"redo", WEBKIT_EDITING_COMMAND_REDO},
+        {"cut", WEBKIT_EDITING_COMMAND_CUT},     {"copy", WEBKIT_EDITING_COMMAND_COPY},
+        {"paste", WEBKIT_EDITING_COMMAND_PASTE}, {"select-all", WEBKIT_EDITING_COMMAND_SELECT_ALL},
+    };
+    for (const auto& [name, command] : kEditing) {
+      GObjectPtr<GSimpleAction> action(g_simple_action_new(name, nullptr));
+      g_object_set_data(G_OBJECT(action.get()), "vostrel-command", const_cast<char*>(command));
+      g_signal_connect(action.get(), "activate",
+                       G_CALLBACK(+[](GSimpleAction* a, GVariant*, gpointer v) {
+                         guarded([&] {
+                           const auto* editing = static_cast<const char*>(
+                               g_object_get_data(G_OBJECT(a), "vostrel-command"));
+                           webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(v), editing);
+                         });
+                       }),
+                       view);
+      g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(action.get()));
+    }
+  }
+
+  // The web view asks for the configured size until its window is first on the screen, so that
+  // the window opens around it and the menu bar; then it asks only for its minimum again, and
+  // the window can be made smaller.
+  static void keep_view_size_until_shown(GtkWidget* window, GtkWidget* view,
+                                         const WindowOptions& options) {
+    struct Minimum {
+      GtkWidget* view;
+      int width, height;
+    };
+    auto* minimum = new Minimum{view, -1, -1};
+    if (options.min_width || options.min_height) {
+      minimum->width = static_cast<int>(options.min_width.value_or(0));
+      minimum->height = static_cast<int>(options.min_height.value_or(0));
+    }
+    gtk_widget_set_size_request(view, static_cast<int>(options.width),
+                                static_cast<int>(options.height));
+    g_signal_connect_data(
+        window, "map-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer data) -> gboolean {
+          auto* kept = static_cast<Minimum*>(data);
+          gtk_widget_set_size_request(kept->view, kept->width, kept->height);
+          g_signal_handlers_disconnect_by_data(w, data);  // frees `data`
+          return FALSE;
+        }),
+        minimum, +[](gpointer data, GClosure*) { delete static_cast<Minimum*>(data); },
+        static_cast<GConnectFlags>(0));
   }
 
   static void set_default_icon(const IconPixels& icon) {
@@ -775,7 +881,9 @@ class GtkBackend final : public Backend {
       if (host == nullptr) return;
       NewWindowPlacement placement = host->place_new_window(
           popup_geometry(entry, webkit_web_view_get_window_properties(popup)));
-      GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+      // A plain window has the same menu bar, its editing items acting on its own web view.
+      GtkWidget* window = gtk_application_window_new(entry->backend->app_.get());
+      add_window_actions(window, popup);
       gtk_window_set_default_size(GTK_WINDOW(window), placement.frame.size.width,
                                   placement.frame.size.height);
       gtk_window_move(GTK_WINDOW(window), placement.frame.position.x, placement.frame.position.y);
