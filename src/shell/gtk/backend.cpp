@@ -859,10 +859,11 @@ class GtkBackend final : public Backend {
     geometry.requested = Rect{{requested.x, requested.y}, {requested.width, requested.height}};
     geometry.resizable = webkit_window_properties_get_resizable(properties) != FALSE;
     if (entry->backend->find(std::string_view(entry->label)) != entry) return geometry;
-    geometry.opener_view = Size{gtk_widget_get_allocated_width(GTK_WIDGET(entry->view)),
-                                gtk_widget_get_allocated_height(GTK_WIDGET(entry->view))};
     Rect opener;
     gtk_window_get_size(GTK_WINDOW(entry->window), &opener.size.width, &opener.size.height);
+    // The engine gives an open without window features the size of the opener's whole window
+    // (menu bar included) at 0,0, not the size of its view.
+    geometry.opener_view = opener.size;
     // Where the window really stands on screen: a window that GTK placed itself (centred)
     // reports no position of its own through gtk_window_get_position.
     if (GdkWindow* shown = gtk_widget_get_window(entry->window)) {
