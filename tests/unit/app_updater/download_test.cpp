@@ -225,9 +225,15 @@ TEST_F(DownloadTest, FailuresAreStoredWithTheReleaseBackForANewDownload) {
       EXPECT_EQ(again.front()["phase"], "downloading");
       EXPECT_EQ(again.front()["progressPercent"], 0.0);
       EXPECT_EQ(again.front()["error"], nullptr);
-      // The server mended, the same release downloads.
+      // The server mended, the same release downloads; a release whose signature was wrong
+      // comes mended only from a new check.
       serve({{"file", payload}});
-      EXPECT_EQ(download(app, events).back()["phase"], "ready");
+      if (std::string_view(row.signature) != "payload.bin.minisig") {
+        auto checked = run_check(app);
+        ASSERT_TRUE(checked.ok()) << checked.error();
+        ASSERT_EQ(checked->phase, UpdatePhase::kAvailable);
+      }
+      EXPECT_EQ(download(app, events).back()["phase"], "ready") << row.name;
     });
   }
 }
@@ -482,8 +488,7 @@ TEST_F(DownloadTest, ThePluginsPageCommandsDownloadAndInstallWithoutTheStore) {
         // Neither the store nor the status event knows of any of it.
         EXPECT_EQ(events.count(), 0u);
         EXPECT_EQ(store.snapshot(true).phase, UpdatePhase::kIdle);
-      },
-      true);
+      });
 }
 
 TEST(DownloadProgress, IsTheShareReceivedOrNothing) {
