@@ -238,29 +238,40 @@ TEST_F(DownloadTest, FailuresAreStoredWithTheReleaseBackForANewDownload) {
   }
 }
 
-// The body is unverified until its end and held whole: a Content-Length above the limit is
-// refused at the head, and a body that grows above it while it arrives is refused there.
+// The body is unverified until its end and held whole: a Content-Length above 1 GiB is refused
+// at the head (one of exactly 1 GiB is not, and ends here as a stalled body), and a body that
+// grows above the limit while it arrives is refused there (a smaller limit, so that no test
+// sends a gigabyte).
 TEST_F(DownloadTest, ABodyAboveTheLimitIsRefused) {
   struct Row {
     const char* name;
-    std::uint64_t limit;
+    std::optional<std::uint64_t> limit;  // the transport's own when absent
     json answer;
+    std::string text;
   };
+  const std::uint64_t gib = std::uint64_t{1} << 30;
   const std::vector<Row> rows = {
-      {"a Content-Length above 1 GiB", std::uint64_t{1} << 30,
-       {{"body", "small"}, {"length", "1073741825"}}},
+      {"a Content-Length above 1 GiB", std::nullopt,
+       {{"body", "small"}, {"length", std::to_string(gib + 1)}}, download_too_large_text(gib)},
+      {"a Content-Length of 1 GiB", std::nullopt,
+       {{"body", "small"}, {"length", std::to_string(gib)}},
+       std::string(app_updater::kDecodingBodyText)},
       {"a body without a length that grows above the limit", 2000,
-       {{"size", 5000}, {"chunks", {1000, 1000, 1000}}, {"length", nullptr}}},
+       {{"size", 5000}, {"chunks", {1000, 1000, 1000}}, {"length", nullptr}},
+       download_too_large_text(2000)},
+      {"a body of the limit without a length", 2000,
+       {{"size", 2000}, {"chunks", {1000, 1000}}, {"length", nullptr}},
+       std::string(app_updater::kMinisignVerificationFailed)},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    transport_.download_limit = row.limit;
+    transport_.download_limit = row.limit.value_or(app_updater::UpdaterTransport{}.download_limit);
     serve(row.answer);
     with_release([&](const shell::AppHandle& app, UpdaterStore&, StatusEvents& events) {
       const auto seen = download(app, events);
       ASSERT_FALSE(seen.empty());
-      EXPECT_EQ(seen.back()["phase"], "error");
-      EXPECT_EQ(seen.back()["error"], download_too_large_text(row.limit));
+      EXPECT_EQ(seen.back()["phase"], "error") << row.name;
+      EXPECT_EQ(seen.back()["error"], row.text) << row.name;
     });
   }
 }
@@ -275,6 +286,10 @@ TEST_F(DownloadTest, ABodyBelowTheLowSpeedForTheStallTimeEnds) {
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back()["phase"], "error");
     EXPECT_EQ(seen.back()["error"], std::string(app_updater::kDecodingBodyText));
+    // Given up after the stall time, with most of the body still to come.
+    const std::vector<json> progress = progress_of(seen);
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_LT(progress[progress.size() - 2].get<double>(), 50.0);
   });
 }
 
