@@ -293,6 +293,61 @@ TEST_F(DownloadTest, ABodyBelowTheLowSpeedForTheStallTimeEnds) {
   });
 }
 
+// Where a download's redirects may lead: from https only to https (a move to plain http or to a
+// scheme that is not a network's is refused); from an http URL as the client does by default,
+// to http or https, and to no other scheme.
+TEST_F(DownloadTest, RedirectsOfAnHttpsDownloadStayOnHttps) {
+  UpdateServer plain("DNS:localhost", true);
+  const std::string payload = (update_fixtures() / "payload.bin").string();
+  const json file_answer = {{"file", payload}};
+  auto moved = [](const std::string& location) {
+    return json{{"status", 302}, {"headers", {{"Location", location}}}};
+  };
+  const std::string file_url = "file://" + payload;
+  const json redirects = {{"/update.bin", file_answer},
+                          {"/to-https", moved(server_.origin() + "/update.bin")},
+                          {"/to-http", moved(plain.origin() + "/update.bin")},
+                          {"/to-file", moved(file_url)}};
+  json secure_routes = redirects;
+  secure_routes["/manifest"] = {{"json",
+                                 {{"version", "0.3.0"},
+                                  {"url", server_.origin() + "/update.bin"},
+                                  {"signature", fixture_base64("payload.bin.minisig")}}}};
+  server_.answer(secure_routes);
+  plain.answer(redirects);
+  struct Row {
+    std::string url;
+    json error;  // null: the download is ready
+  };
+  const std::vector<Row> rows = {
+      {server_.origin() + "/to-https", nullptr},
+      {server_.origin() + "/to-http",
+       "error following redirect for url (" + server_.origin() + "/to-http)"},
+      {server_.origin() + "/to-file",
+       "error following redirect for url (" + server_.origin() + "/to-file)"},
+      {plain.origin() + "/to-https", nullptr},
+      {plain.origin() + "/to-http", nullptr},
+      {plain.origin() + "/to-file",
+       "error following redirect for url (" + plain.origin() + "/to-file)"},
+  };
+  with_release([&](const shell::AppHandle& app, UpdaterStore& store, StatusEvents& events) {
+    for (const auto& row : rows) {
+      if (row.url == rows[3].url) {
+        // A refused move is not followed: the plain server saw none of the https rows.
+        EXPECT_EQ(plain.requests(), std::vector<json>{});
+      }
+      store.with_lock([&](UpdaterInner& inner) {
+        inner.phase = UpdatePhase::kError;
+        inner.pending_update->download_url = web::Url::parse(row.url).value();
+      });
+      const auto seen = download(app, events);
+      ASSERT_FALSE(seen.empty()) << row.url;
+      EXPECT_EQ(seen.back()["phase"], row.error.is_null() ? "ready" : "error") << row.url;
+      EXPECT_EQ(seen.back()["error"], row.error) << row.url;
+    }
+  });
+}
+
 // The archive as received is checked once the body has ended, with either algorithm; a
 // signature text that cannot be read is told only then, and a failed transfer goes before it.
 TEST_F(DownloadTest, TheSignatureIsCheckedAfterTheBodyWithEitherAlgorithm) {
