@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app_updater/check.h"
+#include "app_updater/http.h"
 #include "app_updater/download_app.h"
 #include "app_updater/update_fixtures.h"
 #include "app_updater/update_server.h"
@@ -346,6 +347,48 @@ TEST_F(DownloadTest, RedirectsOfAnHttpsDownloadStayOnHttps) {
       EXPECT_EQ(seen.back()["error"], row.error) << row.url;
     }
   });
+}
+
+// Ending the application ends a running check or download at once, whatever the network does:
+// here a server that never answers the check, and one that stops sending the body. The
+// transport's own limits are far longer than the test, so only the end of the application
+// ends either request early.
+TEST_F(DownloadTest, TheEndOfTheApplicationEndsARunningCheckOrDownload) {
+  transport_.total_timeout = std::chrono::minutes(2);
+  transport_.download_stall_timeout = std::chrono::minutes(2);
+  const std::string payload = (update_fixtures() / "payload.bin").string();
+  for (const bool downloading : {false, true}) {
+    SCOPED_TRACE(downloading ? "a download" : "a check");
+    auto ended = std::make_shared<std::optional<std::string>>();
+    auto task = [&](const shell::AppHandle& app, UpdaterStore& store) {
+      app.runtime().spawn([app, &store, ended, downloading] {
+        if (downloading) {
+          if (!start_download(app, store).ok()) return;
+          run_download_task(app, store);
+          *ended = store.with_lock([](UpdaterInner& inner) { return inner.error; });
+        } else {
+          auto checked = run_check(app);
+          *ended = checked.ok() ? checked->error : checked.error();
+        }
+      });
+    };
+    if (downloading) {
+      serve({{"file", payload}, {"chunks", {100}}, {"pause", 600}});
+      with_release([&](const shell::AppHandle& app, UpdaterStore& store, StatusEvents&) {
+        task(app, store);
+        ASSERT_TRUE(server_.wait_requests(2, std::chrono::seconds(10)));
+      });
+    } else {
+      server_.answer({{"/manifest", {{"stall", 600}}}});
+      run_updater_app(updater_entry(), transport_,
+                      [&](const shell::AppHandle& app, UpdaterStore& store, StatusEvents&) {
+                        task(app, store);
+                        ASSERT_TRUE(server_.wait_requests(1, std::chrono::seconds(10)));
+                      });
+    }
+    // The application has ended, and with it the request.
+    EXPECT_EQ(*ended, std::optional<std::string>(std::string(kEndingText)));
+  }
 }
 
 // The archive as received is checked once the body has ended, with either algorithm; a
