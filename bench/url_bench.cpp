@@ -1,4 +1,6 @@
-// Parsing speed of the URL parser over every input of the web-platform-tests URL data.
+// Parsing speed of the URL parser over every input of the web-platform-tests URL data and over
+// the program's own URLs; each also through the state machine alone, which the one-pass path
+// for common URLs is measured against.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +15,7 @@
 
 #include "alloc_counter.h"
 #include "web/url.h"
+#include "web/url_common_shape.h"
 
 namespace {
 
@@ -70,20 +73,27 @@ class PerUrlClock {
   std::chrono::steady_clock::time_point start_;
 };
 
+// Url::parse, or the state machine alone.
+using Parser = vostrel::Result<vostrel::web::Url> (*)(std::string_view, const vostrel::web::Url*);
+const Parser kParsers[] = {&vostrel::web::Url::parse,
+                           &vostrel::web::url_detail::parse_by_state_machine};
+
 void BM_ParseWptInputs(benchmark::State& state) {
+  const Parser parse = kParsers[state.range(0)];
   const auto& inputs = wpt_inputs();
   const PerUrlClock clock(state, inputs.size());
   for (auto _ : state) {
     for (const auto& input : inputs) {
-      auto url = vostrel::web::Url::parse(input.text, input.base.get());
+      auto url = parse(input.text, input.base.get());
       benchmark::DoNotOptimize(url);
     }
   }
 }
-BENCHMARK(BM_ParseWptInputs);
+BENCHMARK(BM_ParseWptInputs)->ArgName("state_machine_only")->Arg(0)->Arg(1);
 
 // The URLs the program meets per navigation: service pages, sign-in links, deep links.
 void BM_ParseServiceUrls(benchmark::State& state) {
+  const Parser parse = kParsers[state.range(0)];
   const std::vector<std::string> urls = {
       "https://vostrel.fr/fr/rooms",
       "https://www.vostrel.fr/fr/sign-in?system_oauth=1&redirect=%2Ffr%2Frooms",
@@ -95,12 +105,12 @@ void BM_ParseServiceUrls(benchmark::State& state) {
   const PerUrlClock clock(state, urls.size());
   for (auto _ : state) {
     for (const auto& text : urls) {
-      auto url = vostrel::web::Url::parse(text);
+      auto url = parse(text, nullptr);
       benchmark::DoNotOptimize(url);
     }
   }
 }
-BENCHMARK(BM_ParseServiceUrls);
+BENCHMARK(BM_ParseServiceUrls)->ArgName("state_machine_only")->Arg(0)->Arg(1);
 
 }  // namespace
 

@@ -1,8 +1,9 @@
 // The command gate on arbitrary calls: command key, caller URL, window and web-view labels and
-// argument JSON, against the built-in access table. The gate never answers a call itself; it
-// drops a call only for a wrong invoke key, refuses with the key's own text, and admits a remote
-// caller with grants only when the caller is a page of the service's domain (or a development
-// origin).
+// arguments as the channel delivers them, against the built-in access table. The gate never
+// answers a call itself; it drops a call only for a wrong invoke key, refuses with the key's own
+// text (or, for a call it admits, with the reason its arguments cannot be read), and admits a
+// remote caller with grants only when the caller is a page of the service's domain (or a
+// development origin).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,11 +14,11 @@
 
 #include "build_settings.h"
 #include "context/acl_builtin.h"
+#include "context/command_arguments.h"
 #include "context/command_authority.h"
 #include "context/command_gate.h"
 #include "context/local_origin.h"
 #include "fuzz_check.h"
-#include "web/json_bounded.h"
 #include "web/url.h"
 
 namespace {
@@ -72,6 +73,14 @@ bool granted_host(std::string_view host) {
   return host == vostrel::settings::kLoopbackHost || host == vostrel::settings::kLoopbackIpv4;
 }
 
+bool same_arguments(const context::CommandArguments& a, const context::CommandArguments& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* bytes = std::get_if<context::RawBytes>(&a)) {
+    return bytes->bytes == std::get<context::RawBytes>(b).bytes;
+  }
+  return std::get<nlohmann::json>(a) == std::get<nlohmann::json>(b);
+}
+
 }  // namespace
 
 // Input: a flag byte, then key, caller URL, window label, web-view label and arguments, split at
@@ -87,27 +96,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto caller = web::Url::parse(caller_text);
   if (!caller.ok()) return 0;  // the engine tells the caller's URL; it always parses
 
-  context::CommandArguments arguments = context::RawBytes{std::string(rest)};
-  if (auto parsed = web::parse_json_bounded(rest, web::kIpcJsonLimits); parsed.ok()) {
-    arguments = std::move(parsed).value();
-  }
+  // The rest is the arguments as the channel delivers them: raw bytes when the flag's low bit
+  // is set, a JSON text otherwise.
+  const context::UnreadArguments unread{rest, (data[0] & 1) != 0};
   auto settled = std::make_shared<Settled>();
   context::CommandCall call{std::string(key),
                             caller.value(),
                             std::string(wrong_key ? webview : kInvokeKey),
-                            std::move(arguments),
+                            nlohmann::json(),
                             std::make_unique<CountingAnswer>(settled),
                             std::string(window),
                             std::string(webview)};
   const context::CommandGate gate{authority(), rules(), kInvokeKey};
-  context::GateDecision decision = context::pass_command_gate(gate, std::move(call));
+  context::GateDecision decision = context::pass_command_gate(gate, std::move(call), unread);
+  const auto read = context::read_call_arguments(unread);
 
   check(settled->answers == 0, "the gate answers no call itself");
   const bool key_right = !wrong_key || webview == kInvokeKey;
   check(std::holds_alternative<context::Dropped>(decision) == !key_right,
         "a call is dropped exactly when its invoke key is wrong", key);
   if (auto* refused = std::get_if<context::Refused>(&decision)) {
-    check(refused->text == context::not_allowed_text(key), "the refusal names the key", key);
+    // The access table's refusal, or that of the reader of an admitted call's arguments.
+    check(refused->text == context::not_allowed_text(key) ||
+              (!read.ok() && refused->text == read.error()),
+          "the refusal names the key, or why the arguments cannot be read", key);
     check(refused->answer != nullptr, "a refusal keeps the answer path");
     context::answer_with_text(refused->answer, std::move(refused->text));
     check(settled->answers == 1, "a refusal is answered once");
@@ -116,6 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const context::InvokedCommand& invoked = admitted->call;
     check(invoked.key() == key, "the admitted call keeps its key", key);
     check(invoked.answer != nullptr, "an admitted call keeps its answer path");
+    check(read.ok() && same_arguments(invoked.arguments, read.value()),
+          "an admitted call carries its arguments, read within the limits", key);
     const auto origin = context::caller_origin(caller.value(), rules());
     for (const context::CommandGrant& grant : invoked.matching_grants) {
       check(context::grant_origin_fits(grant.origin(), origin), "every grant fits the origin",

@@ -1,7 +1,8 @@
 // The URL parser on arbitrary bytes: the input alone, and a second part parsed against it as a
 // base (the parts are split at the first NUL byte). A parsed URL's serialisation parses back to
 // itself, its parts make up the serialisation and are ASCII without line breaks, and the host
-// parser never crashes.
+// parser never crashes. Whatever the one-pass path for common URLs takes, it answers as the state
+// machine does, component by component.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,7 @@
 #include "fuzz_check.h"
 #include "web/origin.h"
 #include "web/url.h"
+#include "web/url_common_shape.h"
 #include "web/url_parts.h"
 
 namespace {
@@ -45,6 +47,26 @@ void check_url(const Url& url) {
   (void)origin.serialization();
 }
 
+bool same_components(const Url& a, const Url& b) {
+  return a.href() == b.href() && a.scheme() == b.scheme() && a.username() == b.username() &&
+         a.password() == b.password() && a.has_host() == b.has_host() && a.host() == b.host() &&
+         a.port() == b.port() && a.path() == b.path() &&
+         a.has_opaque_path() == b.has_opaque_path() && a.query() == b.query() &&
+         a.fragment() == b.fragment() && a.is_special() == b.is_special();
+}
+
+// The one-pass path, where it takes `input`, against the state machine with and without `base`.
+void check_paths_agree(std::string_view input, const Url* base) {
+  const auto fast = vostrel::web::url_detail::parse_common_shape(input);
+  if (!fast) return;
+  for (const Url* b : {static_cast<const Url*>(nullptr), base}) {
+    const auto general = vostrel::web::url_detail::parse_by_state_machine(input, b);
+    check(general.ok(), "the state machine parses what the one pass takes", fast->href());
+    check(same_components(*fast, *general), "the one pass answers as the state machine",
+          fast->href());
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -52,11 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view first = vostrel::fuzz::next_part(rest);
   const auto base = Url::parse(first);
   if (base.ok()) check_url(base.value());
+  check_paths_agree(first, nullptr);
   (void)vostrel::web::parse_host(first, true);
   (void)vostrel::web::parse_host(first, false);
   if (base.ok() && !rest.empty()) {
     const auto relative = Url::parse(rest, &base.value());
     if (relative.ok()) check_url(relative.value());
+    check_paths_agree(rest, &base.value());
   }
   return 0;
 }

@@ -21,6 +21,13 @@ struct RawBytes {
 };
 using CommandArguments = std::variant<nlohmann::json, RawBytes>;
 
+// A call's arguments as the IPC channel delivered them, not read yet: a JSON text, or raw bytes.
+// The text belongs to the channel and lives as long as the call's delivery.
+struct UnreadArguments {
+  std::string_view payload;
+  bool bytes = false;
+};
+
 // The way back to the page's pending call. Settled once: resolved with the command's JSON
 // result, or rejected with an error value (a JSON string for every text of the gate).
 class CallAnswer {

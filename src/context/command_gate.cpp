@@ -6,6 +6,12 @@
 #include <mutex>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "context/command_arguments.h"
+
 namespace vostrel::context {
 namespace {
 
@@ -14,14 +20,41 @@ namespace {
 std::string concat(std::string_view a, std::string_view b, std::string_view c) {
   std::string text;
   text.reserve(a.size() + b.size() + c.size() + 2);
-  text.append(a).append(b).append(c);
+  // Sized within the capacity, then copied into: no check and no length update per part.
+  text.resize(a.size() + b.size() + c.size());
+  char* out = text.data();
+  std::memcpy(out, a.data(), a.size());
+  if (!b.empty()) std::memcpy(out + a.size(), b.data(), b.size());
+  std::memcpy(out + a.size() + b.size(), c.data(), c.size());
   return text;
 }
 
 // True when the JSON string of `text` is the text between two quotes: printable ASCII without
-// a quote or a backslash. Eight bytes at a time: a byte past ASCII, below a space, DEL, a quote
-// or a backslash in a word ends it (each test is exact once no byte of the word is past ASCII).
+// a quote or a backslash. Sixteen bytes at a time where the processor has SSE2 (every x86-64
+// one): a signed comparison below a space finds the control bytes and every byte past ASCII at
+// once, three more find DEL, the quote and the backslash, and the last block overlaps the one
+// before it instead of a tail read byte by byte. Elsewhere, and for texts shorter than a block,
+// eight bytes at a time: a byte past ASCII, below a space, DEL, a quote or a backslash in a word
+// ends it (each test is exact once no byte of the word is past ASCII).
 bool is_plain_json_string(std::string_view text) noexcept {
+#if defined(__SSE2__)
+  if (text.size() >= 16) {
+    const __m128i space = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F);
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+    const auto plain = [&](const char* at) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i found = _mm_or_si128(
+          _mm_or_si128(_mm_cmplt_epi8(block, space), _mm_cmpeq_epi8(block, del)),
+          _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
+      return _mm_movemask_epi8(found) == 0;
+    };
+    std::size_t at = 0;
+    for (; at + 16 <= text.size(); at += 16) {
+      if (!plain(text.data() + at)) return false;
+    }
+    return at == text.size() || plain(text.data() + text.size() - 16);
+  }
+#endif
   constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
   const auto has_below = [&](std::uint64_t word, std::uint64_t n) {
     return ((word - kOnes * n) & ~word & kHigh) != 0;
@@ -152,6 +185,20 @@ GateDecision pass_command_gate(const CommandGate& gate, CommandCall call) {
   }
   return GateDecision(std::in_place_type<Admitted>, std::move(call.command_key), parts,
                       std::move(call.arguments), std::move(call.answer), std::move(grants));
+}
+
+GateDecision pass_command_gate(const CommandGate& gate, CommandCall call, UnreadArguments unread) {
+  GateDecision decision = pass_command_gate(gate, std::move(call));
+  auto* admitted = std::get_if<Admitted>(&decision);
+  if (admitted == nullptr) return decision;
+  // 6. Arguments: read within the limits, for an admitted call only.
+  auto arguments = read_call_arguments(unread);
+  if (!arguments) {
+    return GateDecision(std::in_place_type<Refused>,
+                        Refused{std::string(arguments.error()), std::move(admitted->call.answer)});
+  }
+  admitted->call.arguments = std::move(arguments).value();
+  return decision;
 }
 
 }  // namespace vostrel::context

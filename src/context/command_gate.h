@@ -89,8 +89,9 @@ struct CommandGate {
 // A wrong invoke key: the line is on standard error; the call went with its answer path,
 // unanswered.
 struct Dropped {};
-// No fitting grant where the check applies: answer `answer` with `text` ("Command {} not
-// allowed by ACL"); nothing else runs.
+// Answer `answer` with `text`; nothing else runs. The text is "Command {} not allowed by ACL" when
+// no grant fits where the check applies, or, for an admitted call whose arguments the gate reads,
+// the reason they cannot be read within the IPC limits.
 struct Refused {
   std::string text;
   AnswerPath answer;
@@ -110,6 +111,12 @@ using GateDecision = std::variant<Dropped, Refused, Admitted>;
 // Passes one call through the gate: caller origin, invoke key, lookup under the authority lock,
 // kind of command and check, in that order.
 GateDecision pass_command_gate(const CommandGate& gate, CommandCall call);
+
+// The same gate for a call whose arguments are still as the IPC channel delivered them. The
+// decision comes first: a dropped or refused call is decided without them. Only an admitted
+// call's arguments are then read (read_call_arguments), in place of `call.arguments`; when they
+// cannot be read, the call is refused with the reader's text instead.
+GateDecision pass_command_gate(const CommandGate& gate, CommandCall call, UnreadArguments unread);
 
 // Rejects the call with `text` as a JSON string, as every text of the gate and of routing is
 // answered: through reject_json_text with the string's JSON text when it is printable ASCII

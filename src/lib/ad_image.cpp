@@ -1,15 +1,15 @@
 #include "lib/ad_image.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <exception>
+#include <cstring>
+#include <memory>
 
 #include "plugins/dialog.h"
 #include "shell/opener.h"
-#include "web/base64.h"
 #include "web/json_write.h"
 #include "web/percent.h"
 #include "web/url.h"
@@ -19,6 +19,7 @@ namespace vostrel::lib {
 namespace {
 
 constexpr std::string_view kDialogTitle = "Choisir une image publicitaire";
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
@@ -35,28 +36,152 @@ std::string_view last_component(std::string_view path) {
   return name == "." || name == ".." || name == "/" ? std::string_view() : name;
 }
 
-// The whole file, or the system's text for the failure.
-Result<std::string> read_whole_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return err(shell::os_error_text(errno));
-  std::string content;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+std::size_t base64_size(std::size_t bytes) { return (bytes + 2) / 3 * 4; }
+
+// Base64 of `size` bytes at `in`, written from `out` on. `in` may lie inside the output's own
+// span as long as it ends where the output ends (the image read into the tail of its answer):
+// each group's bytes are taken before its four characters are written, and the writing never
+// overtakes the reading, since the output is longer than the input by a third.
+void encode_forward(char* out, const unsigned char* in, std::size_t size) {
+  std::size_t i = 0;
+  for (; i + 3 <= size; i += 3) {
+    const unsigned a = in[i], b = in[i + 1], c = in[i + 2];
+    out[0] = kAlphabet[a >> 2];
+    out[1] = kAlphabet[((a & 0x03) << 4) | (b >> 4)];
+    out[2] = kAlphabet[((b & 0x0f) << 2) | (c >> 6)];
+    out[3] = kAlphabet[c & 0x3f];
+    out += 4;
+  }
+  if (i == size) return;
+  const unsigned a = in[i];
+  const unsigned b = i + 1 < size ? in[i + 1] : 0;
+  out[0] = kAlphabet[a >> 2];
+  out[1] = kAlphabet[((a & 0x03) << 4) | (b >> 4)];
+  out[2] = i + 1 < size ? kAlphabet[(b & 0x0f) << 2] : '=';
+  out[3] = '=';
+}
+
+// The answer's text with room for `bytes` bytes of Base64 in both places, the record's offsets
+// set; the Base64 characters are left to the caller. One byte of spare capacity lets the
+// channel put its framing in front without moving the text to a new buffer.
+PickedAdImage answer_frame(std::string name, std::string mime, std::size_t bytes) {
+  PickedAdImage image;
+  std::string head = "{\"name\":";
+  web::append_json_quoted(head, name);
+  head += ",\"mime\":";
+  web::append_json_quoted(head, mime);
+  head += ",\"base64\":\"";
+  constexpr std::string_view field = "\",\"dataUrl\":\"";
+  const std::string url_head = "data:" + mime + ";base64,";
+  constexpr std::string_view tail = "\"}";
+  const std::size_t encoded = base64_size(bytes);
+  const std::size_t total =
+      head.size() + encoded + field.size() + url_head.size() + encoded + tail.size();
+  image.json.reserve(total + 1);
+  image.json.resize(total);
+  char* at = image.json.data();
+  std::memcpy(at, head.data(), head.size());
+  image.base64_at = head.size();
+  image.base64_size = encoded;
+  std::memcpy(at + image.base64_at + encoded, field.data(), field.size());
+  image.data_url_at = image.base64_at + encoded + field.size();
+  image.data_url_size = url_head.size() + encoded;
+  std::memcpy(at + image.data_url_at, url_head.data(), url_head.size());
+  std::memcpy(at + total - tail.size(), tail.data(), tail.size());
+  image.name = std::move(name);
+  image.mime = std::move(mime);
+  return image;
+}
+
+// Where the second copy of the Base64 text (the data URL's) starts.
+char* data_url_base64(PickedAdImage& image) {
+  return image.json.data() + image.data_url_at + image.data_url_size - image.base64_size;
+}
+
+// After the data URL's Base64 text is written: the same text in the base64 field.
+void copy_base64(PickedAdImage& image) {
+  std::memcpy(image.json.data() + image.base64_at, data_url_base64(image), image.base64_size);
+}
+
+// Reads up to `size` bytes at `out`; the count read (short only at the end), or the errno.
+Result<std::size_t> read_fully(int fd, char* out, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, out + done, size - done);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      int error = errno;
-      ::close(fd);
-      return err(shell::os_error_text(error));
+      return err(shell::os_error_text(errno));
     }
-    content.append(buffer, static_cast<std::size_t>(n));
+    done += static_cast<std::size_t>(n);
   }
-  ::close(fd);
-  return content;
+  return done;
 }
 
-std::atomic<std::uint64_t> next_job{1};
+struct FileCloser {
+  int fd;
+  ~FileCloser() { ::close(fd); }
+};
+
+// Opens `path` for reading without waiting (a FIFO would wait for a writer) and keeps it only
+// when it is a regular file: a folder answers "Is a directory", anything else (a FIFO, a
+// device, a socket) "Invalid argument", in the system's words, before anything is read.
+Result<int> open_regular_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return err(shell::os_error_text(errno));
+  struct stat info {};
+  int refused = 0;
+  if (::fstat(fd, &info) != 0) {
+    refused = errno;
+  } else if (S_ISDIR(info.st_mode)) {
+    refused = EISDIR;
+  } else if (!S_ISREG(info.st_mode)) {
+    refused = EINVAL;
+  }
+  if (refused != 0) {
+    ::close(fd);
+    return err(shell::os_error_text(refused));
+  }
+  return fd;
+}
+
+// The whole file, read once into the tail of its answer and encoded there. A file whose size
+// changes while it is read (or that tells no size, as some kernel files) is read on to its end
+// as bytes of its own and encoded from those.
+Result<PickedAdImage> read_into_answer(const std::string& path, std::string name,
+                                       std::string mime) {
+  auto opened = open_regular_file(path);
+  if (!opened.ok()) return err(opened.error());
+  const FileCloser closer{opened.value()};
+  struct stat info {};
+  if (::fstat(closer.fd, &info) != 0) return err(shell::os_error_text(errno));
+  const auto expected = static_cast<std::size_t>(info.st_size);
+
+  PickedAdImage image = answer_frame(std::move(name), std::move(mime), expected);
+  char* encoded = data_url_base64(image);
+  char* bytes = encoded + image.base64_size - expected;
+  auto got = read_fully(closer.fd, bytes, expected);
+  if (!got.ok()) return err(got.error());
+  char probe = 0;
+  auto more = got.value() == expected ? read_fully(closer.fd, &probe, 1) : Result<std::size_t>(0);
+  if (!more.ok()) return err(more.error());
+  if (got.value() == expected && more.value() == 0) {
+    encode_forward(encoded, reinterpret_cast<const unsigned char*>(bytes), expected);
+    copy_base64(image);
+    return image;
+  }
+  std::string content(bytes, got.value());
+  content.append(&probe, more.value());
+  image.json = {};
+  char buffer[65536];
+  for (;;) {
+    auto n = read_fully(closer.fd, buffer, sizeof buffer);
+    if (!n.ok()) return err(n.error());
+    content.append(buffer, n.value());
+    if (n.value() < sizeof buffer) break;
+  }
+  return picked_ad_image(std::move(image.name), std::move(image.mime), content);
+}
 
 }  // namespace
 
@@ -82,6 +207,14 @@ Result<std::string> path_from_answer(std::string_view answer) {
   return web::percent_decode_bytes(path);
 }
 
+PickedAdImage picked_ad_image(std::string name, std::string mime, std::string_view bytes) {
+  PickedAdImage image = answer_frame(std::move(name), std::move(mime), bytes.size());
+  encode_forward(data_url_base64(image), reinterpret_cast<const unsigned char*>(bytes.data()),
+                 bytes.size());
+  copy_base64(image);
+  return image;
+}
+
 Result<PickedAdImage> read_ad_image(const std::string& path) {
   const std::string_view name = last_component(path);
   const auto dot = name.rfind('.');
@@ -90,28 +223,8 @@ Result<PickedAdImage> read_ad_image(const std::string& path) {
   if (!web::is_valid_utf8(extension)) return err(std::string(kUnsupportedImageType));
   const auto mime = image_mime(extension);
   if (!mime) return err(std::string(kUnsupportedImageType));
-
-  auto bytes = read_whole_file(path);
-  if (!bytes.ok()) return err(bytes.error());
-  PickedAdImage image;
-  image.base64 = web::base64_encode(std::string_view(bytes.value()));
-  image.mime = std::string(*mime);
-  image.data_url = "data:" + image.mime + ";base64," + image.base64;
-  image.name = !name.empty() && web::is_valid_utf8(name) ? std::string(name) : "image";
-  return image;
-}
-
-std::string picked_ad_image_json(const PickedAdImage& image) {
-  std::string json = "{\"name\":";
-  web::append_json_quoted(json, image.name);
-  json += ",\"mime\":";
-  web::append_json_quoted(json, image.mime);
-  json += ",\"base64\":";
-  web::append_json_quoted(json, image.base64);
-  json += ",\"dataUrl\":";
-  web::append_json_quoted(json, image.data_url);
-  json += '}';
-  return json;
+  std::string shown = !name.empty() && web::is_valid_utf8(name) ? std::string(name) : "image";
+  return read_into_answer(path, std::move(shown), std::string(*mime));
 }
 
 Result<std::optional<PickedAdImage>> pick_ad_image_blocking(const FilePicker& pick) {
@@ -135,21 +248,17 @@ Result<std::optional<PickedAdImage>> pick_ad_image_blocking(const shell::AppHand
 }
 
 void pick_ad_image(const shell::AppHandle& app, context::AnswerPath answer) {
-  const std::uint64_t job = next_job.fetch_add(1);
-  auto picked = app.runtime().spawn_blocking([app] { return pick_ad_image_blocking(app); });
-  try {
-    auto result = picked.get();
-    if (!result.ok()) return answer->reject(result.error());
-    if (!result.value()) return answer->resolve(nullptr);
-    answer->resolve_json_text(picked_ad_image_json(*result.value()));
-  } catch (const std::future_error&) {
-    answer->reject("task " + std::to_string(job) + " was cancelled");
-  } catch (const std::exception& error) {
-    answer->reject("task " + std::to_string(job) + " panicked with message " +
-                   web::json_quote(error.what()));
-  } catch (...) {
-    answer->reject("task " + std::to_string(job) + " panicked");
-  }
+  using Picked = Result<std::optional<PickedAdImage>>;
+  app.runtime().spawn_blocking_then(
+      [app] { return pick_ad_image_blocking(app); },
+      [answer = std::move(answer)](shell::Joined<Picked> joined) mutable {
+        if (!joined.result) return answer->reject(joined.failure);
+        Picked& picked = *joined.result;
+        if (!picked.ok()) return answer->reject(picked.error());
+        if (!picked.value()) return answer->resolve(nullptr);
+        // The text moves on to the page's reply as it is.
+        answer->resolve_json_text(std::move(picked.value()->json));
+      });
 }
 
 }  // namespace vostrel::lib

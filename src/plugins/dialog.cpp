@@ -32,7 +32,7 @@ constexpr std::string_view kSaveCommand = "save";
 Result<const json*> optional_member(const context::CommandArguments& arguments,
                                     std::string_view command, std::string_view key) {
   if (std::holds_alternative<context::RawBytes>(arguments)) {
-    return web::bytes_payload_argument_error(command, key);
+    return context::bytes_payload_argument_error(command, key);
   }
   const json& object = std::get<json>(arguments);
   if (!object.is_object()) return static_cast<const json*>(nullptr);
@@ -42,7 +42,7 @@ Result<const json*> optional_member(const context::CommandArguments& arguments,
 }
 
 Error invalid(std::string_view command, std::string_view key, std::string_view reason) {
-  return err(web::invalid_args_text(key, command, reason));
+  return err(context::invalid_args_text(key, command, reason));
 }
 
 std::string invalid_value(const json& found, std::string_view expected) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "context/application_context.h"
+#include "context/command_arguments.h"
 #include "context/command_call.h"
 #include "plugins/notification_script.h"
 #include "shell/app_core.h"
@@ -52,7 +53,7 @@ struct NotificationText {
 Result<std::string> read_member(const nlohmann::json& options, std::string_view command,
                                 std::string_view key) {
   auto text = web::json_optional_string(options, key);
-  if (!text) return err(web::invalid_args_text(kOptionsKey, command, text.error()));
+  if (!text) return err(context::invalid_args_text(kOptionsKey, command, text.error()));
   return std::move(*text).value_or(std::string());
 }
 
@@ -61,17 +62,17 @@ Result<std::string> read_member(const nlohmann::json& options, std::string_view 
 Result<NotificationText> read_notification(const context::CommandArguments& arguments,
                                            std::string_view command) {
   if (std::holds_alternative<context::RawBytes>(arguments)) {
-    return web::bytes_payload_argument_error(command, kOptionsKey);
+    return context::bytes_payload_argument_error(command, kOptionsKey);
   }
   const nlohmann::json& json = std::get<nlohmann::json>(arguments);
   const auto found = json.is_object() ? json.find(kOptionsKey) : json.end();
   if (!json.is_object() || found == json.end()) {
-    return err(web::invalid_args_text(kOptionsKey, command,
-                                      web::missing_key_reason(command, kOptionsKey)));
+    return err(context::invalid_args_text(kOptionsKey, command,
+                                          context::missing_key_reason(command, kOptionsKey)));
   }
   if (!found->is_object()) {
-    return err(web::invalid_args_text(kOptionsKey, command,
-                                      web::invalid_type_text(*found, web::kExpectMap)));
+    return err(context::invalid_args_text(kOptionsKey, command,
+                                          web::invalid_type_text(*found, web::kExpectMap)));
   }
   auto title = read_member(*found, command, "title");
   if (!title) return Error{title.error()};

@@ -5,6 +5,7 @@
 
 #include "app_updater/settings.h"
 #include "context/app_configuration.h"
+#include "context/command_arguments.h"
 #include "web/json_read.h"
 
 namespace vostrel::plugins {
@@ -15,7 +16,7 @@ using app_updater::Updater;
 using app_updater::UpdateRecord;
 
 Error invalid_argument(std::string_view key, std::string reason) {
-  return err(web::invalid_args_text(key, kUpdaterCheckCommand, reason));
+  return err(context::invalid_args_text(key, kUpdaterCheckCommand, reason));
 }
 
 // `headers`: an object of names to values, or a list of [name, value] pairs.
@@ -51,7 +52,7 @@ const nlohmann::json* present(const nlohmann::json& arguments, const char* key) 
 // a target; each optional.
 Result<void> apply_check_arguments(const context::CommandArguments& arguments, Updater& updater) {
   if (std::holds_alternative<context::RawBytes>(arguments)) {
-    return web::bytes_payload_argument_error(kUpdaterCheckCommand, "headers");
+    return context::bytes_payload_argument_error(kUpdaterCheckCommand, "headers");
   }
   const auto& json = std::get<nlohmann::json>(arguments);
   if (const nlohmann::json* headers = present(json, "headers")) {

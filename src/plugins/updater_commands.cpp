@@ -10,6 +10,7 @@
 
 #include "app_updater/archive_download.h"
 #include "app_updater/swap.h"
+#include "context/command_arguments.h"
 #include "web/json_read.h"
 
 namespace vostrel::plugins {
@@ -43,15 +44,16 @@ class DownloadedUpdates {
 Result<std::uint32_t> read_rid(const context::CommandArguments& arguments,
                                std::string_view command) {
   if (std::holds_alternative<context::RawBytes>(arguments)) {
-    return web::bytes_payload_argument_error(command, "rid");
+    return context::bytes_payload_argument_error(command, "rid");
   }
   const auto& json = std::get<nlohmann::json>(arguments);
   const auto found = json.is_object() ? json.find("rid") : json.end();
   if (!json.is_object() || found == json.end()) {
-    return err(web::invalid_args_text("rid", command, web::missing_key_reason(command, "rid")));
+    return err(
+        context::invalid_args_text("rid", command, context::missing_key_reason(command, "rid")));
   }
   if (!found->is_number_unsigned() || found->get<std::uint64_t>() > UINT32_MAX) {
-    return err(web::invalid_args_text("rid", command, web::invalid_type_text(*found, "u32")));
+    return err(context::invalid_args_text("rid", command, web::invalid_type_text(*found, "u32")));
   }
   return found->get<std::uint32_t>();
 }

@@ -14,6 +14,7 @@
 #include "shell/caught.h"
 #include "shell/command_route.h"
 #include "shell/dirs.h"
+#include "shell/event_commands.h"
 #include "shell/invoke_key.h"
 #include "shell/ipc.h"
 #include "shell/ipc_script.h"
@@ -31,9 +32,6 @@ namespace {
 
 constexpr std::string_view kSetupFailure = "Failed to setup app: ";
 constexpr std::string_view kSetupHookError = "error encountered during setup hook: ";
-// Why the event family refuses an argument.
-constexpr std::string_view kExpectInteger = "expected an integer";
-constexpr std::string_view kExpectLabel = "expected a label";
 
 // The way back to one page call: answered once, and when every holder let go without
 // answering, the call still ends (with nothing the page can read, so its promise stays pending).
@@ -84,11 +82,6 @@ AppCore::AppCore(context::ApplicationContext context, std::vector<Plugin> plugin
   if (dist && std::holds_alternative<web::Url>(*dist)) {
     caller_rules_.base_url = std::get<web::Url>(*dist);
   }
-  Plugin events;
-  events.name = "event";
-  events.on_command = [this](context::InvokedCommand& call, const CallSite& site) {
-    return handle_event_command(call, site);
-  };
   auto app_commands = [this](context::InvokedCommand& call, const CallSite&) {
     return handle_app_command(call, context_);
   };
@@ -107,7 +100,7 @@ AppCore::AppCore(context::ApplicationContext context, std::vector<Plugin> plugin
 
   // The built-in families, in the order the router looks them up.
   std::vector<Plugin> own;
-  own.push_back(std::move(events));
+  own.push_back(event_family(events_));
   own.push_back(built_in_family(kShellAppPluginName, app_commands));
   own.push_back(built_in_family(kWindowPluginName, window_commands));
   own.push_back(built_in_family(kWebviewPluginName, webview_commands));
@@ -236,20 +229,11 @@ void AppCore::on_page_call(const PageCall& call, PageResponder respond) {
   auto caller = web::Url::parse(call.origin);
   if (!caller.ok()) return respond(std::nullopt);
 
-  // The arguments are read only for a call with the right key; the gate drops the others.
-  context::CommandArguments arguments = nlohmann::json(nullptr);
-  if (context::invoke_key_matches(call.invoke_key, invoke_key_)) {
-    if (call.payload.size() > web::kIpcJsonLimits.max_bytes ||
-        call.command.size() > web::kIpcJsonLimits.max_bytes) {
-      return respond(PageReply{false, to_json_text(web::json_too_large_text(web::kIpcJsonLimits))});
-    }
-    if (call.bytes) {
-      arguments = context::RawBytes{std::string(call.payload)};
-    } else {
-      auto parsed = web::parse_json_bounded(call.payload, web::kIpcJsonLimits);
-      if (!parsed.ok()) return respond(PageReply{false, to_json_text(parsed.error())});
-      arguments = std::move(parsed).value();
-    }
+  // The name is copied into the call and repeated by a refusal, so one past the payload's limit
+  // is refused before the gate, for a call with the right key (the gate drops the others).
+  if (call.command.size() > web::kIpcJsonLimits.max_bytes &&
+      context::invoke_key_matches(call.invoke_key, invoke_key_)) {
+    return respond(PageReply{false, to_json_text(web::json_too_large_text(web::kIpcJsonLimits))});
   }
 
   CallSite site{handle(), window->first, window->first, std::string(call.origin)};
@@ -257,13 +241,14 @@ void AppCore::on_page_call(const PageCall& call, PageResponder respond) {
       std::string(call.command),
       std::move(caller).value(),
       std::string(call.invoke_key),
-      std::move(arguments),
+      nlohmann::json(nullptr),  // read by the gate once it has admitted the call
       std::make_unique<PageAnswer>(std::move(respond)),
       site.window_label,
       site.webview_label,
   };
   const context::CommandGate gate{context_.authority, caller_rules_, invoke_key_};
-  context::GateDecision decision = context::pass_command_gate(gate, std::move(command));
+  context::GateDecision decision = context::pass_command_gate(
+      gate, std::move(command), context::UnreadArguments{call.payload, call.bytes});
   if (auto* refused = std::get_if<context::Refused>(&decision)) {
     context::answer_with_text(refused->answer, std::move(refused->text));
   } else if (auto* admitted = std::get_if<context::Admitted>(&decision)) {
@@ -277,6 +262,18 @@ bool AppCore::on_navigation(std::string_view label, std::string_view uri) {
   auto hooks = hooks_.find(label);
   if (hooks != hooks_.end() && hooks->second.navigation && !hooks->second.navigation(url.value())) {
     return false;
+  }
+  return plugins_allow_navigation(url.value());
+}
+
+bool AppCore::on_foreign_navigation(std::string_view label, std::string_view uri) {
+  auto url = web::Url::parse(uri);
+  if (!url.ok()) return true;
+  auto hooks = hooks_.find(label);
+  if (hooks != hooks_.end()) {
+    const NavigationHook& hook =
+        hooks->second.foreign_navigation ? hooks->second.foreign_navigation : hooks->second.navigation;
+    if (hook && !hook(url.value())) return false;
   }
   return plugins_allow_navigation(url.value());
 }
@@ -353,42 +350,6 @@ bool AppCore::plugins_allow_navigation(const web::Url& url) const {
   return true;
 }
 
-void AppCore::deliver_to_pages(const std::vector<PageDelivery>& deliveries, const Event& event,
-                               const std::string* payload_text) {
-  if (deliveries.empty()) return;
-  // The record's payload is the JSON text as given when there is one, so its keys keep their
-  // order.
-  const std::string payload = payload_text != nullptr ? *payload_text : to_json_text(event.payload);
-  const std::string name = to_json_text(event.name);
-  const std::string internals = "window." + std::string(settings::kInternalsObject);
-  struct Script {
-    std::string label;
-    std::string origin;
-    EventId listener;
-    std::string text;
-  };
-  std::vector<Script> scripts;
-  for (const auto& delivery : deliveries) {
-    scripts.push_back({delivery.webview_label, delivery.origin, delivery.id,
-                       internals + "&&" + internals + ".dispatchEvent(" +
-                           std::to_string(delivery.handler) + ",{\"event\":" + name + ",\"id\":" +
-                           std::to_string(delivery.id) + ",\"payload\":" + payload + "});"});
-  }
-  post_to_main([self = weak_from_this(), scripts = std::move(scripts)] {
-    auto core = self.lock();
-    if (!core || core->backend_ == nullptr) return;
-    // A listener forgotten meanwhile belonged to a document that has gone: the view now shows
-    // another one, whose handlers may bear the same numbers. A delivery still on its way when
-    // the document changes is run only in a document of the listener's origin that got the
-    // internal object.
-    for (const auto& script : scripts) {
-      if (core->events_.contains(script.listener)) {
-        (void)core->backend_->evaluate_in_document(script.label, script.origin, script.text);
-      }
-    }
-  });
-}
-
 void AppCore::request_exit(int code) {
   if (backend_ != nullptr) backend_->quit(code);
 }
@@ -396,62 +357,6 @@ void AppCore::request_exit(int code) {
 void AppCore::request_restart() {
   restart_requested_ = true;
   request_exit(0);
-}
-
-bool AppCore::handle_event_command(context::InvokedCommand& call, const CallSite& site) {
-  std::string_view name = call.name();
-  if (name != "listen" && name != "unlisten" && name != "emit" && name != "emit_to") return false;
-  std::string command(call.key());
-  context::AnswerPath answer = std::move(call.answer);
-  const nlohmann::json* args = std::get_if<nlohmann::json>(&call.arguments);
-  auto fail = [&](std::string text) { answer->reject(std::move(text)); };
-  auto integer = [&](const char* key) -> std::optional<std::int64_t> {
-    if (args == nullptr || !args->is_object()) return std::nullopt;
-    auto it = args->find(key);
-    if (it == args->end() || !it->is_number_integer()) return std::nullopt;
-    return it->get<std::int64_t>();
-  };
-  auto payload = [&]() -> nlohmann::json {
-    if (args == nullptr || !args->is_object()) return nullptr;
-    auto it = args->find("payload");
-    return it == args->end() ? nlohmann::json(nullptr) : *it;
-  };
-
-  auto event = context::read_text_argument(call.arguments, command, "event");
-  if (!event.ok()) return fail(event.error()), true;
-  if (!is_valid_event_name(*event)) {
-    return fail(kInvalidEventName), true;
-  }
-  if (name == "listen") {
-    auto handler = integer("handler");
-    if (!handler) return fail(web::invalid_args_text("handler", name, kExpectInteger)), true;
-    answer->resolve(
-        events_.listen_page(std::move(*event), site.webview_label, site.origin, *handler));
-  } else if (name == "unlisten") {
-    auto id = integer("eventId");
-    if (!id) return fail(web::invalid_args_text("eventId", name, kExpectInteger)), true;
-    events_.unlisten(static_cast<EventId>(*id));
-    answer->resolve(nullptr);
-  } else if (name == "emit") {
-    auto done = site.app.emit(*event, payload());
-    if (!done.ok()) return fail(done.error()), true;
-    answer->resolve(nullptr);
-  } else {
-    std::optional<std::string> target;
-    if (args != nullptr && args->is_object()) {
-      auto it = args->find("target");
-      if (it != args->end() && it->is_string()) target = it->get<std::string>();
-      if (it != args->end() && it->is_object() && it->contains("label") &&
-          (*it)["label"].is_string()) {
-        target = (*it)["label"].get<std::string>();
-      }
-    }
-    if (!target) return fail(web::invalid_args_text("target", name, kExpectLabel)), true;
-    auto done = site.app.emit_to(*target, *event, payload());
-    if (!done.ok()) return fail(done.error()), true;
-    answer->resolve(nullptr);
-  }
-  return true;
 }
 
 // --- AppHandle -----------------------------------------------------------------------------
@@ -515,41 +420,6 @@ Result<void> AppHandle::create_tray(TrayOptions options, TrayMenuHandler on_item
   return core_->backend()->create_tray(std::move(options), std::move(on_item));
 }
 
-Result<void> AppHandle::emit(const std::string& event, const nlohmann::json& payload) const {
-  if (!is_valid_event_name(event)) {
-    return err(kInvalidEventName);
-  }
-  auto deliveries = core_->events().emit(event, payload);
-  core_->deliver_to_pages(deliveries, Event{event, 0, payload});
-  return {};
-}
-
-Result<void> AppHandle::emit_json_text(const std::string& event,
-                                       const std::string& payload_text) const {
-  if (!is_valid_event_name(event)) {
-    return err(kInvalidEventName);
-  }
-  nlohmann::json payload = nlohmann::json::parse(payload_text, nullptr, false);
-  if (payload.is_discarded()) return err("the event payload is not valid JSON");
-  auto deliveries = core_->events().emit(event, payload);
-  core_->deliver_to_pages(deliveries, Event{event, 0, std::move(payload)}, &payload_text);
-  return {};
-}
-
-Result<void> AppHandle::emit_to(const std::string& webview_label, const std::string& event,
-                                const nlohmann::json& payload) const {
-  if (!is_valid_event_name(event)) {
-    return err(kInvalidEventName);
-  }
-  auto deliveries = core_->events().emit(event, payload, webview_label);
-  core_->deliver_to_pages(deliveries, Event{event, 0, payload});
-  return {};
-}
-
-EventId AppHandle::listen_any(std::string event, EventHandler handler) const {
-  return core_->events().listen(std::move(event), std::move(handler));
-}
-void AppHandle::unlisten(EventId id) const { core_->events().unlisten(id); }
 
 void AppHandle::exit(int code) const {
   if (core_->on_main_thread()) return core_->request_exit(code);

@@ -105,6 +105,10 @@ using NewWindowHook = std::function<bool(const web::Url&)>;
 struct WindowHooks {
   NavigationHook navigation;
   NewWindowHook new_window;
+  // Asked instead of `navigation` for a navigation started by a document that no grant admits
+  // for the window, in a frame inside a page of another origin: it may cancel, and nothing it
+  // decides may leave the application. Empty: `navigation` is asked.
+  NavigationHook foreign_navigation;
 };
 
 struct Plugin {

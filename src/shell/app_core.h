@@ -42,6 +42,7 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   SchemeResponse on_asset_request(std::string_view label, std::string_view uri) override;
   void on_page_call(const PageCall& call, PageResponder respond) override;
   bool on_navigation(std::string_view label, std::string_view uri) override;
+  bool on_foreign_navigation(std::string_view label, std::string_view uri) override;
   bool on_new_window(std::string_view opener_label, std::string_view uri) override;
   NewWindowPlacement place_new_window(const NewWindowGeometry& geometry) override;
   void on_document_committed(std::string_view label) override;
@@ -60,8 +61,9 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   std::vector<std::string> shell_scripts() const;
   // Asks the plug-ins' navigation hooks in registration order; false at the first cancel.
   bool plugins_allow_navigation(const web::Url& url) const;
-  void deliver_to_pages(const std::vector<PageDelivery>& deliveries, const Event& event,
-                        const std::string* payload_text = nullptr);
+  // Sends an emission to the documents that listen: one message each, one payload for all.
+  void deliver_to_pages(const std::vector<PageDelivery>& deliveries, const std::string& event,
+                        std::string payload_text);
 
   const context::ApplicationContext& context() const { return context_; }
   const ManagedState& state() const { return state_; }
@@ -80,7 +82,6 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
 
  private:
   void drain_main_queue();
-  bool handle_event_command(context::InvokedCommand& call, const CallSite& site);
 
   context::ApplicationContext context_;
   std::vector<Plugin> plugins_;

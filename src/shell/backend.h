@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/events.h"
 #include "shell/window_options.h"
 #include "base/result.h"
 
@@ -189,9 +190,14 @@ class BackendHost {
   // A call through the internal object of a document of a registered web view. The responder
   // must be called exactly once.
   virtual void on_page_call(const PageCall& call, PageResponder respond) = 0;
-  // The web view `label` is about to load `uri` (in any of its frames: the engine does not say
-  // which). False cancels the load and keeps the view on its page. Main thread.
+  // The web view `label` is about to load `uri`, in its main frame or in a frame, started by its
+  // main document or by a document a grant of the view admits. False cancels the load and keeps
+  // the view on its page. Main thread.
   virtual bool on_navigation(std::string_view label, std::string_view uri) = 0;
+  // The same for a navigation that a document no grant admits for the view started inside a
+  // page of another origin (a foreign frame of a service page): the window's hooks may cancel
+  // it, and nothing leaves the application for it. Main thread.
+  virtual bool on_foreign_navigation(std::string_view label, std::string_view uri) = 0;
   // A page of the registered web view `opener_label`, or of a plain window opened from it, asks
   // for a new window on `uri` (window.open, a link with a target). True: the backend opens a
   // plain window for it, related to the asking view, with none of the shell's scripts and no
@@ -225,10 +231,10 @@ class Backend {
   virtual bool has_window(std::string_view label) const = 0;
   virtual Result<void> navigate(std::string_view label, std::string_view url) = 0;
   virtual Result<void> evaluate_script(std::string_view label, std::string_view script) = 0;
-  // Runs `script` in the web view's current main-frame document only when that document got the
-  // internal object for `origin`; a document that has since replaced it never runs it.
-  virtual Result<void> evaluate_in_document(std::string_view label, std::string_view origin,
-                                            std::string_view script) = 0;
+  // Hands one emission to the listeners of the web view's current main-frame document, only when
+  // that document got the internal object for the event's origin; a document that has since
+  // replaced it never hears it.
+  virtual Result<void> send_event(const DocumentEvent& event) = 0;
   virtual Result<void> show(std::string_view label) = 0;
   virtual Result<void> focus(std::string_view label) = 0;
   // Clears every kind of website data of the web view, without waiting for the result.

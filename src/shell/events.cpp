@@ -1,7 +1,9 @@
 #include "shell/events.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <utility>
 
 namespace vostrel::shell {
 
@@ -57,14 +59,35 @@ std::vector<PageDelivery> EventRegistry::emit(const std::string& event,
       }
     }
   }
-  for (const auto& [id, handler] : own) (*handler)(Event{event, id, payload});
+  // One record for every application listener: its payload is copied once, whatever their count.
+  Event heard{event, 0, own.empty() ? nlohmann::json() : payload};
+  for (const auto& [id, handler] : own) {
+    heard.id = id;
+    (*handler)(heard);
+  }
   return pages;
 }
 
 bool EventRegistry::contains(EventId id) const {
   std::lock_guard lock(mutex_);
-  return std::any_of(listeners_.begin(), listeners_.end(),
-                     [id](const Listener& l) { return l.id == id; });
+  // Listeners are appended with rising ids and erased in place, so they stay sorted by id.
+  auto found = std::lower_bound(listeners_.begin(), listeners_.end(), id,
+                                [](const Listener& l, EventId wanted) { return l.id < wanted; });
+  return found != listeners_.end() && found->id == id;
+}
+
+std::vector<DocumentEvent> by_document(const std::vector<PageDelivery>& deliveries,
+                                       const std::string& name,
+                                       std::shared_ptr<const std::string> payload) {
+  std::vector<DocumentEvent> documents;
+  std::map<std::pair<std::string_view, std::string_view>, std::size_t> index;
+  for (const auto& delivery : deliveries) {
+    auto [slot, added] =
+        index.try_emplace({delivery.webview_label, delivery.origin}, documents.size());
+    if (added) documents.push_back({delivery.webview_label, delivery.origin, name, {}, payload});
+    documents[slot->second].listeners.push_back({delivery.handler, delivery.id});
+  }
+  return documents;
 }
 
 std::size_t EventRegistry::size() const {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -31,6 +32,28 @@ struct PageDelivery {
   std::int64_t handler = 0;  // the page's own number for its handler
 };
 
+// One listener of a document: the page's number for its handler, and the listener's id.
+struct PageListener {
+  std::int64_t handler = 0;
+  EventId id = 0;
+};
+
+// One emission for one listening document: every listener it holds for the event, and the
+// payload's JSON text, which every document's delivery shares.
+struct DocumentEvent {
+  std::string webview_label;
+  std::string origin;  // of the document that listens
+  std::string name;
+  std::vector<PageListener> listeners;
+  std::shared_ptr<const std::string> payload;
+};
+
+// The deliveries of one emission grouped by listening document (web view and origin), in the
+// order of each document's first listener; listeners keep their order within a document.
+std::vector<DocumentEvent> by_document(const std::vector<PageDelivery>& deliveries,
+                                       const std::string& name,
+                                       std::shared_ptr<const std::string> payload);
+
 // Names of events: non-empty, letters, digits, '-', '/', ':' and '_' only.
 bool is_valid_event_name(std::string_view name);
 
@@ -51,7 +74,7 @@ class EventRegistry {
   std::vector<PageDelivery> emit(const std::string& event, const nlohmann::json& payload,
                                  const std::optional<std::string>& webview_label = std::nullopt);
 
-  // Whether the listener `id` is still registered.
+  // Whether the listener `id` is still registered. Logarithmic in the number of listeners.
   bool contains(EventId id) const;
 
   std::size_t size() const;

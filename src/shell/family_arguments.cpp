@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "context/command_arguments.h"
 #include "web/json_read.h"
 
 namespace vostrel::shell::family_args {
@@ -16,17 +17,17 @@ const json* member(const json& arguments, std::string_view key) {
 
 Error wrong_kind(std::string_view command, std::string_view key, const json& found,
                  std::string_view expected) {
-  return err(web::invalid_args_text(key, command, web::invalid_type_text(found, expected)));
+  return err(context::invalid_args_text(key, command, web::invalid_type_text(found, expected)));
 }
 
 Error missing(std::string_view command, std::string_view key) {
-  return err(web::invalid_args_text(key, command, web::missing_key_reason(command, key)));
+  return err(context::invalid_args_text(key, command, context::missing_key_reason(command, key)));
 }
 
 Result<const json*> json_arguments(const context::CommandArguments& arguments,
                                    std::string_view command, std::string_view first_key) {
   if (std::holds_alternative<context::RawBytes>(arguments)) {
-    return web::bytes_payload_argument_error(command, first_key);
+    return context::bytes_payload_argument_error(command, first_key);
   }
   return &std::get<json>(arguments);
 }

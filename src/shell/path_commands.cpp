@@ -50,11 +50,11 @@ Result<BaseDirectory> read_directory(const json& arguments, std::string_view com
   } else {
     return wrong_kind(command, kKey, *found, "a directory name or number");
   }
-  return err(web::invalid_args_text(kKey, command, "unknown directory " + web::json_kind(*found)));
+  return err(context::invalid_args_text(kKey, command, "unknown directory " + web::json_kind(*found)));
 }
 
 Result<std::string> read_path(const json& arguments, std::string_view command) {
-  auto path = web::read_text_argument(arguments, command, "path");
+  auto path = context::read_text_argument(arguments, command, "path");
   if (!path.ok()) return err(path.error());
   return std::move(path).value();
 }

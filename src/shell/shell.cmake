@@ -11,7 +11,8 @@ vostrel_library(vostrel_shell_runtime
     ${CMAKE_CURRENT_LIST_DIR}/restart.cpp
     ${CMAKE_CURRENT_LIST_DIR}/process.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dirs.cpp
-  PUBLIC_DEPS Threads::Threads)
+  PUBLIC_DEPS Threads::Threads
+  PRIVATE_DEPS vostrel::vostrel_web_json)
 target_compile_definitions(vostrel_shell_runtime PUBLIC ASIO_STANDALONE)
 
 vostrel_library(vostrel_shell_ipc
@@ -25,6 +26,7 @@ vostrel_library(vostrel_shell_ipc
 vostrel_library(vostrel_shell
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/app.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/event_commands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_commands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/command_route.cpp
     ${CMAKE_CURRENT_LIST_DIR}/family_arguments.cpp

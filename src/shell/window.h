@@ -23,6 +23,7 @@ class WebviewWindowBuilder {
   WebviewWindowBuilder& initialization_script(std::string script);  // main frame only
   WebviewWindowBuilder& on_navigation(NavigationHook hook);
   WebviewWindowBuilder& on_new_window(NewWindowHook hook);
+  WebviewWindowBuilder& on_foreign_navigation(NavigationHook hook);
 
   // Builds the window and registers it, and its web view, under the entry's label.
   Result<void> build();

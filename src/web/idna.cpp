@@ -1,40 +1,331 @@
 #include "web/idna.h"
 
-#include <unicode/uidna.h>
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "web/idna_table.h"
 
 namespace vostrel::web::url_detail {
+
+const IdnaRange& idna_range_of(char32_t c) {
+  const IdnaRange* end = kIdnaRanges + kIdnaRangeCount;
+  const IdnaRange* after = std::upper_bound(
+      kIdnaRanges, end, c, [](char32_t v, const IdnaRange& r) { return v < r.first; });
+  return *(after - 1);
+}
+
+const IdnaNewerCodePoints* newer_than_icu(char32_t c) {
+  static const std::pair<int, int> icu_version = [] {
+    UVersionInfo version;
+    u_getUnicodeVersion(version);
+    return std::pair<int, int>(version[0], version[1]);
+  }();
+  const IdnaNewerCodePoints* end = kIdnaNewerCodePoints + kIdnaNewerCount;
+  const IdnaNewerCodePoints* after =
+      std::upper_bound(kIdnaNewerCodePoints, end, c,
+                       [](char32_t v, const IdnaNewerCodePoints& r) { return v < r.first; });
+  if (after == kIdnaNewerCodePoints) return nullptr;
+  const IdnaNewerCodePoints& r = *(after - 1);
+  if (c > r.last || std::pair<int, int>(r.major, r.minor) <= icu_version) return nullptr;
+  return &r;
+}
+
 namespace {
 
-// One UTS #46 processor for the whole program: nontransitional, with the bidi and joiner checks,
-// without the STD3 rules. ICU's instance is immutable once open, so threads may share it.
-class Uts46 {
- public:
-  Uts46() {
+// Punycode (RFC 3492) with its parameters for IDNA.
+constexpr std::uint32_t kBase = 36, kTMin = 1, kTMax = 26, kSkew = 38, kDamp = 700,
+                        kInitialBias = 72, kInitialN = 0x80;
+constexpr std::uint32_t kMaxInt = std::numeric_limits<std::uint32_t>::max();
+
+std::uint32_t adapt(std::uint32_t delta, std::uint32_t points, bool first) {
+  delta = first ? delta / kDamp : delta / 2;
+  delta += delta / points;
+  std::uint32_t k = 0;
+  while (delta > ((kBase - kTMin) * kTMax) / 2) {
+    delta /= kBase - kTMin;
+    k += kBase;
+  }
+  return k + (kBase - kTMin + 1) * delta / (delta + kSkew);
+}
+
+std::uint32_t threshold(std::uint32_t k, std::uint32_t bias) {
+  if (k <= bias) return kTMin;
+  if (k >= bias + kTMax) return kTMax;
+  return k - bias;
+}
+
+char encode_digit(std::uint32_t d) { return static_cast<char>(d < 26 ? 'a' + d : '0' + d - 26); }
+
+int decode_digit(char32_t c) {
+  if (c >= 'a' && c <= 'z') return static_cast<int>(c - 'a');
+  if (c >= 'A' && c <= 'Z') return static_cast<int>(c - 'A');
+  if (c >= '0' && c <= '9') return static_cast<int>(c - '0' + 26);
+  return -1;
+}
+
+// Decodes the Punycode text `in` (ASCII) into `out`; false when it is not valid Punycode or
+// names something that is not a Unicode scalar value.
+bool punycode_decode(std::u32string_view in, std::u32string& out) {
+  out.clear();
+  const std::size_t delimiter = in.rfind(U'-');
+  std::size_t pos = 0;
+  if (delimiter != std::u32string_view::npos) {
+    // Copied one by one: GCC 12 at -O2 misreads a bulk copy here as overlapping (-Wrestrict).
+    for (std::size_t k = 0; k < delimiter; ++k) out.push_back(in[k]);
+    pos = delimiter + 1;
+  }
+  std::uint32_t n = kInitialN, i = 0, bias = kInitialBias;
+  while (pos < in.size()) {
+    const std::uint32_t old_i = i;
+    std::uint32_t w = 1;
+    for (std::uint32_t k = kBase;; k += kBase) {
+      if (pos >= in.size()) return false;
+      const int digit = decode_digit(in[pos++]);
+      if (digit < 0) return false;
+      const auto d = static_cast<std::uint32_t>(digit);
+      if (d > (kMaxInt - i) / w) return false;
+      i += d * w;
+      const std::uint32_t t = threshold(k, bias);
+      if (d < t) break;
+      if (w > kMaxInt / (kBase - t)) return false;
+      w *= kBase - t;
+    }
+    const auto length = static_cast<std::uint32_t>(out.size() + 1);
+    bias = adapt(i - old_i, length, old_i == 0);
+    if (i / length > kMaxInt - n) return false;
+    n += i / length;
+    i %= length;
+    if (n > 0x10FFFF || (n >= 0xD800 && n <= 0xDFFF)) return false;
+    out.insert(out.begin() + i, static_cast<char32_t>(n));
+    ++i;
+  }
+  return true;
+}
+
+// Appends the Punycode form of `label` to `out`.
+bool punycode_encode(std::u32string_view label, std::string& out) {
+  std::uint32_t basic = 0;
+  for (char32_t c : label) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++basic;
+    }
+  }
+  if (basic > 0) out.push_back('-');
+  std::uint32_t n = kInitialN, delta = 0, bias = kInitialBias, handled = basic;
+  const auto total = static_cast<std::uint32_t>(label.size());
+  while (handled < total) {
+    char32_t m = 0x10FFFF;
+    for (char32_t c : label) {
+      if (c >= n && c < m) m = c;
+    }
+    if (m - n > (kMaxInt - delta) / (handled + 1)) return false;
+    delta += (m - n) * (handled + 1);
+    n = m;
+    for (char32_t c : label) {
+      if (c < n && ++delta == 0) return false;
+      if (c != n) continue;
+      std::uint32_t q = delta;
+      for (std::uint32_t k = kBase;; k += kBase) {
+        const std::uint32_t t = threshold(k, bias);
+        if (q < t) break;
+        out.push_back(encode_digit(t + (q - t) % (kBase - t)));
+        q = (q - t) / (kBase - t);
+      }
+      out.push_back(encode_digit(q));
+      bias = adapt(delta, handled + 1, handled == basic);
+      delta = 0;
+      ++handled;
+    }
+    ++delta;
+    ++n;
+  }
+  return true;
+}
+
+const UNormalizer2* nfc() {
+  static const UNormalizer2* const instance = [] {
     UErrorCode status = U_ZERO_ERROR;
-    idna_ = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
-                                UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE,
-                            &status);
-    if (U_FAILURE(status)) idna_ = nullptr;
+    const UNormalizer2* n = unorm2_getNFCInstance(&status);
+    return U_FAILURE(status) ? nullptr : n;
+  }();
+  return instance;
+}
+
+bool to_utf16(std::u32string_view text, std::u16string& out) {
+  out.clear();
+  for (char32_t c : text) {
+    if (c > 0xFFFF) {
+      out.push_back(static_cast<char16_t>(U16_LEAD(c)));
+      out.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
   }
-  ~Uts46() {
-    if (idna_ != nullptr) uidna_close(idna_);
+  return out.size() <= static_cast<std::size_t>(INT32_MAX);
+}
+
+void from_utf16(std::u16string_view text, std::u32string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < text.size();) {
+    UChar32 c;
+    U16_NEXT(text.data(), i, text.size(), c);
+    out.push_back(static_cast<char32_t>(c));
   }
-  Uts46(const Uts46&) = delete;
-  Uts46& operator=(const Uts46&) = delete;
+}
 
-  const UIDNA* get() const { return idna_; }
+// Whether `text` is in NFC; puts its NFC form in `text` when `normalize` is set.
+bool nfc_form(std::u32string& text, bool normalize) {
+  const UNormalizer2* n = nfc();
+  if (n == nullptr) return false;
+  std::u16string utf16;
+  if (!to_utf16(text, utf16)) return false;
+  const auto length = static_cast<int32_t>(utf16.size());
+  UErrorCode status = U_ZERO_ERROR;
+  const UBool already = unorm2_isNormalized(n, utf16.data(), length, &status);
+  if (U_FAILURE(status)) return false;
+  if (already || !normalize) return already;
+  std::u16string normalized(utf16.size() * 3 + 16, u'\0');
+  status = U_ZERO_ERROR;
+  const int32_t written = unorm2_normalize(n, utf16.data(), length, normalized.data(),
+                                           static_cast<int32_t>(normalized.size()), &status);
+  if (U_FAILURE(status)) return false;
+  normalized.resize(static_cast<std::size_t>(written));
+  from_utf16(normalized, text);
+  return true;
+}
 
- private:
-  UIDNA* idna_ = nullptr;
-};
+// The character properties the checks read: ICU's, or the generated ones for a code point
+// newer than ICU's data.
+bool is_mark(char32_t c) {
+  if (const IdnaNewerCodePoints* newer = newer_than_icu(c)) return newer->mark;
+  return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0;
+}
 
-// Errors that ICU always reports but that the URL parser's options switch off: hyphen placement
-// (CheckHyphens off) and label or name lengths (VerifyDnsLength off).
-constexpr std::uint32_t kIgnoredErrors =
-    UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
-    UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+bool is_virama(char32_t c) {
+  if (const IdnaNewerCodePoints* newer = newer_than_icu(c)) return newer->virama;
+  return u_getCombiningClass(static_cast<UChar32>(c)) == 9;
+}
+
+int joining_type(char32_t c) {
+  if (const IdnaNewerCodePoints* newer = newer_than_icu(c)) return newer->joining;
+  return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_JOINING_TYPE);
+}
+
+// The joiner rules: U+200D only after a virama; U+200C after a virama, or between a
+// left- or dual-joining and a right- or dual-joining letter with only transparent ones between.
+bool joiners_hold(std::u32string_view label) {
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    const char32_t c = label[i];
+    if (c != 0x200C && c != 0x200D) continue;
+    if (i > 0 && is_virama(label[i - 1])) continue;
+    if (c == 0x200D) return false;
+    std::size_t before = i;
+    while (before > 0 && joining_type(label[before - 1]) == U_JT_TRANSPARENT) --before;
+    if (before == 0) return false;
+    const int left = joining_type(label[before - 1]);
+    if (left != U_JT_LEFT_JOINING && left != U_JT_DUAL_JOINING) return false;
+    std::size_t after = i + 1;
+    while (after < label.size() && joining_type(label[after]) == U_JT_TRANSPARENT) ++after;
+    if (after == label.size()) return false;
+    const int right = joining_type(label[after]);
+    if (right != U_JT_RIGHT_JOINING && right != U_JT_DUAL_JOINING) return false;
+  }
+  return true;
+}
+
+UCharDirection direction(char32_t c) {
+  if (const IdnaNewerCodePoints* newer = newer_than_icu(c)) {
+    return static_cast<UCharDirection>(newer->bidi);
+  }
+  return u_charDirection(static_cast<UChar32>(c));
+}
+
+bool is_rtl_label(std::u32string_view label) {
+  for (char32_t c : label) {
+    const UCharDirection d = direction(c);
+    if (d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC || d == U_ARABIC_NUMBER) return true;
+  }
+  return false;
+}
+
+// The six rules for labels of a domain name with right-to-left text.
+bool bidi_rules_hold(std::u32string_view label) {
+  const UCharDirection first = direction(label.front());
+  const bool rtl = first == U_RIGHT_TO_LEFT || first == U_RIGHT_TO_LEFT_ARABIC;
+  if (!rtl && first != U_LEFT_TO_RIGHT) return false;
+  std::size_t end = label.size();
+  while (end > 0 && direction(label[end - 1]) == U_DIR_NON_SPACING_MARK) --end;
+  if (end == 0) return false;
+  const UCharDirection last = direction(label[end - 1]);
+  bool european = false, arabic = false;
+  for (char32_t c : label) {
+    const UCharDirection d = direction(c);
+    switch (d) {
+      case U_EUROPEAN_NUMBER:
+        european = true;
+        break;
+      case U_ARABIC_NUMBER:
+        if (!rtl) return false;
+        arabic = true;
+        break;
+      case U_RIGHT_TO_LEFT:
+      case U_RIGHT_TO_LEFT_ARABIC:
+        if (!rtl) return false;
+        break;
+      case U_LEFT_TO_RIGHT:
+        if (rtl) return false;
+        break;
+      case U_EUROPEAN_NUMBER_SEPARATOR:
+      case U_COMMON_NUMBER_SEPARATOR:
+      case U_EUROPEAN_NUMBER_TERMINATOR:
+      case U_OTHER_NEUTRAL:
+      case U_BOUNDARY_NEUTRAL:
+      case U_DIR_NON_SPACING_MARK:
+        break;
+      default:
+        return false;
+    }
+  }
+  if (rtl) {
+    if (european && arabic) return false;
+    return last == U_RIGHT_TO_LEFT || last == U_RIGHT_TO_LEFT_ARABIC || last == U_EUROPEAN_NUMBER ||
+           last == U_ARABIC_NUMBER;
+  }
+  return last == U_LEFT_TO_RIGHT || last == U_EUROPEAN_NUMBER;
+}
+
+bool starts_with_ace_prefix(std::u32string_view label) {
+  return label.size() >= 4 && label[0] == 'x' && label[1] == 'n' && label[2] == '-' &&
+         label[3] == '-';
+}
+
+bool all_ascii(std::u32string_view label) {
+  return std::all_of(label.begin(), label.end(), [](char32_t c) { return c < 0x80; });
+}
+
+// The label checks a processed label must pass (a decoded one is checked for NFC too).
+bool label_is_valid(std::u32string& label, bool decoded) {
+  if (decoded && !nfc_form(label, false)) return false;
+  if (starts_with_ace_prefix(label)) return false;
+  if (is_mark(label.front())) return false;
+  for (char32_t c : label) {
+    if (c == '.') return false;
+    const IdnaStatus status = idna_range_of(c).status;
+    if (status != IdnaStatus::kValid && status != IdnaStatus::kDeviation) return false;
+  }
+  return joiners_hold(label);
+}
 
 }  // namespace
 
@@ -53,28 +344,77 @@ bool domain_to_ascii(std::string_view domain, std::string& out) {
     }
     return true;
   }
-
-  static const Uts46 uts46;
-  if (uts46.get() == nullptr) return false;
   if (domain.size() > static_cast<std::size_t>(INT32_MAX) / 4) return false;
+
+  // Mapping by the table: ill-formed UTF-8 decodes to U+FFFD, which is disallowed as well.
+  std::u32string mapped;
+  mapped.reserve(domain.size());
   const auto length = static_cast<int32_t>(domain.size());
-  out.resize(domain.size() * 2 + 64);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    UErrorCode status = U_ZERO_ERROR;
-    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    const int32_t written =
-        uidna_nameToASCII_UTF8(uts46.get(), domain.data(), length, out.data(),
-                               static_cast<int32_t>(out.size()), &info, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
-      out.resize(static_cast<std::size_t>(written) + 1);
-      continue;
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(domain.data(), i, length, c);
+    if (c < 0) return false;
+    const IdnaRange& range = idna_range_of(static_cast<char32_t>(c));
+    switch (range.status) {
+      case IdnaStatus::kValid:
+      case IdnaStatus::kDeviation:
+        mapped.push_back(static_cast<char32_t>(c));
+        break;
+      case IdnaStatus::kIgnored:
+        break;
+      case IdnaStatus::kMapped:
+        mapped.append(kIdnaMappings + range.mapping_begin, range.mapping_length);
+        break;
+      case IdnaStatus::kDisallowed:
+        return false;
     }
-    if (U_FAILURE(status)) return false;
-    if ((info.errors & ~kIgnoredErrors) != 0) return false;
-    out.resize(static_cast<std::size_t>(written));
-    return true;
   }
-  return false;
+  if (!nfc_form(mapped, true)) return false;
+
+  // Labels, each decoded from Punycode when it carries the prefix, then checked.
+  std::vector<std::u32string> labels;
+  std::vector<bool> decoded;
+  for (std::size_t start = 0;;) {
+    const std::size_t dot = mapped.find(U'.', start);
+    const std::size_t end = dot == std::u32string::npos ? mapped.size() : dot;
+    labels.emplace_back(mapped, start, end - start);
+    decoded.push_back(false);
+    if (dot == std::u32string::npos) break;
+    start = dot + 1;
+  }
+  bool rtl = false;
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    std::u32string& label = labels[k];
+    if (label.empty()) continue;
+    if (starts_with_ace_prefix(label)) {
+      if (!all_ascii(label)) return false;
+      std::u32string unicode;
+      if (!punycode_decode(std::u32string_view(label).substr(4), unicode)) return false;
+      if (unicode.empty() || all_ascii(unicode)) return false;
+      label.swap(unicode);
+      decoded[k] = true;
+    }
+    if (!label_is_valid(label, decoded[k])) return false;
+    rtl = rtl || is_rtl_label(label);
+  }
+  if (rtl) {
+    for (const auto& label : labels) {
+      if (!label.empty() && !bidi_rules_hold(label)) return false;
+    }
+  }
+
+  out.clear();
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    if (k > 0) out.push_back('.');
+    const std::u32string& label = labels[k];
+    if (all_ascii(label)) {
+      for (char32_t c : label) out.push_back(static_cast<char>(c));
+    } else {
+      out.append("xn--");
+      if (!punycode_encode(label, out)) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace vostrel::web::url_detail

@@ -71,43 +71,4 @@ Result<std::optional<std::string>> json_optional_string(const json& object, std:
   return std::optional<std::string>(std::move(*text));
 }
 
-std::string missing_key_reason(std::string_view command, std::string_view key) {
-  std::string text = "command ";
-  text += command;
-  text += " missing required key ";
-  text += key;
-  return text;
-}
-
-std::string bytes_payload_reason(std::string_view command, std::string_view key) {
-  std::string text = "command ";
-  text += command;
-  text += " expected a value for key ";
-  text += key;
-  text += " but the IPC call used a bytes payload";
-  return text;
-}
-
-std::string invalid_args_text(std::string_view key, std::string_view command,
-                              std::string_view reason) {
-  std::string text = "invalid args `";
-  text += key;
-  text += "` for command `";
-  text += command;
-  text += "`: ";
-  text += reason;
-  return text;
-}
-
-Result<std::string> read_text_argument(const json& arguments, std::string_view command,
-                                       std::string_view key) {
-  const json* member = find_member(arguments, key);
-  if (member == nullptr)
-    return err(invalid_args_text(key, command, missing_key_reason(command, key)));
-  if (!member->is_string()) {
-    return err(invalid_args_text(key, command, invalid_type_text(*member, kExpectString)));
-  }
-  return member->get<std::string>();
-}
-
 }  // namespace vostrel::web

@@ -35,26 +35,4 @@ Result<std::string> json_required_string(const nlohmann::json& object, std::stri
 Result<std::optional<std::string>> json_optional_string(const nlohmann::json& object,
                                                         std::string_view key);
 
-// --- Arguments of a page's command call -------------------------------------------------
-
-// The reasons why an argument cannot be read.
-std::string missing_key_reason(std::string_view command, std::string_view key);
-std::string bytes_payload_reason(std::string_view command, std::string_view key);
-
-// What the page receives: "invalid args `{key}` for command `{command}`: {reason}".
-std::string invalid_args_text(std::string_view key, std::string_view command,
-                              std::string_view reason);
-
-// Reads the text argument `key` of `command` from the call's JSON arguments: a JSON object
-// holding a string under `key` gives that string unchanged; another kind under `key` fails with
-// the wrong-kind reason; an absent key, or arguments that are not an object, fail with
-// missing_key_reason(). The failure is the whole invalid_args_text().
-Result<std::string> read_text_argument(const nlohmann::json& arguments, std::string_view command,
-                                       std::string_view key);
-
-// The failure for a call whose arguments came as a raw byte payload instead of JSON.
-inline Error bytes_payload_argument_error(std::string_view command, std::string_view key) {
-  return err(invalid_args_text(key, command, bytes_payload_reason(command, key)));
-}
-
 }  // namespace vostrel::web

@@ -8,6 +8,8 @@
 
 #include "web/host.h"
 #include "web/percent_encoding.h"
+#include "web/url_common_shape.h"
+#include "web/url_dots.h"
 #include "web/url_errors.h"
 
 namespace vostrel::web {
@@ -98,21 +100,6 @@ bool starts_with_windows_drive_letter(std::string_view s) {
   if (s.size() == 2) return true;
   const char c = s[2];
   return c == '/' || c == '\\' || c == '?' || c == '#';
-}
-
-bool equals_ignore_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (to_lower(static_cast<unsigned char>(a[i])) != b[i]) return false;
-  }
-  return true;
-}
-
-bool is_single_dot(std::string_view s) { return s == "." || equals_ignore_case(s, "%2e"); }
-
-bool is_double_dot(std::string_view s) {
-  return s == ".." || equals_ignore_case(s, ".%2e") || equals_ignore_case(s, "%2e.") ||
-         equals_ignore_case(s, "%2e%2e");
 }
 
 // The first segment of a serialised path list ("" when the list is empty).
@@ -710,10 +697,10 @@ class BasicUrlParser {
     }
     const bool slash = c == '/' || c == '\\';
     std::string& segment = buffer();
-    if (is_double_dot(segment)) {
+    if (url_detail::is_double_dot(segment)) {
       shorten_path(url_);
       if (!slash) url_.path.push_back('/');
-    } else if (is_single_dot(segment)) {
+    } else if (url_detail::is_single_dot(segment)) {
       if (!slash) url_.path.push_back('/');
     } else {
       if (url_.scheme == "file" && url_.path.empty() && is_windows_drive_letter(segment)) {
@@ -806,7 +793,7 @@ const char* UrlBuilder::parse(std::string_view raw, const BaseView* base) {
   return BasicUrlParser(*this, base, input).run();
 }
 
-Result<Url> Url::parse(std::string_view input, const Url* base) {
+Result<Url> url_detail::parse_by_state_machine(std::string_view input, const Url* base) {
   if (input.size() > kMaxLength) return err(url_detail::kTooLong);
   thread_local UrlBuilder builder;
   builder.reset();
@@ -832,6 +819,12 @@ Result<Url> Url::parse(std::string_view input, const Url* base) {
   builder.release_large();
   if (failure != nullptr) return err(failure);
   return std::move(*url);
+}
+
+Result<Url> Url::parse(std::string_view input, const Url* base) {
+  if (input.size() > kMaxLength) return err(url_detail::kTooLong);
+  if (auto url = url_detail::parse_common_shape(input)) return std::move(*url);
+  return url_detail::parse_by_state_machine(input, base);
 }
 
 std::string_view Url::scheme() const { return std::string_view(href_).substr(0, scheme_end_); }

@@ -39,6 +39,7 @@ class Url {
 
  private:
   friend struct UrlBuilder;
+  friend struct CommonShapeParser;
 
   std::string href_;
   // Offsets of the components inside href_: the scheme ends at scheme_end_ (the ':'); the

@@ -4,7 +4,8 @@
  * "ready" on standard output once it does, and appends every Notify call to RECORD-FILE as one
  * JSON object a line: app_name, replaces_id, app_icon, summary, body, actions, hints (string
  * values as JSON strings, any other value in GVariant text form) and expire_timeout. It answers
- * GetCapabilities and GetServerInformation like a minimal server and shows nothing. */
+ * GetCapabilities ("body", "body-markup") and GetServerInformation like a minimal server and
+ * shows nothing. */
 #include <gio/gio.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -154,7 +155,8 @@ static void on_method_call(GDBusConnection* connection, const gchar* sender,
   } else if (strcmp(method_name, "CloseNotification") == 0) {
     g_dbus_method_invocation_return_value(invocation, NULL);
   } else if (strcmp(method_name, "GetCapabilities") == 0) {
-    const gchar* const capabilities[] = {"body", NULL};
+    /* Markup in bodies, as most desktops' servers read them: a plain text must come escaped. */
+    const gchar* const capabilities[] = {"body", "body-markup", NULL};
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", capabilities));
   } else if (strcmp(method_name, "GetServerInformation") == 0) {
     g_dbus_method_invocation_return_value(

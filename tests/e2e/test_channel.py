@@ -114,6 +114,41 @@ class ChannelTest(AppTestCase):
         self.assertEqual(self.sandbox.opened_urls(), [])
 
 
+    def test_plain_window_on_an_isolated_service_page_gets_nothing_of_the_shell(self):
+        app = self.launch("channel_isolated_popup")
+        self.wait_home(app)
+        main = self.main_window(app)
+        x, y, width, height = self.x11.geometry(main)
+        time.sleep(0.5)  # let the page paint its button before it is clicked
+        self.x11.click(main, width // 2, height // 2)
+        self.assertFalse(self.service.wait_report("opened")["isNull"])
+        probe = self.service.wait_report("plain-probe", 30)
+        self.assertTrue(probe["href"].endswith("/run/channel_popup?isolated"), probe)
+        self.assertFalse(probe["hasInternals"], "no internal object in a plain window")
+        self.assertEqual(probe["shellGlobals"], [])
+        self.assertTrue(app.running(), app.stderr())
+
+    def test_object_handed_to_a_plain_window_calls_nothing_once_its_page_is_left(self):
+        app = self.launch("channel_handed")
+        self.wait_home(app)
+        main = self.main_window(app)
+        x, y, width, height = self.x11.geometry(main)
+        time.sleep(0.5)  # let the page paint its button before it is clicked
+        self.x11.click(main, width // 2, height // 2)
+        self.assertFalse(self.service.wait_report("opened")["isNull"])
+        handed = self.service.wait_report("handed", 40)
+        self.assertEqual(handed["before"], VERSION, "while its page is shown, it calls")
+        self.assertTrue(handed["openedBefore"]["ok"], handed)
+        self.assertTrue(handed["foreign"], "the main window went on to a foreign page")
+        for outcome in (handed["after"], handed["afterEmit"]):
+            self.assertFalse(outcome["settled"] and outcome["ok"], handed)
+        time.sleep(0.5)
+        self.assertEqual(self.sandbox.opened_urls(),
+                         [[config.service_origin() + "/handed-while-shown"]],
+                         "nothing called once the page was left")
+        self.assertTrue(app.running(), app.stderr())
+
+
 class DevelopmentOriginTest(AppTestCase):
     """A local program listening on the development port: granted in a build configured for
     development only."""

@@ -70,25 +70,59 @@ class MessageDialogTest(DialogTestCase):
         self.assertEqual((confirm["settled"], confirm["ok"], confirm["error"]),
                          (True, False, "Command plugin:dialog|confirm not allowed by ACL"))
 
-        # The message command's own box waits for the user; so does its call.
-        (message,) = self.wait_named(app, "Message e2e", 1)
+        # The message command's box waits for its turn: one dialog at a time over a window.
+        time.sleep(1.0)
+        self.assertEqual(self.named_windows(app, "Message e2e"), [], "not shown beside the alert")
         self.service.wait_report("message-shown")
+        self.assertEqual(self.service.reports("message-closed"), [], "not answered while waiting")
+
+        # Closing the alert's box shows the message box, which waits for the user; so does its
+        # call.
+        time.sleep(0.3)  # let the box map before keys go to it
+        self.press(box, "Return")
+        self.wait_named(app, app_name, 0)
+        (message,) = self.wait_named(app, "Message e2e", 1)
         self.assert_over(message, main)
-
         self.assertEqual(self.service.reports("message-closed"), [], "not answered while open")
-
-        # The box shown last takes the keyboard, as modal windows do: it is closed first.
-        time.sleep(0.3)  # let the boxes map before keys go to them
+        time.sleep(0.3)
         self.press(message, "Return")
         self.wait_named(app, "Message e2e", 0)
         closed = self.service.wait_report("message-closed")
         self.assertEqual((closed["settled"], closed["ok"], closed["value"]), (True, True, None))
-        self.assertEqual(self.named_windows(app, app_name), [box], "the alert's box stays open")
-
-        self.press(box, "Return")
-        self.wait_named(app, app_name, 0)
         self.assertTrue(app.running(), "the application keeps running")
         self.assertEqual(self.x11.windows(pid=app.pid), [main])
+
+    def test_a_flood_of_dialogs_shows_one_at_a_time_and_keeps_every_file_dialog(self):
+        app = self.launch("dialog_flood")
+        self.wait_home(app)
+        main = self.main_window(app)
+        flooded = self.service.wait_report("flooded", timeout=60)
+        # The page's other calls are answered while its dialogs wait.
+        self.assertEqual(flooded["version"], {"settled": True, "ok": True, "value": "0.2.2"})
+        # 1,041 asked for, one shown, 32 waiting: the thousand alerts and the nine oldest titled
+        # boxes went, and those boxes' calls settled as though closed.
+        self.assertEqual(sorted(flooded["settled"], key=lambda t: int(t[1:])),
+                         ["M%d" % i for i in range(9)])
+        for report in self.service.reports("message"):
+            self.assertEqual(report["outcome"], {"settled": True, "ok": True, "value": None})
+
+        # The rest, in the order asked for, each alone over the main window.
+        order = ["Ouvrir A"] + ["M%d" % i for i in range(9, 40)] + ["Ouvrir B"]
+        for title in order:
+            with self.subTest(title):
+                (dialog,) = self.wait_named(app, title, 1)
+                self.assertEqual(sorted(self.x11.windows(pid=app.pid)), sorted([main, dialog]),
+                                 "one dialog at a time")
+                time.sleep(0.8 if title.startswith("Ouvrir") else 0.2)
+                self.press(dialog, "Escape")
+                self.wait_named(app, title, 0)
+        for step in ("open-a", "open-b"):
+            outcome = self.service.wait_report(step)
+            self.assertEqual((outcome["settled"], outcome["ok"], outcome["value"]),
+                             (True, True, None), step)
+        self.assertEqual(len(self.service.reports("message")), 40, "every box's call settled")
+        self.assertEqual(self.x11.windows(pid=app.pid), [main])
+        self.assertTrue(app.running(), "the application keeps running")
 
 
 class FileDialogTest(DialogTestCase):

@@ -229,3 +229,30 @@ class LeavingDocumentTest(AppTestCase):
         self.assertEqual((nxt["heardCount"], nxt["heard"]), (0, []),
                          "no event of the service page reached this one")
         self.assertTrue(app.running(), app.stderr())
+
+
+class EventDeliveryTest(AppTestCase):
+    """Events as a page's documents meet them: many listeners of one document, and a document
+    shown again from the back/forward cache."""
+
+    def test_many_listeners_of_one_document_share_one_large_payload(self):
+        app = self.launch("events_many")
+        self.wait_home(app)
+        many = self.service.wait_report("many", 90)
+        self.assertEqual(many["emitted"], EMITTED)
+        self.assertEqual((many["allHeard"], many["count"], many["whole"]), (True, 128, True))
+        self.assertTrue(many["oneValue"], "the document was handed the payload once")
+        self.assertTrue(app.running(), app.stderr())
+
+    def test_page_restored_by_back_hears_its_events_again(self):
+        app = self.launch("events_cache")
+        home = self.wait_home(app)
+        self.assertEqual(home["heard"], ["before"])
+        foreign = self.service.wait_report("cache-foreign")
+        self.assertFalse(foreign["hasInternals"], "the foreign page in between has no channel")
+        restored = self.service.wait_report("cache-restored", 30)
+        self.assertEqual(restored["version"], VERSION)
+        self.assertEqual(restored["emitted"], EMITTED)
+        self.assertEqual(restored["heard"], ["before", "after"],
+                         "its listener hears its own emit after the restore, once")
+        self.assertTrue(app.running(), app.stderr())

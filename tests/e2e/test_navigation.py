@@ -34,6 +34,26 @@ class SignInNavigationTest(AppTestCase):
         self.assertEqual(len(self.sandbox.opened_urls()), 3)
 
 
+class SignInFramesTest(AppTestCase):
+    def test_only_the_services_own_frames_send_the_user_to_the_browser(self):
+        origin = config.service_origin()
+        app = self.launch("signin_frames")
+        self.wait_home(app)
+        self.service.wait_for(lambda: len(self.service.reports("foreign-frame")) >= 7,
+                              20, "seven foreign frames")
+        self.service.wait_report("own-frame")
+        self.service.wait_report("still-here", timeout=30)
+        time.sleep(0.5)
+        # The service's own frame goes to the browser; the foreign frames' navigations, by
+        # script, with no Referer, by a form and by a child frame, plain http, another port,
+        # user information or the www host, are cancelled and open nothing.
+        self.assertEqual(self.sandbox.opened_urls(), [[origin + "/fr/oauth-browser/google?f=own"]])
+        for path in ("/fr/oauth-browser/google", "/fr/oauth-browser", "/fr/sign-in"):
+            with self.subTest(path):
+                self.assertEqual(self.service.requests(path), [], "no frame loaded the page")
+        self.assertTrue(app.running())
+
+
 class NewWindowTest(AppTestCase):
     def test_window_open_sends_sign_in_away_and_opens_other_pages_in_plain_windows(self):
         origin = config.service_origin()

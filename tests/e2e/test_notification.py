@@ -3,6 +3,8 @@
 service on the session's bus. The service is e2e-notify-server (built beside e2e-xtool), which
 owns org.freedesktop.Notifications on the test's private bus and records every Notify call."""
 
+import time
+
 from harness.case import AppTestCase
 from harness.recorder import RecordingService
 
@@ -69,6 +71,27 @@ class NotificationTest(AppTestCase):
                     "hints": {"desktop-entry": IDENTIFIER},
                     "expire_timeout": -1,
                 })
+
+
+    def test_the_page_api_shows_its_texts_as_text(self):
+        app = self.launch("notify_native")
+        self.wait_home(app)
+        answers = self.service.wait_report("native-shown")["answers"]
+        self.assertEqual(answers, [{"settled": True, "ok": True, "value": None}] * 3)
+
+        # Two notifications: the texts trimmed, an empty title replaced, blanks alone dropped.
+        # The server reads bodies as markup, so the body's markup comes escaped; the summary is
+        # plain text to every server and comes as written.
+        self.service.wait_for(lambda: len(self.notifications.records()) >= 2, 10,
+                              "two notifications at the service")
+        time.sleep(0.5)  # a third one would have come by now
+        found = sorted(((n["summary"], n["body"]) for n in self.notifications.records()))
+        self.assertEqual(found, [
+            ("Rappel <b>demain</b>",
+             "&lt;a href=\"https://evil.example/\"&gt;ici&lt;/a&gt; &amp; "
+             "&lt;img src=\"x.png\"&gt;"),
+            ("Vostrel", "corps seul"),
+        ])
 
 
 class NoNotificationServiceTest(AppTestCase):

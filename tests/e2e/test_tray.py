@@ -263,3 +263,23 @@ class TrayTest(AppTestCase):
         app, item, _ = self.started()
         self.x11.close(self.main_window(app))
         self.assertEqual(app.wait(20), 0, app.stderr())
+
+
+class NoWatcherTrayTest(AppTestCase):
+    """A desktop whose panel runs no StatusNotifierItem watcher (stock GNOME): the entry takes
+    the form the toolkit allows there, and the application runs on as before."""
+
+    def test_the_application_runs_on_without_a_watcher(self):
+        app = self.launch("report_home")
+        self.wait_home(app)
+        main = self.main_window(app)
+        # The indicator gives up waiting for a watcher within seconds and falls back to a
+        # status icon; the application must outlive that by far.
+        time.sleep(15)
+        self.assertTrue(app.running(), app.stderr())
+        # The icon is where the status icon looks for it.
+        icon = os.path.join(self.sandbox.environment()["XDG_RUNTIME_DIR"], IDENTIFIER,
+                            IDENTIFIER + ".png")
+        self.assertTrue(os.path.isfile(icon), icon)
+        self.x11.close(main)
+        self.assertEqual(app.wait(20), 0, app.stderr())

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -17,10 +18,15 @@
 #include "shell/gtk/icon_bytes.h"
 #include "shell/gtk/notifications.h"
 #include "shell/gtk/page_channel.h"
+#include "shell/gtk/page_events.h"
+#include "shell/gtk/page_reply.h"
 #include "shell/gtk/tray.h"
 #include "shell/gtk/window_state.h"
 #include "shell/ipc.h"
 #include "shell/texts.h"
+#include "web/origin.h"
+#include "web/origin_pattern.h"
+#include "web/url.h"
 
 namespace vostrel::shell::gtk {
 namespace {
@@ -53,6 +59,45 @@ void post_job(std::function<void()> job) {
   g_idle_add_full(G_PRIORITY_DEFAULT, run_main_job, new MainJob{std::move(job)}, delete_main_job);
 }
 
+// The origin of a URL text, serialised; empty when the text is not a URL.
+std::string origin_of(const char* text) {
+  auto url = web::Url::parse(text);
+  return url.ok() ? web::Origin::of(*url).serialization() : std::string();
+}
+
+bool admits(const PageAdmission& admission, const std::string& origin) {
+  if (origin.empty() || origin == "null") return false;
+  if (std::find(admission.local_origins.begin(), admission.local_origins.end(), origin) !=
+      admission.local_origins.end()) {
+    return true;
+  }
+  return std::any_of(admission.remote_patterns.begin(), admission.remote_patterns.end(),
+                     [&](const std::string& text) {
+                       auto pattern = web::parse_origin_pattern(text);
+                       return pattern.ok() && web::origin_pattern_matches_text(*pattern, origin);
+                     });
+}
+
+// Whether a navigation of `view` was started by its main document or by a document whose
+// origin a grant of the view admits. The engine says neither which frame navigates nor who
+// started it; the request's Referer, which the engine sets and a page cannot make name another
+// origin, tells the starting document's origin. A request without one (a page may send none)
+// counts only as the view's own load of the page it is opening: the shell's load, a reload.
+bool started_by_admitted(WebKitWebView* view, const PageAdmission& admission,
+                         WebKitURIRequest* request) {
+  const gchar* view_uri = webkit_web_view_get_uri(view);
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+  const char* referer =
+      headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  if (referer == nullptr || *referer == '\0') {
+    return view_uri != nullptr && g_strcmp0(view_uri, webkit_uri_request_get_uri(request)) == 0;
+  }
+  const std::string origin = origin_of(referer);
+  if (origin.empty() || origin == "null") return false;
+  if (view_uri != nullptr && origin == origin_of(view_uri)) return true;
+  return admits(admission, origin);
+}
+
 void finish_scheme_request(WebKitURISchemeRequest* request, const SchemeResponse& answer) {
   gsize size = answer.body.size();
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_data(
@@ -80,13 +125,13 @@ std::string web_extension_dir() {
   return dir.get();
 }
 
-// A reply to one page call, sent on the main thread.
-void send_page_reply(WebKitUserMessage* message, const std::optional<PageReply>& reply) {
+// A reply to one page call (its answer's parameters, or none to drop it), sent on the main
+// thread.
+void send_page_reply(WebKitUserMessage* message, GVariant* answer_parameters) {
   WebKitUserMessage* answer =
-      reply ? webkit_user_message_new(
-                  channel::kAnswerMessage,
-                  g_variant_new("(bs)", reply->resolved ? TRUE : FALSE, reply->json.c_str()))
-            : webkit_user_message_new(channel::kDropMessage, nullptr);
+      answer_parameters != nullptr
+          ? webkit_user_message_new(channel::kAnswerMessage, answer_parameters)
+          : webkit_user_message_new(channel::kDropMessage, nullptr);
   webkit_user_message_send_reply(message, answer);
 }
 
@@ -234,14 +279,9 @@ class GtkBackend final : public Backend {
     });
   }
 
-  Result<void> evaluate_in_document(std::string_view label, std::string_view origin,
-                                    std::string_view script) override {
-    return with_entry(label, [&](const WebViewEntry& entry) {
-      GVariant* parameters =
-          g_variant_new("(ss)", std::string(origin).c_str(), std::string(script).c_str());
-      webkit_web_view_send_message_to_page(
-          entry.view, webkit_user_message_new(channel::kEventMessage, parameters), nullptr, nullptr,
-          nullptr);
+  Result<void> send_event(const DocumentEvent& event) override {
+    return with_entry(event.webview_label, [&](const WebViewEntry& entry) {
+      send_page_event(entry.view, event);
     });
   }
 
@@ -507,7 +547,26 @@ class GtkBackend final : public Backend {
                      this);
   }
 
+  // The plain windows' web views alive now, each taken out when it goes.
+  static std::set<WebKitWebView*>& plain_views() {
+    static auto* views = new std::set<WebKitWebView*>();
+    return *views;
+  }
+  static void track_plain_view(WebKitWebView* view) {
+    plain_views().insert(view);
+    g_object_weak_ref(
+        G_OBJECT(view),
+        [](gpointer, GObject* gone) { plain_views().erase(reinterpret_cast<WebKitWebView*>(gone)); },
+        nullptr);
+  }
+
   GVariant* extension_settings(WebKitWebContext* context) const {
+    // A web process that starts while a plain window loads may be that window's: a page of the
+    // service that asks for a process of its own (Cross-Origin-Opener-Policy) gets one. Its first
+    // page is then not taken for the registered view.
+    const bool plain_loading =
+        std::any_of(plain_views().begin(), plain_views().end(),
+                    [](WebKitWebView* view) { return webkit_web_view_is_loading(view) != FALSE; });
     GVariantBuilder settings;
     g_variant_builder_init(&settings, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&settings, "{sv}", channel::kScriptKey,
@@ -519,6 +578,8 @@ class GtkBackend final : public Backend {
     g_variant_builder_add(&settings, "{sv}", channel::kTooLargeKey,
                           g_variant_new_string(settings_.payload_too_large.c_str()));
     g_variant_builder_add(&settings, "{sv}", channel::kViewsKey, registered_views(context));
+    g_variant_builder_add(&settings, "{sv}", channel::kTakeNewPageKey,
+                          g_variant_new_boolean(plain_loading ? FALSE : TRUE));
     return g_variant_builder_end(&settings);
   }
 
@@ -581,7 +642,10 @@ class GtkBackend final : public Backend {
     std::shared_ptr<WebKitUserMessage> owner(held, [](WebKitUserMessage* m) { g_object_unref(m); });
     PageResponder respond = [owner, answered](std::optional<PageReply> reply) {
       if (answered->exchange(true)) return;
-      post_job([owner, reply = std::move(reply)] { send_page_reply(owner.get(), reply); });
+      // The answer's value is made here, on the answering thread: the main thread only sends it.
+      std::shared_ptr<GVariant> parameters;
+      if (reply) parameters.reset(page_reply_variant(std::move(*reply)), g_variant_unref);
+      post_job([owner, parameters] { send_page_reply(owner.get(), parameters.get()); });
     };
     bool handed = false;
     guarded([&] {
@@ -629,7 +693,10 @@ class GtkBackend final : public Backend {
       const gchar* uri = webkit_uri_request_get_uri(request);
       BackendHost* host = entry->backend->host_;
       if (uri == nullptr || host == nullptr) return;
-      if (!host->on_navigation(entry->label, uri)) {
+      const bool allowed = started_by_admitted(entry->view, entry->admission, request)
+                               ? host->on_navigation(entry->label, uri)
+                               : host->on_foreign_navigation(entry->label, uri);
+      if (!allowed) {
         webkit_policy_decision_ignore(decision);
         handled = TRUE;
       }
@@ -654,6 +721,7 @@ class GtkBackend final : public Backend {
           g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view, "user-content-manager",
                        no_scripts.get(), "settings", webkit_web_view_get_settings(view), nullptr));
       hold_opener(popup, view, entry);
+      track_plain_view(WEBKIT_WEB_VIEW(popup));
       g_signal_connect(popup, "ready-to-show", G_CALLBACK(on_popup_ready), entry);
       g_signal_connect(popup, "create", G_CALLBACK(on_create), entry);
       created = popup;

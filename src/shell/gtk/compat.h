@@ -4,7 +4,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-// Custom-scheme responses with headers and status need 2.36, request bodies 2.40.
+// webkit_web_view_evaluate_javascript (below) needs 2.40; custom-scheme responses with a status
+// and headers of their own need 2.36.
 #if !WEBKIT_CHECK_VERSION(2, 40, 0)
 #error "WebKitGTK 2.40 or later is required"
 #endif

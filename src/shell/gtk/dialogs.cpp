@@ -1,5 +1,8 @@
 #include "shell/gtk/dialogs.h"
 
+#include <algorithm>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -169,9 +172,121 @@ void on_file_response(GtkDialog* dialog, gint response, gpointer data) {
   if (answer) guarded([&] { answer(std::move(paths)); });
 }
 
-}  // namespace
+// One dialog at a time per window: the others wait in order, each as the step that shows it.
+// Past kMaxWaiting, the oldest waiting message boxes go (as though closed, so their calls
+// settle); a file dialog always waits for its turn, since its answer is the caller's data.
+constexpr std::size_t kMaxWaiting = 32;
 
-void show_message_box(GtkWindow* parent, const MessageBox& box, std::function<void()> closed) {
+struct Waiting {
+  bool file = false;
+  std::function<GtkWidget*()> show;  // builds and shows the dialog, answers it
+  std::function<void()> dropped;     // a message box that will not be shown
+};
+
+struct DialogQueue {
+  GtkWindow* parent = nullptr;
+  bool showing = false;
+  bool closed = false;  // the parent window is going, or the application ends
+  std::deque<Waiting> waiting;
+};
+
+constexpr const char* kQueueKey = "vostrel-dialog-queue";
+
+// Set once the application ends: its end destroys the dialogs shown, and none shows after them.
+bool application_ending = false;
+
+// Freed unrun: whoever waits sees its callback dropped, as with a dialog destroyed unanswered.
+void drop_waiting(DialogQueue& queue) {
+  std::deque<Waiting> gone;
+  gone.swap(queue.waiting);
+}
+
+void show_next(DialogQueue* queue) {
+  if (queue->showing) return;
+  if (queue->closed || application_ending ||
+      (queue->parent != nullptr && gtk_widget_in_destruction(GTK_WIDGET(queue->parent)))) {
+    drop_waiting(*queue);
+    return;
+  }
+  while (!queue->waiting.empty()) {
+    Waiting next = std::move(queue->waiting.front());
+    queue->waiting.pop_front();
+    GtkWidget* dialog = next.show();
+    if (dialog == nullptr) continue;
+    queue->showing = true;
+    g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                       guarded([&] {
+                         auto* gone = static_cast<DialogQueue*>(data);
+                         gone->showing = false;
+                         show_next(gone);
+                       });
+                     }),
+                     queue);
+    return;
+  }
+}
+
+DialogQueue* unparented_queue() {
+  static auto* queue = new DialogQueue();
+  return queue;
+}
+
+// The queue of `parent`, made with it and freed with it; the queue of dialogs without a parent
+// lives as long as the process.
+DialogQueue* queue_of(GtkWindow* parent) {
+  if (parent == nullptr) return unparented_queue();
+  if (auto* queue = static_cast<DialogQueue*>(g_object_get_data(G_OBJECT(parent), kQueueKey))) {
+    return queue;
+  }
+  auto* queue = new DialogQueue();
+  queue->parent = parent;
+  g_object_set_data_full(G_OBJECT(parent), kQueueKey, queue,
+                         [](gpointer data) { delete static_cast<DialogQueue*>(data); });
+  // Connected before any dialog of the window is, so it runs before the window's destruction
+  // takes the shown dialog with it, and nothing waiting is shown then.
+  g_signal_connect(parent, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     auto* closing = static_cast<DialogQueue*>(data);
+                     closing->closed = true;
+                     drop_waiting(*closing);
+                   }),
+                   queue);
+  return queue;
+}
+
+// Watches the application's end once: dialogs still waiting then are never shown.
+void watch_shutdown() {
+  static bool watched = false;
+  if (watched) return;
+  GApplication* app = g_application_get_default();
+  if (app == nullptr) return;
+  watched = true;
+  g_signal_connect(app, "shutdown", G_CALLBACK(+[](GApplication*, gpointer) {
+                     application_ending = true;
+                     DialogQueue* queue = unparented_queue();
+                     queue->closed = true;
+                     drop_waiting(*queue);
+                   }),
+                   nullptr);
+}
+
+void enqueue(GtkWindow* parent, Waiting waiting) {
+  watch_shutdown();
+  DialogQueue* queue = queue_of(parent);
+  if (queue->closed || application_ending) return;
+  queue->waiting.push_back(std::move(waiting));
+  while (queue->waiting.size() > kMaxWaiting) {
+    auto oldest = std::find_if(queue->waiting.begin(), queue->waiting.end(),
+                               [](const Waiting& w) { return !w.file; });
+    if (oldest == queue->waiting.end()) break;
+    std::function<void()> dropped = std::move(oldest->dropped);
+    queue->waiting.erase(oldest);
+    if (dropped) guarded([&] { dropped(); });
+  }
+  show_next(queue);
+}
+
+GtkWidget* build_message_box(GtkWindow* parent, const MessageBox& box,
+                             std::function<void()> closed) {
   const bool own_label = !box.ok_label.empty();
   GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, message_type(box.kind),
                                              own_label ? GTK_BUTTONS_NONE : GTK_BUTTONS_OK, "%s",
@@ -189,10 +304,11 @@ void show_message_box(GtkWindow* parent, const MessageBox& box, std::function<vo
                         new Pending<std::function<void()>>{std::move(closed)},
                         free_pending<std::function<void()>>, GConnectFlags(0));
   gtk_widget_show(dialog);
+  return dialog;
 }
 
-void show_file_dialog(GtkWindow* parent, const FileDialogOptions& options,
-                      FileDialogAnswer answer) {
+GtkWidget* build_file_dialog(GtkWindow* parent, const FileDialogOptions& options,
+                             FileDialogAnswer answer) {
   const bool save = options.mode == FileDialogOptions::Mode::kSave;
   const bool folders = !save && options.directory;
   GtkFileChooserAction action = save      ? GTK_FILE_CHOOSER_ACTION_SAVE
@@ -218,6 +334,32 @@ void show_file_dialog(GtkWindow* parent, const FileDialogOptions& options,
                         new Pending<FileDialogAnswer>{std::move(answer)},
                         free_pending<FileDialogAnswer>, GConnectFlags(0));
   gtk_widget_show(dialog);
+  return dialog;
+}
+
+}  // namespace
+
+void show_message_box(GtkWindow* parent, const MessageBox& box, std::function<void()> closed) {
+  auto callback = std::make_shared<std::function<void()>>(std::move(closed));
+  Waiting waiting;
+  waiting.show = [parent, box, callback] {
+    return build_message_box(parent, box, std::move(*callback));
+  };
+  waiting.dropped = [callback] {
+    if (*callback) (*callback)();
+  };
+  enqueue(parent, std::move(waiting));
+}
+
+void show_file_dialog(GtkWindow* parent, const FileDialogOptions& options,
+                      FileDialogAnswer answer) {
+  auto callback = std::make_shared<FileDialogAnswer>(std::move(answer));
+  Waiting waiting;
+  waiting.file = true;
+  waiting.show = [parent, options, callback] {
+    return build_file_dialog(parent, options, std::move(*callback));
+  };
+  enqueue(parent, std::move(waiting));
 }
 
 }  // namespace vostrel::shell::gtk

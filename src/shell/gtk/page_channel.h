@@ -16,6 +16,10 @@ inline constexpr char kInvokeKeyKey[] = "invoke-key";        // s
 inline constexpr char kMaxPayloadKey[] = "max-payload";      // t: bytes
 inline constexpr char kTooLargeKey[] = "payload-too-large";  // s: refusal text
 inline constexpr char kViewsKey[] = "views";                 // kViewsType
+// b: whether the first page created in the process, when no registered view has it, may be taken
+// for the one registered view (a view that moved to a new process); false when the process may
+// belong to a plain window instead.
+inline constexpr char kTakeNewPageKey[] = "take-new-page";
 // Per registered web view: its page id, the local origins and the remote origin patterns of
 // the documents that get the internal object.
 inline constexpr char kViewsType[] = "a(tasas)";
@@ -33,11 +37,20 @@ inline constexpr char kAnswerType[] = "(bs)";
 // ... or no answer: the page's promise stays pending.
 inline constexpr char kDropMessage[] = "vostrel-drop";
 
-// View to page: an event for the page's current main-frame document (its origin, the script
-// that dispatches it). The extension runs the script only when that document got the internal
-// object for that origin, so a document that replaced the listening one never sees it.
+// View to page: an event for the page's current main-frame document: the origin of the document
+// that listens, the event's name, the JSON text of its listeners ([handler, listener id] pairs)
+// and the JSON text of its payload. The extension hands it to the document only when that
+// document got the internal object for that origin, so a document that replaced the listening
+// one never sees it.
 inline constexpr char kEventMessage[] = "vostrel-event";
-inline constexpr char kEventType[] = "(ss)";
+inline constexpr char kEventType[] = "(ssss)";
+
+// The source URI of the internal object's script, as the engine reports it in stacks and errors.
+inline constexpr char kScriptUri[] = "vostrel-shell:///internals.js";
+
+// The extension's own refusals of a call, which the page reads as the rejection's text.
+inline constexpr char kCommandNotText[] = "IPC command name is not well-formed text";
+inline constexpr char kInvalidPayload[] = "invalid IPC payload";
 
 // The extension's file name in its directory.
 inline constexpr char kExtensionFile[] = "libvostrel-web-extension.so";

@@ -6,7 +6,9 @@ vostrel_library(vostrel_shell_gtk
           ${CMAKE_CURRENT_LIST_DIR}/downloads.cpp
           ${CMAKE_CURRENT_LIST_DIR}/icon_bytes.cpp
           ${CMAKE_CURRENT_LIST_DIR}/notifications.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/page_events.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/page_reply.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tray.cpp
           ${CMAKE_CURRENT_LIST_DIR}/window_state.cpp
   PUBLIC_DEPS vostrel::vostrel_shell_ipc
-  PRIVATE_DEPS PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::APPINDICATOR)
+  PRIVATE_DEPS vostrel::vostrel_web_pattern PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::APPINDICATOR)

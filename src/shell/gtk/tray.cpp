@@ -132,6 +132,24 @@ Result<void> check(const TrayOptions& options) {
   return {};
 }
 
+// Puts the icon's folder in the default icon theme's search path, where the indicator's status
+// icon (its form on a desktop with no StatusNotifierItem watcher) looks for the icon. The
+// indicator's own search for the folder in that path, before it appends the folder, reads past
+// the end of the path list when the folder is not in it (its loop goes on over null entries
+// beyond the list's end until it meets a non-null word: under AddressSanitizer's allocator, into
+// unmapped memory). With the folder in the list, its search stops there.
+void add_to_icon_theme(const std::string& folder) {
+  GtkIconTheme* theme = gtk_icon_theme_get_default();
+  if (theme == nullptr) return;
+  gchar** paths = nullptr;
+  gint count = 0;
+  gtk_icon_theme_get_search_path(theme, &paths, &count);
+  bool present = false;
+  for (gint i = 0; i < count && !present; ++i) present = g_strcmp0(paths[i], folder.c_str()) == 0;
+  g_strfreev(paths);
+  if (!present) gtk_icon_theme_append_search_path(theme, folder.c_str());
+}
+
 }  // namespace
 
 Result<void> create_tray_entry(const TrayOptions& options, const std::optional<IconPixels>& icon,
@@ -142,6 +160,7 @@ Result<void> create_tray_entry(const TrayOptions& options, const std::optional<I
     auto file = write_icon(*icon);
     if (!file.ok()) return Error{file.error()};
     icon_file = std::move(file).value();
+    add_to_icon_theme(icon_file->folder);
   }
 
   auto entry = std::make_unique<Entry>();

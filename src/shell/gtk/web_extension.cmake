@@ -3,7 +3,13 @@
 # looks for it.
 set(VOSTREL_WEB_EXTENSION_DIR "${PROJECT_BINARY_DIR}/src/web-extensions")
 
-add_library(vostrel_web_extension MODULE ${CMAKE_CURRENT_LIST_DIR}/web_extension/page_extension.cpp)
+add_library(vostrel_web_extension MODULE
+    ${CMAKE_CURRENT_LIST_DIR}/web_extension/entry.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/web_extension/settings.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/web_extension/state.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/web_extension/documents.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/web_extension/page_calls.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/web_extension/script_errors.cpp)
 set_target_properties(vostrel_web_extension PROPERTIES
     OUTPUT_NAME vostrel-web-extension
     LIBRARY_OUTPUT_DIRECTORY "${VOSTREL_WEB_EXTENSION_DIR}"

@@ -15,6 +15,7 @@
 #include "app_updater/download_app.h"
 #include "app_updater/update_fixtures.h"
 #include "app_updater/update_server.h"
+#include "context/command_arguments.h"
 #include "app_updater/archive_download.h"
 #include "app_updater/signature.h"
 #include "web/base64.h"
@@ -575,8 +576,8 @@ TEST_F(DownloadTest, ThePluginsPageCommandsDownloadAndInstallWithoutTheStore) {
         EXPECT_EQ(testing::page_call(app, "plugin:updater|download", R"({"rid":999})"),
                   error("no update was found under the id 999"));
         EXPECT_EQ(testing::page_call(app, "plugin:updater|download", "{}"),
-                  error(web::invalid_args_text("rid", "download",
-                                               web::missing_key_reason("download", "rid"))));
+                  error(context::invalid_args_text(
+                      "rid", "download", context::missing_key_reason("download", "rid"))));
         EXPECT_EQ(testing::page_call(app, "plugin:updater|download", mine), ok(nullptr));
         EXPECT_FALSE(is_new());
         EXPECT_EQ(testing::page_call(app, "plugin:updater|install", mine), ok(nullptr));

@@ -62,6 +62,16 @@ class GateTest : public ::testing::Test {
                           std::move(arguments), std::move(window), std::move(webview)));
     return passed;
   }
+  // Runs one call whose arguments are still as the IPC channel delivered them.
+  Passed pass_unread(std::string key, std::string_view caller, UnreadArguments unread,
+                     std::string window = "main", std::string_view invoke_key = kInvokeKey) {
+    Passed passed;
+    passed.decision = pass_command_gate(gate(),
+                                        make_call(std::move(key), caller, std::string(invoke_key),
+                                                  passed.page, nlohmann::json(), window, window),
+                                        unread);
+    return passed;
+  }
   bool admitted(std::string key, std::string_view caller, std::string window = "main",
                 std::string webview = "main") {
     return pass(std::move(key), caller, {}, std::move(window), std::move(webview)).admitted() !=
@@ -387,6 +397,71 @@ TEST_F(GateTest, WrongInvokeKeyComesBeforeEveryOtherOutcome) {
   }
 }
 
+// The decision comes before the arguments: a call that the gate drops or refuses is decided
+// without them, whatever they hold; only an admitted call's arguments are read, and those that
+// cannot be read within the limits refuse the call with the reader's text.
+TEST_F(GateTest, DecidesBeforeTheArgumentsAreRead) {
+  const std::string deep = std::string(200, '[') + std::string(200, ']');
+  const std::string too_large((17u << 20), ' ');
+  struct Payload {
+    const char* name;
+    UnreadArguments unread;
+    std::string error;  // for an admitted call
+  };
+  const Payload payloads[] = {
+      {"200 levels", {deep, false}, "IPC payload nests deeper than 128 levels"},
+      {"17 MiB", {too_large, false}, "IPC payload exceeds the 16 MiB limit"},
+      {"17 MiB of bytes", {too_large, true}, "IPC payload exceeds the 16 MiB limit"},
+      {"not JSON", {"{", false}, "IPC payload is not valid JSON"},
+  };
+  struct Caller {
+    const char* name;
+    std::string key;
+    std::string caller;
+    std::string window;
+    std::string refusal;  // empty: admitted
+  };
+  const Caller callers[] = {
+      {"known to the dispatcher, granted to no page", "open_vostrel_home",
+       str(kLocalOrigin) + "/index.html", "main", "Command open_vostrel_home not allowed by ACL"},
+      {"plug-in command the table does not hold", "plugin:opener|open_path", service() + "/",
+       "main", "Command plugin:opener|open_path not allowed by ACL"},
+      {"granted, from another window", "pick_ad_image", service() + "/", "other",
+       "Command pick_ad_image not allowed by ACL"},
+      {"granted, from another origin", "pick_ad_image", "https://elsewhere.example/", "main",
+       "Command pick_ad_image not allowed by ACL"},
+      {"admitted", "open_oauth_browser", service() + "/", "main", ""},
+  };
+  const std::string wrong = str(kInvokeKey.substr(0, 19)) + "E";
+  for (const Caller& c : callers) {
+    for (const Payload& p : payloads) {
+      SCOPED_TRACE(std::string(c.name) + ", " + p.name);
+      Passed passed = pass_unread(c.key, c.caller, p.unread, c.window);
+      EXPECT_EQ(passed.admitted(), nullptr);
+      EXPECT_EQ(passed.refusal(), nlohmann::json(c.refusal.empty() ? p.error : c.refusal));
+      EXPECT_EQ(passed.page->answers, 1);
+
+      ::testing::internal::CaptureStderr();
+      const Passed dropped = pass_unread(c.key, c.caller, p.unread, c.window, wrong);
+      EXPECT_EQ(::testing::internal::GetCapturedStderr(), kWrongInvokeKeyLine);
+      EXPECT_TRUE(dropped.dropped());
+      EXPECT_FALSE(dropped.page->answered);
+    }
+  }
+
+  // Readable arguments travel with the admitted call, read once.
+  Passed json_call =
+      pass_unread("open_oauth_browser", service() + "/", {R"({"url":"https://a.example/"})"});
+  ASSERT_NE(json_call.admitted(), nullptr);
+  EXPECT_EQ(std::get<nlohmann::json>(json_call.admitted()->arguments),
+            nlohmann::json({{"url", "https://a.example/"}}));
+  EXPECT_EQ(json_call.admitted()->matching_grants.size(), 1u);
+  Passed bytes_call = pass_unread("open_oauth_browser", service() + "/", {"\x01{", true});
+  ASSERT_NE(bytes_call.admitted(), nullptr);
+  EXPECT_EQ(std::get<RawBytes>(bytes_call.admitted()->arguments).bytes, "\x01{");
+  EXPECT_FALSE(json_call.page->answered || bytes_call.page->answered);
+}
+
 // Which way answer_with_text went, and with what.
 class TextAnswer : public CallAnswer {
  public:
@@ -399,10 +474,10 @@ class TextAnswer : public CallAnswer {
 };
 
 // Plain texts are quoted as they stand; a text with any byte that JSON escapes (or that is not
-// ASCII) goes to reject as a JSON string, wherever that byte stands: in a whole word of eight
-// or in the bytes after the last one.
+// ASCII) goes to reject as a JSON string, wherever that byte stands: in a block of sixteen, in
+// the last block that overlaps the one before, in a word of eight or in the bytes after it.
 TEST(AnswerWithTextTest, QuotesPlainTextsAndLeavesTheRestToTheWriter) {
-  for (std::size_t size = 1; size <= 19; ++size) {
+  for (std::size_t size = 1; size <= 40; ++size) {
     const std::string plain(size, 'a');
     auto answer = std::make_unique<TextAnswer>();
     TextAnswer& seen = *answer;

@@ -356,12 +356,17 @@ TEST_F(AppTest, PageCallsThroughTheGate) {
 
   ASSERT_TRUE(listened.has_value());
   EXPECT_TRUE(body(*listened)["ok"].get<bool>()) << body(*listened);
-  ASSERT_EQ(fake_.evaluated.size(), 1u);
-  EXPECT_EQ(fake_.evaluated[0].first, "main");
-  EXPECT_NE(fake_.evaluated[0].second.find("dispatchEvent(5,"), std::string::npos);
-  EXPECT_NE(fake_.evaluated[0].second.find(R"("payload":{"phase":"idle"})"), std::string::npos);
+  ASSERT_EQ(fake_.events.size(), 1u);
+  const shell::DocumentEvent& sent = fake_.events[0];
+  EXPECT_EQ(sent.webview_label, "main");
+  EXPECT_EQ(sent.name, "vostrel-desktop-update");
+  ASSERT_EQ(sent.listeners.size(), 1u);
+  EXPECT_EQ(sent.listeners[0].handler, 5);
+  EXPECT_EQ(sent.listeners[0].id, body(*listened)["value"].get<shell::EventId>());
+  ASSERT_NE(sent.payload, nullptr);
+  EXPECT_EQ(*sent.payload, R"({"phase":"idle"})");
   // Meant for the listening document only: the backend runs it in no document of another origin.
-  EXPECT_EQ(fake_.document_origins, std::vector<std::string>{service_origin()});
+  EXPECT_EQ(sent.origin, service_origin());
 }
 
 // A refusal reaches the page as the JSON text of its error string, whichever way the shell
@@ -392,7 +397,8 @@ TEST_F(AppTest, RefusalTextsAreTheJsonOfTheirErrorString) {
 }
 
 // Calls whose caller is unsure, or whose key is wrong, are dropped before their arguments are
-// read; arguments past the limits are refused with a text, and the shell does not recurse on
+// read; the arguments of an admitted call past the limits are refused with a text (a refused
+// call is refused as such, its arguments unread), and the shell does not recurse on
 // what a page sends.
 TEST_F(AppTest, CallsAreCheckedBeforeTheirArgumentsAreRead) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
@@ -403,6 +409,7 @@ TEST_F(AppTest, CallsAreCheckedBeforeTheirArgumentsAreRead) {
     nlohmann::json expected;  // null: dropped, nothing the page can read
   };
   auto refusal = [](const char* text) { return nlohmann::json{{"ok", false}, {"error", text}}; };
+  const nlohmann::json home_refused = refusal("Command open_vostrel_home not allowed by ACL");
   const std::vector<Case> cases = {
       {"no origin", [](auto& c) { c.origin = ""; }, nullptr},
       {"opaque origin", [](auto& c) { c.origin = "null"; }, nullptr},
@@ -439,6 +446,20 @@ TEST_F(AppTest, CallsAreCheckedBeforeTheirArgumentsAreRead) {
          c.payload = R"({"event":"e","payload":)" + deep + "}";
        },
        refusal("IPC payload nests deeper than 128 levels")},
+      // The access decision comes before the arguments are read: a command the table refuses
+      // is refused as such, whatever its arguments hold.
+      {"refused command, deep payload",
+       [&](auto& c) { c.command = "open_vostrel_home", c.payload = deep; }, home_refused},
+      {"refused command, payload not JSON",
+       [](auto& c) { c.command = "open_vostrel_home", c.payload = "{"; }, home_refused},
+      {"refused command, payload too large",
+       [](auto& c) { c.command = "open_vostrel_home", c.payload.assign((16u << 20) + 1, ' '); },
+       home_refused},
+      {"refused command, bytes too large",
+       [](auto& c) {
+         c.command = "open_vostrel_home", c.bytes = true, c.payload.assign((16u << 20) + 1, 'x');
+       },
+       home_refused},
       {"bytes payload", [](auto& c) { c.bytes = true, c.payload = "\x01\x02"; },
        refusal("invalid args `event` for command `plugin:event|emit`: command plugin:event|emit "
                "expected a value for key event but the IPC call used a bytes payload")},
@@ -531,7 +552,7 @@ TEST(PageCallCaller, KeyOfAnEarlierLaunchAndCallsFromOtherViewsAreDropped) {
 // whose handlers may bear the same numbers.
 TEST_F(AppTest, EventsOnTheirWayToADocumentThatLeftAreNotDelivered) {
   shell::Builder builder = builder_with_setup();
-  std::vector<std::string> scripts;
+  std::vector<std::string> payloads;  // of the events sent to the view
   fake_.while_running = [&](FakeBackend& fake, BackendHost& host) {
     const std::string key = app_.core().invoke_key();
     const std::string listen = R"({"event":"ping","target":{"kind":"Any"},"handler":1})";
@@ -545,20 +566,19 @@ TEST_F(AppTest, EventsOnTheirWayToADocumentThatLeftAreNotDelivered) {
     (void)app_.emit_to("main", "ping", 3);
     host.on_document_committed("main");
     fake.drain();
-    for (const auto& [label, script] : fake.evaluated) scripts.push_back(script);
+    for (const auto& event : fake.events) payloads.push_back(*event.payload);
 
     // The next document listens with the same handler number and hears what is emitted now.
     ASSERT_TRUE(call(host, fake, service_origin(), key, "plugin:event|listen", listen));
     (void)app_.emit("ping", 4);
     fake.drain();
-    for (std::size_t i = scripts.size(); i < fake.evaluated.size(); ++i) {
-      scripts.push_back(fake.evaluated[i].second);
+    for (std::size_t i = payloads.size(); i < fake.events.size(); ++i) {
+      payloads.push_back(*fake.events[i].payload);
     }
     fake.quit(0);
   };
   ASSERT_TRUE(builder.run(make_context(), forward_to(fake_)).ok());
-  ASSERT_EQ(scripts.size(), 1u) << (scripts.empty() ? "" : scripts[0]);
-  EXPECT_NE(scripts[0].find(R"("payload":4)"), std::string::npos) << scripts[0];
+  EXPECT_EQ(payloads, std::vector<std::string>{"4"});
 }
 
 TEST_F(AppTest, AnswersFromWorkerThreadsAndTheEndOfTheLastWindow) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <tuple>
 
 namespace vostrel::shell {
 namespace {
@@ -67,6 +69,81 @@ TEST(EventRegistry, HandlerMayListenWhileBeingCalled) {
   events.emit("e", nullptr);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(events.size(), 2u);
+}
+
+// One emission groups its page listeners by document (web view and origin), keeps their order,
+// and every document refers to the same payload text.
+TEST(EventRegistry, DeliveriesGroupByDocumentSharingOnePayload) {
+  EventRegistry events;
+  const std::string service = "https://vostrel.example";
+  const std::string local = "vostrel-app://localhost";
+  std::vector<EventId> ids;
+  const std::vector<std::tuple<std::string, std::string, std::int64_t>> listeners = {
+      {"main", service, 1}, {"other", service, 2}, {"main", local, 3},
+      {"main", service, 4}, {"other", service, 5}, {"main", service, 6},
+  };
+  for (const auto& [label, origin, handler] : listeners) {
+    ids.push_back(events.listen_page("e", label, origin, handler));
+  }
+  events.listen_page("unheard", "main", service, 7);
+  auto payload = std::make_shared<const std::string>(R"({"big":"payload"})");
+  auto documents = by_document(events.emit("e", nullptr), "e", payload);
+
+  struct Expected {
+    std::string label, origin;
+    std::vector<std::int64_t> handlers;
+    std::vector<EventId> ids;
+  };
+  const std::vector<Expected> expected = {
+      {"main", service, {1, 4, 6}, {ids[0], ids[3], ids[5]}},
+      {"other", service, {2, 5}, {ids[1], ids[4]}},
+      {"main", local, {3}, {ids[2]}},
+  };
+  ASSERT_EQ(documents.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(documents[i].webview_label, expected[i].label);
+    EXPECT_EQ(documents[i].origin, expected[i].origin);
+    EXPECT_EQ(documents[i].name, "e");
+    std::vector<std::int64_t> handlers;
+    std::vector<EventId> listener_ids;
+    for (const auto& listener : documents[i].listeners) {
+      handlers.push_back(listener.handler);
+      listener_ids.push_back(listener.id);
+    }
+    EXPECT_EQ(handlers, expected[i].handlers);
+    EXPECT_EQ(listener_ids, expected[i].ids);
+    EXPECT_EQ(documents[i].payload.get(), payload.get()) << "one text for every document";
+  }
+  EXPECT_TRUE(by_document({}, "e", payload).empty());
+}
+
+// Whether a listener is still registered, after others around it went.
+TEST(EventRegistry, ContainsAfterUnlistenAndForget) {
+  EventRegistry events;
+  std::vector<EventId> ids;
+  for (int i = 0; i < 6; ++i) {
+    ids.push_back(i % 2 == 0 ? events.listen_page("e", i < 3 ? "main" : "other", "o", i)
+                             : events.listen("e", [](const Event&) {}));
+  }
+  events.unlisten(ids[1]);
+  events.forget_webview("main");  // ids[0], ids[2]
+  const std::vector<bool> expected = {false, false, false, true, true, true};
+  for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(events.contains(ids[i]), expected[i]) << i;
+  EXPECT_FALSE(events.contains(0));
+  EXPECT_FALSE(events.contains(ids.back() + 1));
+}
+
+// Application listeners get one record each call, with their own id, the payload as emitted.
+TEST(EventRegistry, ApplicationListenersHearTheirOwnIds) {
+  EventRegistry events;
+  std::vector<std::pair<EventId, nlohmann::json>> heard;
+  EventId first = events.listen("e", [&](const Event& e) { heard.emplace_back(e.id, e.payload); });
+  EventId second = events.listen("e", [&](const Event& e) { heard.emplace_back(e.id, e.payload); });
+  events.emit("e", nlohmann::json{{"n", 1}});
+  const std::vector<std::pair<EventId, nlohmann::json>> expected = {
+      {first, nlohmann::json{{"n", 1}}}, {second, nlohmann::json{{"n", 1}}}};
+  EXPECT_EQ(heard, expected);
 }
 
 TEST(EventNames, AllowedCharacters) {

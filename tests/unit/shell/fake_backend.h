@@ -27,7 +27,7 @@ class FakeBackend final : public Backend {
   BackendSettings settings;
   std::map<std::string, WindowOptions, std::less<>> windows;
   std::vector<std::pair<std::string, std::string>> evaluated;  // label, script
-  std::vector<std::string> document_origins;                   // of the scripts given with one
+  std::vector<DocumentEvent> events;                           // as sent to documents
   // Window operations in the order asked: "show main", "focus main", "navigate main <url>",
   // "eval main <script>".
   std::vector<std::string> actions;
@@ -132,12 +132,10 @@ class FakeBackend final : public Backend {
     actions.push_back("eval " + std::string(label) + " " + std::string(script));
     return {};
   }
-  // Recorded as evaluated scripts, with the document origin they are meant for beside them.
-  Result<void> evaluate_in_document(std::string_view label, std::string_view origin,
-                                    std::string_view script) override {
-    auto done = evaluate_script(label, script);
-    if (done.ok()) document_origins.emplace_back(origin);
-    return done;
+  Result<void> send_event(const DocumentEvent& event) override {
+    if (!has_window(event.webview_label)) return err(kWindowNotFound);
+    events.push_back(event);
+    return {};
   }
   Result<void> show(std::string_view label) override {
     if (!has_window(label)) return err(kWindowNotFound);
@@ -235,10 +233,7 @@ class ForwardingBackend final : public Backend {
   Result<void> evaluate_script(std::string_view l, std::string_view s) override {
     return fake_.evaluate_script(l, s);
   }
-  Result<void> evaluate_in_document(std::string_view l, std::string_view o,
-                                    std::string_view s) override {
-    return fake_.evaluate_in_document(l, o, s);
-  }
+  Result<void> send_event(const DocumentEvent& e) override { return fake_.send_event(e); }
   Result<void> show(std::string_view l) override { return fake_.show(l); }
   Result<void> focus(std::string_view l) override { return fake_.focus(l); }
   Result<void> clear_all_browsing_data(std::string_view l) override {

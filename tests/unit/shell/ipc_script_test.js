@@ -10,25 +10,41 @@ const vm = require('vm');
 const source = fs.readFileSync(process.argv[2], 'utf8');
 
 // The engine's side: records each call; `answer` decides how it is settled (or not).
+// The window's own listeners and the engine's `shown` are recorded too.
 function load() {
   const calls = [];
+  const shown = [];
+  const listeners = [];
+  const reported = [];
   let answer = (call) => call.resolve(null);
-  const window = {};
+  const window = {
+    addEventListener(type, listener, capture) { listeners.push({ type, listener, capture }); },
+  };
   const context = vm.createContext({
     window, JSON, Promise, Map, Object, String, ArrayBuffer, Uint8Array,
+    queueMicrotask: (job) => { try { job(); } catch (error) { reported.push(error); } },
   });
   const factory = vm.runInContext(source, context);
   assert.strictEqual(typeof factory, 'function', 'the script is a function expression');
-  factory((command, payload, resolve, reject) => {
+  const deliver = factory((command, payload, resolve, reject) => {
     const call = { command, payload, resolve, reject };
     calls.push(call);
     answer(call);
-  });
+  }, (deliverFunction) => shown.push(deliverFunction));
   return {
     window,
     calls,
+    shown,
+    reported,
     factory,
+    deliver,
     answerWith(f) { answer = f; },
+    // What the engine does when the document is shown again (persisted) or first (not).
+    pageshow(persisted) {
+      for (const { type, listener } of listeners) {
+        if (type === 'pageshow') listener({ persisted });
+      }
+    },
     internals: window.__VOSTREL_INTERNALS__,
   };
 }
@@ -164,6 +180,59 @@ test('a dispatch meant for the document before reaches no handler of the next on
   assert.deepStrictEqual(heard, []);
   after.internals.dispatchEvent(next, { event: 'other', id: 2, payload: null });
   assert.deepStrictEqual(heard, ['other']);
+});
+
+test('one delivery reaches every listed handler with one payload, past a throwing one', async () => {
+  const page = load();
+  let next = 20;
+  page.answerWith((call) => call.resolve(call.command.endsWith('|listen') ? next++ : null));
+  const heard = [];
+  await page.internals.events.listen('e', (event) => heard.push(['first', event]));
+  await page.internals.events.listen('e', () => { throw new Error('the page\'s own fault'); });
+  await page.internals.events.listen('e', (event) => heard.push(['third', event]));
+  const [first, second, third] = page.calls.map((call) => JSON.parse(call.payload).handler);
+  assert.strictEqual(typeof page.deliver, 'function', 'the script answers its deliver');
+  const payload = { big: 'x'.repeat(64) };
+  page.deliver([[first, 20], [second, 21], [third, 22], [12345, 99]], 'e', payload);
+  assert.deepStrictEqual(heard.map(([who, event]) => [who, event.event, event.id]),
+                         [['first', 'e', 20], ['third', 'e', 22]]);
+  assert.strictEqual(heard[0][1].payload, payload, 'the payload is not copied per handler');
+  assert.strictEqual(heard[1][1].payload, payload);
+  assert.strictEqual(page.reported.length, 1, 'the exception is reported, not swallowed');
+  assert.strictEqual(page.reported[0].message, "the page's own fault");
+  page.deliver([], 'e', null);
+  assert.strictEqual(heard.length, 2);
+});
+
+test('shown again from the cache, the document subscribes its listeners anew', async () => {
+  const page = load();
+  let next = 40;
+  page.answerWith((call) => call.resolve(call.command.endsWith('|listen') ? next++ : null));
+  const heard = [];
+  const unlistenA = await page.internals.events.listen('a', (event) => heard.push(event.id));
+  await page.internals.events.listen('b', (event) => heard.push(event.id));
+  const [a, b] = page.calls.map((call) => JSON.parse(call.payload).handler);
+
+  page.pageshow(false);  // a first showing is not a restore
+  assert.strictEqual(page.shown.length, 0);
+  assert.strictEqual(page.calls.length, 2);
+
+  page.pageshow(true);
+  assert.deepStrictEqual(page.shown, [page.deliver], 'the engine gets the deliver back');
+  for (let i = 0; i < 3; i++) await tick();
+  const again = page.calls.slice(2).map((call) => [call.command, JSON.parse(call.payload)]);
+  assert.deepStrictEqual(again, [
+    ['plugin:event|listen', { event: 'a', target: { kind: 'Any' }, handler: a }],
+    ['plugin:event|listen', { event: 'b', target: { kind: 'Any' }, handler: b }],
+  ]);
+  page.deliver([[a, 42], [b, 43]], 'a', null);
+  assert.deepStrictEqual(heard, [42, 43]);
+  // Unsubscribing names the listener the application knows now.
+  await unlistenA();
+  assert.deepStrictEqual(JSON.parse(page.calls[4].payload), { event: 'a', eventId: 42 });
+  page.pageshow(true);
+  for (let i = 0; i < 3; i++) await tick();
+  assert.deepStrictEqual(page.calls.slice(5).map((call) => JSON.parse(call.payload).handler), [b]);
 });
 
 (async () => {

@@ -78,6 +78,7 @@ struct Decisions {
       if (!window.ok()) return err(window.error());
       if (hooks.navigation) window->on_navigation(hooks.navigation);
       if (hooks.new_window) window->on_new_window(hooks.new_window);
+      if (hooks.foreign_navigation) window->on_foreign_navigation(hooks.foreign_navigation);
       return window->build();
     });
     return built;
@@ -105,6 +106,47 @@ TEST(WindowDecisions, TheWindowsHookFirstThenThePlugins) {
                                       "https://window-cancels.example/x", d.plugin_cancels}));
   EXPECT_EQ(d.plugin_asked,
             (std::vector<std::string>{"https://allowed.example/", d.plugin_cancels}));
+}
+
+// A foreign frame's navigation goes to the window's foreign hook when it has one, to its own
+// hook otherwise, then to the plug-ins like any other.
+TEST(WindowDecisions, ForeignFramesAskTheForeignHookWhenThereIsOne) {
+  struct Case {
+    bool foreign_hook;
+    std::vector<std::string> window_asked, foreign_asked;
+  };
+  const std::string cancelled = "https://window-cancels.example/x";
+  for (const Case& c : {Case{true, {}, {"https://allowed.example/", cancelled}},
+                        Case{false, {"https://allowed.example/", cancelled}, {}}}) {
+    Decisions d;
+    std::vector<std::string> foreign_asked;
+    WindowHooks hooks;
+    hooks.navigation = [&](const web::Url& url) {
+      d.window_asked.push_back(url.href());
+      return url.host() != "window-cancels.example";
+    };
+    if (c.foreign_hook) {
+      hooks.foreign_navigation = [&](const web::Url& url) {
+        foreign_asked.push_back(url.href());
+        return url.host() != "window-cancels.example";
+      };
+    }
+    d.fake.while_running = [&](FakeBackend& fake, BackendHost& host) {
+      const std::string label = fake.windows.begin()->first;
+      EXPECT_TRUE(host.on_foreign_navigation(label, "HTTPS://Allowed.example"));
+      EXPECT_FALSE(host.on_foreign_navigation(label, cancelled));
+      EXPECT_FALSE(host.on_foreign_navigation(label, d.plugin_cancels));
+      EXPECT_TRUE(host.on_foreign_navigation(label, "http://[::1"));  // does not parse
+      fake.quit(0);
+    };
+    ASSERT_TRUE(d.builder(hooks).run(make_context(), forward_to(d.fake)).ok());
+    std::vector<std::string> window_asked = c.window_asked, foreign = c.foreign_asked;
+    (c.foreign_hook ? foreign : window_asked).push_back(d.plugin_cancels);
+    EXPECT_EQ(d.window_asked, window_asked) << c.foreign_hook;
+    EXPECT_EQ(foreign_asked, foreign) << c.foreign_hook;
+    EXPECT_EQ(d.plugin_asked,
+              (std::vector<std::string>{"https://allowed.example/", d.plugin_cancels}));
+  }
 }
 
 TEST(WindowDecisions, NewWindowsOnlyWhereTheWindowsHookAllows) {

@@ -36,50 +36,6 @@ TEST(JsonKind, NamesEachKindAsTheReaderWritesIt) {
             "invalid type: null, expected a string");
 }
 
-TEST(ReadTextArgument, ReadsAStringUnchanged) {
-  const json args = json::parse(R"({"kind": "  notifications ", "other": 1})");
-  const auto kind = read_text_argument(args, "open_desktop_permission_settings", "kind");
-  ASSERT_TRUE(kind.ok()) << kind.error();
-  EXPECT_EQ(*kind, "  notifications ");
-}
-
-TEST(ReadTextArgument, FailureTexts) {
-  const std::string missing =
-      "invalid args `kind` for command `open_desktop_permission_settings`: command "
-      "open_desktop_permission_settings missing required key kind";
-  const std::string wrong =
-      "invalid args `kind` for command `open_desktop_permission_settings`: invalid type: ";
-  struct Case {
-    const char* name;
-    const char* arguments;
-    std::string error;
-  } cases[] = {
-      {"absent key", R"({"Kind": "notifications"})", missing},
-      {"empty object", "{}", missing},
-      {"arguments not an object", R"(["kind"])", missing},
-      {"arguments a string", R"("kind")", missing},
-      {"null", R"({"kind": null})", wrong + "null, expected a string"},
-      {"integer", R"({"kind": 5})", wrong + "integer `5`, expected a string"},
-      {"boolean", R"({"kind": true})", wrong + "boolean `true`, expected a string"},
-      {"float", R"({"kind": 1.5})", wrong + "floating point `1.5`, expected a string"},
-      {"array", R"({"kind": ["a"]})", wrong + "sequence, expected a string"},
-      {"object", R"({"kind": {"a": "b"}})", wrong + "map, expected a string"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto result =
-        read_text_argument(json::parse(c.arguments), "open_desktop_permission_settings", "kind");
-    ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error(), c.error);
-  }
-}
-
-TEST(ReadTextArgument, BytesPayload) {
-  EXPECT_EQ(bytes_payload_argument_error("open_oauth_browser", "url").message,
-            "invalid args `url` for command `open_oauth_browser`: command open_oauth_browser "
-            "expected a value for key url but the IPC call used a bytes payload");
-}
-
 TEST(JsonFields, RequiredAndOptionalStrings) {
   const json manifest =
       json::parse(R"({"version": "v1.0.0", "notes": null, "pub_date": 5, "url": "u"})");
