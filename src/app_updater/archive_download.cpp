@@ -162,6 +162,7 @@ Result<ArchiveBytes> download_update(const UpdateRecord& record, const DownloadC
   get.total_timeout.reset();
   get.stall_timeout = record.transport.download_stall_timeout;
   get.low_speed = record.transport.download_low_speed;
+  get.cancel = record.transport.cancel.get();
   const std::uint64_t limit = record.transport.download_limit;
   std::uint64_t received = 0;
   get.on_head = [&](long status, const HttpHeaders& headers) {

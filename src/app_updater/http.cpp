@@ -185,6 +185,9 @@ Result<HttpGetOutcome> http_get(const HttpGet& request) {
   }
 
   const CURLcode code = curl_easy_perform(easy.get());
+  if (code == CURLE_ABORTED_BY_CALLBACK && request.cancel != nullptr && request.cancel->load()) {
+    return err(std::string(kEndingText));
+  }
   HttpGetOutcome outcome;
   outcome.status = transfer.status;
   if (code == CURLE_OK && transfer.head_done) {

@@ -17,6 +17,8 @@
 namespace vostrel::app_updater {
 
 inline constexpr std::string_view kBuilderErrorText = "builder error";
+// The failure of a request ended by its `cancel` flag, at whatever step it was.
+inline constexpr std::string_view kEndingText = "the request ended as the application ends";
 
 struct HttpGet {
   std::string url;  // an absolute http or https URL, serialised
@@ -54,7 +56,8 @@ struct HttpGetOutcome {
 };
 
 // Sends the request and waits for it. A failure before the final response head is a failure
-// text; once the head is in, the outcome says what became of the body. Blocking; any thread.
+// text; once the head is in, the outcome says what became of the body. A request ended by its
+// `cancel` flag fails with kEndingText. Blocking; any thread.
 Result<HttpGetOutcome> http_get(const HttpGet& request);
 
 }  // namespace vostrel::app_updater

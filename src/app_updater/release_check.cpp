@@ -79,6 +79,7 @@ EndpointAnswer ask_endpoint(const Updater& updater, const web::Url& url,
   get.ca_file = updater.transport.ca_file;
   get.connect_timeout = updater.transport.connect_timeout;
   get.total_timeout = updater.timeout.value_or(updater.transport.total_timeout);
+  get.cancel = updater.transport.cancel.get();
   get.on_head = [](long status, const HttpHeaders&) {
     return status >= 200 && status < 300 && status != 204;
   };
@@ -92,7 +93,9 @@ EndpointAnswer ask_endpoint(const Updater& updater, const web::Url& url,
   };
   auto sent = http_get(get);
   if (!sent.ok()) {
-    if (sent.error() == kBuilderErrorText) return {EndpointAnswer::kStop, sent.error(), {}};
+    if (sent.error() == kBuilderErrorText || sent.error() == kEndingText) {
+      return {EndpointAnswer::kStop, sent.error(), {}};
+    }
     return {EndpointAnswer::kRemember, sent.error(), {}};
   }
   const long status = sent->status;

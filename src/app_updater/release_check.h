@@ -4,10 +4,12 @@
 // everything the download and the install need.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -62,6 +64,9 @@ struct UpdaterTransport {
   // The body is unverified until its end and held whole in memory: one announced or grown above
   // this many bytes is refused.
   std::uint64_t download_limit = std::uint64_t{1} << 30;
+  // Turns true when the application ends (its runtime's ending()): every running request of
+  // the check and the download then ends at once, whatever the network does.
+  std::shared_ptr<const std::atomic<bool>> cancel;
 };
 
 // The largest manifest body that is read; no real manifest comes near it.

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "context/application_context.h"
+#include "shell/app_core.h"
 
 namespace vostrel::app_updater {
 namespace {
@@ -17,7 +18,9 @@ Result<Updater> build_updater(const shell::AppHandle& app) {
   if (!settings) return err(std::string(kNotRegisteredText));
   auto executable = current_executable();
   if (!executable.ok()) return err(executable.error());
-  return make_updater(settings->config, app.context().package.version, settings->transport,
+  UpdaterTransport transport = settings->transport;
+  transport.cancel = app.core().ending();
+  return make_updater(settings->config, app.context().package.version, transport,
                       executable.value());
 }
 

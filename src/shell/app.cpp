@@ -141,6 +141,7 @@ void AppCore::detach() {
     dropped.swap(main_queue_);
   }
   dropped.clear();  // outside the lock: a dropped job may hold what another thread waits on
+  ending_->store(true);
   runtime_.reset();
   backend_ = nullptr;
 }

@@ -1,6 +1,7 @@
 // The running application behind every AppHandle (internal to the shell).
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
@@ -69,6 +70,9 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   const context::CommandAuthority& authority() const { return context_.authority; }
   EventRegistry& events() { return events_; }
   Runtime& runtime() { return *runtime_; }
+  // Turns true when the application ends, before its runtime waits for the running jobs: a job
+  // that waits on the network checks it, so that the end never waits for the network.
+  std::shared_ptr<const std::atomic<bool>> ending() const { return ending_; }
   Backend* backend() const { return backend_; }
   const std::string& invoke_key() const { return invoke_key_; }
 
@@ -89,6 +93,7 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
 
   Backend* backend_ = nullptr;
   std::unique_ptr<Runtime> runtime_;
+  std::shared_ptr<std::atomic<bool>> ending_ = std::make_shared<std::atomic<bool>>(false);
   EventRegistry events_;
   std::thread::id main_thread_ = std::this_thread::get_id();
   std::map<std::string, std::string, std::less<>> windows_;  // label -> origin of its first page

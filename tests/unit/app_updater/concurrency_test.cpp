@@ -107,9 +107,8 @@ class ConcurrencyTest : public ::testing::Test {
                 {"endpoints", json::array({server_.origin() + "/manifest"})}};
   }
 
-  void run(const std::function<void(const shell::AppHandle&, UpdaterStore&, StatusEvents&)>& body,
-           bool main_window = false) {
-    run_updater_app(updater_entry(), transport_, body, main_window);
+  void run(const std::function<void(const shell::AppHandle&, UpdaterStore&, StatusEvents&)>& body) {
+    run_updater_app(updater_entry(), transport_, body);
   }
 
   UpdateServer server_;
@@ -258,8 +257,7 @@ TEST_F(ConcurrencyTest, PageCallsAreAnsweredOnceEachFromTheWorkerThreads) {
           }
         });
         EXPECT_EQ(right, 32);
-      },
-      true);
+      });
 }
 
 }  // namespace

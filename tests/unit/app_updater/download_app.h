@@ -72,12 +72,13 @@ inline std::vector<std::uint8_t> held_bytes(app_updater::ArchiveBytes& archive) 
 
 // Runs `body` on a thread of its own while the application runs (its main thread serving
 // posted jobs), then ends the application. `updater_entry` is the configuration's `plugins` →
-// `updater` entry (null: the built-in configuration's). With `main_window`, the main window
-// exists, so that its service page can make calls (page_call).
+// `updater` entry (null: the built-in configuration's). The main window exists, as in the
+// application itself: without a window the application ends right after its setup, before the
+// body could run, and its service page makes the calls of page_call. A body that never ran
+// fails the test.
 inline void run_updater_app(
     const nlohmann::json& updater_entry, const app_updater::UpdaterTransport& transport,
-    const std::function<void(const shell::AppHandle&, UpdaterStore&, StatusEvents&)>& body,
-    bool main_window = false) {
+    const std::function<void(const shell::AppHandle&, UpdaterStore&, StatusEvents&)>& body) {
   shell::testing::FakeBackend fake;
   auto store = std::make_shared<UpdaterStore>();
   StatusEvents events;
@@ -88,10 +89,11 @@ inline void run_updater_app(
   builder.setup([&](const shell::AppHandle& handle) -> Result<void> {
     app = handle;
     events.listen(handle);
-    if (main_window) return lib::create_main_window(handle);
-    return {};
+    return lib::create_main_window(handle);
   });
+  bool ran = false;
   fake.while_running = [&](shell::testing::FakeBackend& running, shell::BackendHost&) {
+    ran = true;
     std::atomic<bool> done = false;
     std::thread worker([&] {
       body(app, *store, events);
@@ -108,6 +110,7 @@ inline void run_updater_app(
   if (!updater_entry.is_null()) context.configuration.plugins["updater"] = updater_entry;
   auto status = builder.run(std::move(context), shell::testing::forward_to(fake));
   ASSERT_TRUE(status.ok()) << status.error();
+  EXPECT_TRUE(ran) << "the application ended before the test's body ran";
 }
 
 // A call from the main window's service page, as the engine hands it over on the main thread,

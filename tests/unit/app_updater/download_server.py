@@ -68,10 +68,16 @@ class DownloadHandler(BaseHandler):
         return answer.get("body", "").encode()
 
     def send_plain(self, answer):
-        # The plain server's answer, without a second record or a second turn of the list.
+        # The plain server's answer, without a second record or a second turn of the list. The
+        # handler serves every request of a kept-alive connection, so its own steps come back
+        # for the next one.
         self.record = lambda: None
         self.answer_for = lambda: answer
-        BaseHandler.do_GET(self)
+        try:
+            BaseHandler.do_GET(self)
+        finally:
+            del self.record
+            del self.answer_for
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app_updater/check.h"
+#include "app_updater/http.h"
 #include "app_updater/download_app.h"
 #include "app_updater/update_fixtures.h"
 #include "app_updater/update_server.h"
@@ -226,36 +227,53 @@ TEST_F(DownloadTest, FailuresAreStoredWithTheReleaseBackForANewDownload) {
       EXPECT_EQ(again.front()["phase"], "downloading");
       EXPECT_EQ(again.front()["progressPercent"], 0.0);
       EXPECT_EQ(again.front()["error"], nullptr);
-      // The server mended, the same release downloads.
+      // The server mended, the same release downloads; a release whose signature was wrong
+      // comes mended only from a new check.
       serve({{"file", payload}});
-      EXPECT_EQ(download(app, events).back()["phase"], "ready");
+      if (std::string_view(row.signature) != "payload.bin.minisig") {
+        auto checked = run_check(app);
+        ASSERT_TRUE(checked.ok()) << checked.error();
+        ASSERT_EQ(checked->phase, UpdatePhase::kAvailable);
+      }
+      EXPECT_EQ(download(app, events).back()["phase"], "ready") << row.name;
     });
   }
 }
 
-// The body is unverified until its end and held whole: a Content-Length above the limit is
-// refused at the head, and a body that grows above it while it arrives is refused there.
+// The body is unverified until its end and held whole: a Content-Length above 1 GiB is refused
+// at the head (one of exactly 1 GiB is not, and ends here as a stalled body), and a body that
+// grows above the limit while it arrives is refused there (a smaller limit, so that no test
+// sends a gigabyte).
 TEST_F(DownloadTest, ABodyAboveTheLimitIsRefused) {
   struct Row {
     const char* name;
-    std::uint64_t limit;
+    std::optional<std::uint64_t> limit;  // the transport's own when absent
     json answer;
+    std::string text;
   };
+  const std::uint64_t gib = std::uint64_t{1} << 30;
   const std::vector<Row> rows = {
-      {"a Content-Length above 1 GiB", std::uint64_t{1} << 30,
-       {{"body", "small"}, {"length", "1073741825"}}},
+      {"a Content-Length above 1 GiB", std::nullopt,
+       {{"body", "small"}, {"length", std::to_string(gib + 1)}}, download_too_large_text(gib)},
+      {"a Content-Length of 1 GiB", std::nullopt,
+       {{"body", "small"}, {"length", std::to_string(gib)}},
+       std::string(app_updater::kDecodingBodyText)},
       {"a body without a length that grows above the limit", 2000,
-       {{"size", 5000}, {"chunks", {1000, 1000, 1000}}, {"length", nullptr}}},
+       {{"size", 5000}, {"chunks", {1000, 1000, 1000}}, {"length", nullptr}},
+       download_too_large_text(2000)},
+      {"a body of the limit without a length", 2000,
+       {{"size", 2000}, {"chunks", {1000, 1000}}, {"length", nullptr}},
+       std::string(app_updater::kMinisignVerificationFailed)},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    transport_.download_limit = row.limit;
+    transport_.download_limit = row.limit.value_or(app_updater::UpdaterTransport{}.download_limit);
     serve(row.answer);
     with_release([&](const shell::AppHandle& app, UpdaterStore&, StatusEvents& events) {
       const auto seen = download(app, events);
       ASSERT_FALSE(seen.empty());
-      EXPECT_EQ(seen.back()["phase"], "error");
-      EXPECT_EQ(seen.back()["error"], download_too_large_text(row.limit));
+      EXPECT_EQ(seen.back()["phase"], "error") << row.name;
+      EXPECT_EQ(seen.back()["error"], row.text) << row.name;
     });
   }
 }
@@ -270,7 +288,108 @@ TEST_F(DownloadTest, ABodyBelowTheLowSpeedForTheStallTimeEnds) {
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back()["phase"], "error");
     EXPECT_EQ(seen.back()["error"], std::string(app_updater::kDecodingBodyText));
+    // Given up after the stall time, with most of the body still to come.
+    const std::vector<json> progress = progress_of(seen);
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_LT(progress[progress.size() - 2].get<double>(), 50.0);
   });
+}
+
+// Where a download's redirects may lead: from https only to https (a move to plain http or to a
+// scheme that is not a network's is refused); from an http URL as the client does by default,
+// to http or https, and to no other scheme.
+TEST_F(DownloadTest, RedirectsOfAnHttpsDownloadStayOnHttps) {
+  UpdateServer plain("DNS:localhost", true);
+  const std::string payload = (update_fixtures() / "payload.bin").string();
+  const json file_answer = {{"file", payload}};
+  auto moved = [](const std::string& location) {
+    return json{{"status", 302}, {"headers", {{"Location", location}}}};
+  };
+  const std::string file_url = "file://" + payload;
+  const json redirects = {{"/update.bin", file_answer},
+                          {"/to-https", moved(server_.origin() + "/update.bin")},
+                          {"/to-http", moved(plain.origin() + "/update.bin")},
+                          {"/to-file", moved(file_url)}};
+  json secure_routes = redirects;
+  secure_routes["/manifest"] = {{"json",
+                                 {{"version", "0.3.0"},
+                                  {"url", server_.origin() + "/update.bin"},
+                                  {"signature", fixture_base64("payload.bin.minisig")}}}};
+  server_.answer(secure_routes);
+  plain.answer(redirects);
+  struct Row {
+    std::string url;
+    json error;  // null: the download is ready
+  };
+  const std::vector<Row> rows = {
+      {server_.origin() + "/to-https", nullptr},
+      {server_.origin() + "/to-http",
+       "error following redirect for url (" + server_.origin() + "/to-http)"},
+      {server_.origin() + "/to-file",
+       "error following redirect for url (" + server_.origin() + "/to-file)"},
+      {plain.origin() + "/to-https", nullptr},
+      {plain.origin() + "/to-http", nullptr},
+      {plain.origin() + "/to-file",
+       "error following redirect for url (" + plain.origin() + "/to-file)"},
+  };
+  with_release([&](const shell::AppHandle& app, UpdaterStore& store, StatusEvents& events) {
+    for (const auto& row : rows) {
+      if (row.url == rows[3].url) {
+        // A refused move is not followed: the plain server saw none of the https rows.
+        EXPECT_EQ(plain.requests(), std::vector<json>{});
+      }
+      store.with_lock([&](UpdaterInner& inner) {
+        inner.phase = UpdatePhase::kError;
+        inner.pending_update->download_url = web::Url::parse(row.url).value();
+      });
+      const auto seen = download(app, events);
+      ASSERT_FALSE(seen.empty()) << row.url;
+      EXPECT_EQ(seen.back()["phase"], row.error.is_null() ? "ready" : "error") << row.url;
+      EXPECT_EQ(seen.back()["error"], row.error) << row.url;
+    }
+  });
+}
+
+// Ending the application ends a running check or download at once, whatever the network does:
+// here a server that never answers the check, and one that stops sending the body. The
+// transport's own limits are far longer than the test, so only the end of the application
+// ends either request early.
+TEST_F(DownloadTest, TheEndOfTheApplicationEndsARunningCheckOrDownload) {
+  transport_.total_timeout = std::chrono::minutes(2);
+  transport_.download_stall_timeout = std::chrono::minutes(2);
+  const std::string payload = (update_fixtures() / "payload.bin").string();
+  for (const bool downloading : {false, true}) {
+    SCOPED_TRACE(downloading ? "a download" : "a check");
+    auto ended = std::make_shared<std::optional<std::string>>();
+    auto task = [&](const shell::AppHandle& app, UpdaterStore& store) {
+      app.runtime().spawn([app, &store, ended, downloading] {
+        if (downloading) {
+          if (!start_download(app, store).ok()) return;
+          run_download_task(app, store);
+          *ended = store.with_lock([](UpdaterInner& inner) { return inner.error; });
+        } else {
+          auto checked = run_check(app);
+          *ended = checked.ok() ? checked->error : checked.error();
+        }
+      });
+    };
+    if (downloading) {
+      serve({{"file", payload}, {"chunks", {100}}, {"pause", 600}});
+      with_release([&](const shell::AppHandle& app, UpdaterStore& store, StatusEvents&) {
+        task(app, store);
+        ASSERT_TRUE(server_.wait_requests(2, std::chrono::seconds(10)));
+      });
+    } else {
+      server_.answer({{"/manifest", {{"stall", 600}}}});
+      run_updater_app(updater_entry(), transport_,
+                      [&](const shell::AppHandle& app, UpdaterStore& store, StatusEvents&) {
+                        task(app, store);
+                        ASSERT_TRUE(server_.wait_requests(1, std::chrono::seconds(10)));
+                      });
+    }
+    // The application has ended, and with it the request.
+    EXPECT_EQ(*ended, std::optional<std::string>(std::string(kEndingText)));
+  }
 }
 
 // The archive as received is checked once the body has ended, with either algorithm; a
@@ -483,8 +602,7 @@ TEST_F(DownloadTest, ThePluginsPageCommandsDownloadAndInstallWithoutTheStore) {
         // Neither the store nor the status event knows of any of it.
         EXPECT_EQ(events.count(), 0u);
         EXPECT_EQ(store.snapshot(true).phase, UpdatePhase::kIdle);
-      },
-      true);
+      });
 }
 
 TEST(DownloadProgress, IsTheShareReceivedOrNothing) {

@@ -25,8 +25,10 @@ namespace vostrel::app_updater::testing {
 
 class UpdateServer {
  public:
-  // Starts the server with a certificate for `names` (openssl's subjectAltName form).
-  explicit UpdateServer(const std::string& names = "DNS:localhost") {
+  // Starts the server with a certificate for `names` (openssl's subjectAltName form); with
+  // `plain`, a server of plain HTTP.
+  explicit UpdateServer(const std::string& names = "DNS:localhost", bool plain = false)
+      : plain_(plain) {
     // The tests' requests go to loopback only, never through a proxy named by the environment.
     ::setenv("no_proxy", "*", 1);
     ::setenv("NO_PROXY", "*", 1);
@@ -45,7 +47,8 @@ class UpdateServer {
       ::close(to_child[1]);
       ::close(from_child[0]);
       ::execl(VOSTREL_PYTHON, VOSTREL_PYTHON, VOSTREL_UPDATE_SERVER, "--dir", dir.c_str(),
-              "--names", names.c_str(), static_cast<char*>(nullptr));
+              "--names", names.c_str(), plain ? "--plain" : static_cast<char*>(nullptr),
+              static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(to_child[0]);
@@ -76,7 +79,7 @@ class UpdateServer {
   int port() const { return port_; }
   const std::filesystem::path& ca_file() const { return ca_; }
   std::string origin(const std::string& host = "localhost") const {
-    return "https://" + host + ":" + std::to_string(port_);
+    return (plain_ ? "http://" : "https://") + host + ":" + std::to_string(port_);
   }
 
   // The answers from now on: request target → answer, or a list used in turn. Forgets the
@@ -119,6 +122,7 @@ class UpdateServer {
     static int n = 0;
     return n;
   }
+  bool plain_ = false;
   std::filesystem::path dir_;
   std::filesystem::path ca_;
   pid_t pid_ = -1;

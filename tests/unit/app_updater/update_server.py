@@ -2,7 +2,7 @@
 """An update server on loopback for the updater's tests: HTTPS with a certificate made for the
 run, answers scripted per request path, and a record of every request it received.
 
-    update_server.py --dir DIR [--port N] [--names DNS:localhost,IP:127.0.0.1]
+    update_server.py --dir DIR [--port N] [--names DNS:localhost,IP:127.0.0.1] [--plain]
 
 Makes, in DIR, a certificate authority (ca.pem) and a server certificate for the given names
 signed by it (with openssl), listens on 127.0.0.1 (port N, or any free one), and prints one JSON
@@ -123,17 +123,19 @@ def main():
     parser.add_argument("--dir", required=True)
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--names", default="DNS:localhost")
+    parser.add_argument("--plain", action="store_true")
     args = parser.parse_args()
     os.makedirs(args.dir, exist_ok=True)
     ca, cert, key = make_certificates(args.dir, args.names)
     Handler.folder = args.dir
     server = Server(("127.0.0.1", args.port), Handler)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
-    # The handshake happens in the request's own thread, so a client that stalls it holds up
-    # nobody else.
-    server.socket = context.wrap_socket(server.socket, server_side=True,
-                                        do_handshake_on_connect=False)
+    if not args.plain:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        # The handshake happens in the request's own thread, so a client that stalls it holds
+        # up nobody else.
+        server.socket = context.wrap_socket(server.socket, server_side=True,
+                                            do_handshake_on_connect=False)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     print(json.dumps({"port": server.server_address[1], "ca": ca}), flush=True)
     sys.stdin.read()  # until the test closes its end
