@@ -44,10 +44,11 @@ class StatusEvents {
     return events_;
   }
   std::size_t count() const { return all().size(); }
-  // Waits (at most ten seconds) until an event after the first `after` has a phase of `phases`.
+  // Waits (at most a minute: the sanitizer trees run many of these at once) until an event after
+  // the first `after` has a phase of `phases`.
   bool wait_phase(std::size_t after, const std::vector<std::string>& phases) const {
     std::unique_lock lock(mutex_);
-    return arrived_.wait_for(lock, std::chrono::seconds(10), [&] {
+    return arrived_.wait_for(lock, std::chrono::seconds(60), [&] {
       for (std::size_t i = after; i < events_.size(); ++i) {
         for (const auto& phase : phases) {
           if (events_[i]["phase"] == phase) return true;
