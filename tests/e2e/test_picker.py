@@ -48,7 +48,12 @@ class PickerTest(DialogTestCase):
             self.xrun("xdotool", "type", "--delay", "15", os.path.join(self.folder, name))
             time.sleep(0.3)
             self.press(dialog, "Return")
-        self.wait_named(app, TITLE, 0)
+        # This dialog goes; the page may ask for the next one at once, so another window of the
+        # same title can already stand in its place.
+        deadline = time.monotonic() + 20.0
+        while dialog in self.named_windows(app, TITLE):
+            self.assertLess(time.monotonic(), deadline, "the answered dialog stayed open")
+            time.sleep(0.1)
         return self.service.wait_report(step, 60.0)
 
     def test_the_picker_answers_what_the_user_chose(self):
