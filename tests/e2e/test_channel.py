@@ -34,6 +34,18 @@ class ChannelTest(AppTestCase):
         self.assertEqual(probe["planted"], [], "nothing read or wrote a key through the page")
         self.assertFalse(probe["direct"]["settled"] and probe["direct"]["ok"], probe["direct"])
 
+    def open_popup_by_click(self, app):
+        """Waits for the home page, clicks the button in the middle of the main window for real
+        (a user gesture, so the page may open a window) and checks the page got a window.
+        Answers the main window."""
+        self.wait_home(app)
+        main = self.main_window(app)
+        _, _, width, height = self.x11.geometry(main)
+        time.sleep(0.5)  # let the page paint its button before it is clicked
+        self.x11.click(main, width // 2, height // 2)
+        self.assertFalse(self.service.wait_report("opened")["isNull"])
+        return main
+
     def test_service_page_calls_and_nothing_it_can_read_holds_a_key(self):
         app = self.launch("channel_probe")
         self.wait_home(app)
@@ -93,18 +105,14 @@ class ChannelTest(AppTestCase):
 
     def test_plain_window_has_no_internal_object_and_opens_blank_links(self):
         app = self.launch("channel_plain_window")
-        self.wait_home(app)
-        main = self.main_window(app)
-        x, y, width, height = self.x11.geometry(main)
-        time.sleep(0.5)  # let the page paint its button before it is clicked
-        self.x11.click(main, width // 2, height // 2)
-        self.assertFalse(self.service.wait_report("opened")["isNull"])
+        main = self.open_popup_by_click(app)
         probe = self.service.wait_report("plain-probe")
         self.assertFalse(probe["hasInternals"])
         self.assertEqual(probe["shellGlobals"], [])
 
         windows = self.x11.wait_windows(2, pid=app.pid)
         plain = (set(windows) - {main}).pop()
+        _, _, width, height = self.x11.geometry(main)
         time.sleep(0.5)
         self.x11.click(plain, width // 2, height // 2)
         opened = self.service.wait_report(
@@ -116,12 +124,7 @@ class ChannelTest(AppTestCase):
 
     def test_plain_window_on_an_isolated_service_page_gets_nothing_of_the_shell(self):
         app = self.launch("channel_isolated_popup")
-        self.wait_home(app)
-        main = self.main_window(app)
-        x, y, width, height = self.x11.geometry(main)
-        time.sleep(0.5)  # let the page paint its button before it is clicked
-        self.x11.click(main, width // 2, height // 2)
-        self.assertFalse(self.service.wait_report("opened")["isNull"])
+        self.open_popup_by_click(app)
         probe = self.service.wait_report("plain-probe", 30)
         self.assertTrue(probe["href"].endswith("/run/channel_popup?isolated"), probe)
         self.assertFalse(probe["hasInternals"], "no internal object in a plain window")
@@ -130,12 +133,7 @@ class ChannelTest(AppTestCase):
 
     def test_object_handed_to_a_plain_window_calls_nothing_once_its_page_is_left(self):
         app = self.launch("channel_handed")
-        self.wait_home(app)
-        main = self.main_window(app)
-        x, y, width, height = self.x11.geometry(main)
-        time.sleep(0.5)  # let the page paint its button before it is clicked
-        self.x11.click(main, width // 2, height // 2)
-        self.assertFalse(self.service.wait_report("opened")["isNull"])
+        self.open_popup_by_click(app)
         handed = self.service.wait_report("handed", 40)
         self.assertEqual(handed["before"], VERSION, "while its page is shown, it calls")
         self.assertTrue(handed["openedBefore"]["ok"], handed)
