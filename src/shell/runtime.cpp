@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
-#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
-#include <asio/thread_pool.hpp>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -14,22 +15,8 @@
 #include "web/json_write.h"
 
 namespace vostrel::shell {
-
-struct Runtime::Impl {
-  asio::io_context io;
-  asio::executor_work_guard<asio::io_context::executor_type> guard{io.get_executor()};
-  std::vector<std::thread> workers;
-  asio::thread_pool blocking;
-  std::atomic<std::uint64_t> tasks{0};
-
-  Impl(unsigned worker_count, unsigned blocking_count) : blocking(blocking_count) {
-    for (unsigned i = 0; i < worker_count; ++i) {
-      workers.emplace_back([this] { io.run(); });
-    }
-  }
-};
-
 namespace {
+
 // A task body must not let an exception escape into the pool, which would end the process.
 void run_guarded(const std::function<void()>& task) {
   try {
@@ -38,7 +25,111 @@ void run_guarded(const std::function<void()>& task) {
     report_caught("a runtime task threw");
   }
 }
+
+// Up to `limit` threads that start as work arrives: a job queued while no started thread is
+// free to take it starts one more. The program rarely has two tasks at once, so at rest it holds
+// the few threads it has needed, not the limit. Started threads stay until the pool ends.
+class LazyPool {
+ public:
+  explicit LazyPool(unsigned limit) : limit_(limit) {}
+  LazyPool(const LazyPool&) = delete;
+  LazyPool& operator=(const LazyPool&) = delete;
+  ~LazyPool() { close(false); }
+
+  unsigned limit() const noexcept { return limit_; }
+
+  void post(std::function<void()> job) {
+    std::unique_lock lock(mutex_);
+    if (closed_) {
+      lock.unlock();
+      return;  // `job` is dropped here, outside the lock: its captures may post again
+    }
+    queue_.push_back(std::move(job));
+    if (!stopping_ && queue_.size() > idle_ && threads_.size() < limit_) start_one();
+    lock.unlock();
+    ready_.notify_one();
+  }
+
+  // Ends the pool and joins its threads. `finish_queued` runs the jobs already waiting (and
+  // those they add) first; otherwise they are dropped unrun. Later posts are dropped.
+  void close(bool finish_queued) {
+    std::deque<std::function<void()>> dropped;
+    {
+      std::lock_guard lock(mutex_);
+      if (closed_) return;
+      stopping_ = true;
+      finish_queued_ = finish_queued;
+      if (!finish_queued || threads_.empty()) dropped.swap(queue_);
+    }
+    ready_.notify_all();
+    // No thread starts once stopping, so the list no longer changes.
+    for (auto& thread : threads_) thread.join();
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+      for (auto& job : queue_) dropped.push_back(std::move(job));
+      queue_.clear();
+    }
+    dropped.clear();  // outside the lock: a dropped job's captures may post again
+  }
+
+ private:
+  // Under the lock.
+  void start_one() {
+    try {
+      threads_.emplace_back([this] { run(); });
+    } catch (...) {
+      // The job waits for a thread that is running, or for the next one that starts.
+      report_caught("a runtime thread could not be started");
+    }
+  }
+
+  void run() {
+    std::function<void()> job;
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        ++idle_;
+        ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        --idle_;
+        if (stopping_ && (!finish_queued_ || queue_.empty())) return;
+        job = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      run_guarded(job);
+      job = nullptr;  // its captures go before the thread waits again
+    }
+  }
+
+  const unsigned limit_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> queue_;
+  std::vector<std::thread> threads_;
+  std::size_t idle_ = 0;   // started threads waiting for a job
+  bool stopping_ = false;        // no thread starts any more; the threads end
+  bool finish_queued_ = false;   // ... once the queue is empty, when set
+  bool closed_ = false;          // threads joined; posts are dropped
+};
+
 }  // namespace
+
+struct Runtime::Impl {
+  LazyPool workers;
+  LazyPool blocking;
+  std::atomic<std::uint64_t> tasks{0};
+
+  // Timers wait on one thread of their own, started with the first timer; a timer that fires
+  // hands its task to the workers.
+  std::mutex timer_lock;
+  asio::io_context timers;
+  asio::executor_work_guard<asio::io_context::executor_type> timer_guard{timers.get_executor()};
+  std::thread timer_thread;
+  bool ended = false;  // under timer_lock
+
+  Impl(unsigned worker_count, unsigned blocking_count)
+      : workers(worker_count), blocking(blocking_count) {}
+};
 
 std::string task_cancelled_text(std::uint64_t task) {
   return "task " + std::to_string(task) + " was cancelled";
@@ -66,30 +157,39 @@ Runtime::Runtime(unsigned workers, unsigned blocking) {
 }
 
 Runtime::~Runtime() {
-  impl_->guard.reset();
-  impl_->io.stop();
-  for (auto& worker : impl_->workers) worker.join();
-  impl_->blocking.join();
+  {
+    std::lock_guard lock(impl_->timer_lock);
+    impl_->ended = true;
+  }
+  impl_->timer_guard.reset();
+  impl_->timers.stop();
+  if (impl_->timer_thread.joinable()) impl_->timer_thread.join();
+  impl_->workers.close(false);
+  impl_->blocking.close(true);
 }
 
-unsigned Runtime::worker_count() const noexcept {
-  return static_cast<unsigned>(impl_->workers.size());
-}
+unsigned Runtime::worker_count() const noexcept { return impl_->workers.limit(); }
 
 std::uint64_t Runtime::next_task() noexcept { return impl_->tasks.fetch_add(1) + 1; }
 
-void Runtime::spawn(std::function<void()> task) {
-  asio::post(impl_->io, [task = std::move(task)] { run_guarded(task); });
-}
+void Runtime::spawn(std::function<void()> task) { impl_->workers.post(std::move(task)); }
 
 void Runtime::spawn_blocking_detached(std::function<void()> job) {
-  asio::post(impl_->blocking, [job = std::move(job)] { run_guarded(job); });
+  impl_->blocking.post(std::move(job));
 }
 
 void Runtime::spawn_after(std::chrono::milliseconds delay, std::function<void()> task) {
-  auto timer = std::make_shared<asio::steady_timer>(impl_->io, delay);
-  timer->async_wait([timer, task = std::move(task)](const std::error_code& error) {
-    if (!error) run_guarded(task);
+  std::unique_lock lock(impl_->timer_lock);
+  if (impl_->ended) {
+    lock.unlock();
+    return;  // `task` is dropped here, outside the lock: its captures may add work again
+  }
+  if (!impl_->timer_thread.joinable()) {
+    impl_->timer_thread = std::thread([impl = impl_.get()] { impl->timers.run(); });
+  }
+  auto timer = std::make_shared<asio::steady_timer>(impl_->timers, delay);
+  timer->async_wait([this, timer, task = std::move(task)](const std::error_code& error) mutable {
+    if (!error) spawn(std::move(task));
   });
 }
 

@@ -1,5 +1,7 @@
 // The async runtime: worker threads for detached tasks and timers, and a separate blocking pool
 // for jobs that wait (a dialog, a file read). One runtime for the process, owned by the shell.
+// Threads start as work needs them, up to each pool's limit, so a runtime that has run nothing
+// holds no thread.
 #pragma once
 
 #include <chrono>
@@ -30,14 +32,18 @@ std::string task_panicked_text(std::uint64_t task, const std::exception_ptr& thr
 
 class Runtime {
  public:
-  // `workers` of 0 picks the hardware threads (at least 2); `blocking` of 0 picks 8, and never
-  // fewer than the workers.
+  // At most `workers` worker threads (0 picks the hardware threads, at least 2) and `blocking`
+  // blocking-pool threads (0 picks 8, and never fewer than the workers). A task or job that
+  // arrives while every started thread of its pool is busy starts another, up to the limit;
+  // timers wait on one thread of their own, started with the first timer.
   explicit Runtime(unsigned workers = 0, unsigned blocking = 0);
-  ~Runtime();  // stops accepting work, drops pending timers, finishes running jobs, joins
+  // Stops accepting work, drops pending timers and waiting tasks, finishes the blocking jobs,
+  // joins.
+  ~Runtime();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  unsigned worker_count() const noexcept;
+  unsigned worker_count() const noexcept;  // the workers' limit
 
   // Starts a detached task on a worker thread.
   void spawn(std::function<void()> task);

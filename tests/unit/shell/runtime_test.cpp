@@ -2,8 +2,11 @@
 #include "shell/runtime.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <latch>
@@ -15,6 +18,37 @@ namespace vostrel::shell {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The threads of this process, as the kernel counts them.
+std::size_t process_threads() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    ++count;
+  }
+  return count;
+}
+
+// Waits until every other thread of the process sleeps: a worker that has just answered is back
+// waiting for its next task.
+void until_others_sleep() {
+  const std::string self = std::to_string(gettid());
+  for (int round = 0; round < 1000; ++round) {
+    bool running = false;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+      if (entry.path().filename() == self) continue;
+      std::ifstream stat(entry.path() / "stat");
+      std::string line;
+      std::getline(stat, line);
+      // The state follows the command name, which closes with the line's last ')'.
+      const auto close = line.rfind(')');
+      if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'R') {
+        running = true;
+      }
+    }
+    if (!running) return;
+    std::this_thread::sleep_for(1ms);
+  }
+}
 
 TEST(Runtime, TasksRunOnWorkerThreads) {
   Runtime runtime(2, 1);
@@ -146,6 +180,81 @@ TEST(Runtime, ThrowingTaskDoesNotEndTheRuntime) {
   std::promise<void> after;
   runtime.spawn([&] { after.set_value(); });
   EXPECT_EQ(after.get_future().wait_for(5s), std::future_status::ready);
+}
+
+// Threads start as work needs them: none before any work, one for tasks that come one after
+// another, one per job that runs at once, and never more than the limits.
+TEST(Runtime, StartsThreadsOnlyAsWorkNeedsThem) {
+  const std::size_t before = process_threads();
+  Runtime runtime(3, 3);
+  EXPECT_EQ(process_threads(), before);
+
+  for (int i = 0; i < 5; ++i) {
+    std::promise<void> ran;
+    runtime.spawn([&] { ran.set_value(); });
+    ran.get_future().wait();
+    until_others_sleep();
+  }
+  EXPECT_EQ(process_threads(), before + 1);
+
+  // Five jobs that run together on a pool of three: three threads, and the last two jobs wait
+  // for a free one.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::latch started(3);
+  std::latch finished(5);
+  for (int i = 0; i < 5; ++i) {
+    runtime.spawn_blocking_detached([&] {
+      started.count_down();
+      released.wait();
+      finished.count_down();
+    });
+  }
+  started.wait();
+  EXPECT_EQ(process_threads(), before + 1 + 3);
+  release.set_value();
+  finished.wait();
+  EXPECT_EQ(process_threads(), before + 1 + 3);
+
+  std::promise<void> fired;
+  runtime.spawn_after(1ms, [&] { fired.set_value(); });
+  fired.get_future().wait();
+  EXPECT_EQ(process_threads(), before + 1 + 3 + 1);  // the timers' own thread
+}
+
+// At the end, tasks still waiting for a worker are dropped unrun, and blocking jobs still
+// waiting for a thread run before the runtime is gone.
+TEST(Runtime, EndDropsWaitingTasksAndFinishesBlockingJobs) {
+  std::atomic<int> tasks_run{0};
+  std::atomic<int> jobs_run{0};
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::thread ender;
+  {
+    Runtime runtime(1, 1);
+    std::latch busy(2);
+    runtime.spawn([&] {
+      busy.count_down();
+      released.wait();
+    });
+    runtime.spawn_blocking_detached([&] {
+      busy.count_down();
+      released.wait();
+    });
+    busy.wait();
+    for (int i = 0; i < 3; ++i) {
+      runtime.spawn([&] { ++tasks_run; });
+      runtime.spawn_blocking_detached([&] { ++jobs_run; });
+    }
+    // The runtime ends while both threads are still held, the work waiting behind them.
+    ender = std::thread([&] {
+      std::this_thread::sleep_for(20ms);
+      release.set_value();
+    });
+  }
+  ender.join();
+  EXPECT_EQ(tasks_run, 0);
+  EXPECT_EQ(jobs_run, 3);
 }
 
 TEST(Runtime, WorkFromManyThreadsAtOnceAllRuns) {
