@@ -238,6 +238,7 @@ class GtkBackend final : public Backend {
     // window grows by the bar.
     GtkWidget* window = gtk_application_window_new(app_.get());
     add_window_actions(window, view);
+    release_icon_once_realized(window);
     entry->window = window;
     apply_window_settings(GTK_WINDOW(window), view_widget, options);
     keep_view_size_until_shown(window, view_widget, options);
@@ -542,6 +543,19 @@ class GtkBackend final : public Backend {
         }),
         minimum, +[](gpointer data, GClosure*) { delete static_cast<Minimum*>(data); },
         static_cast<GConnectFlags>(0));
+  }
+
+  // A window reads the default icon's pixels when it is realized, to hand them to the window
+  // manager; then they need not stay resident.
+  void release_icon_once_realized(GtkWidget* window) {
+    if (!settings_.default_icon) return;
+    g_signal_connect_after(window, "realize", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                             guarded([&] {
+                               const auto* icon = static_cast<const IconPixels*>(data);
+                               release_icon_pages(*icon);
+                             });
+                           }),
+                           &*settings_.default_icon);
   }
 
   static void set_default_icon(const IconPixels& icon) {
@@ -885,6 +899,7 @@ class GtkBackend final : public Backend {
       // A plain window has the same menu bar, its editing items acting on its own web view.
       GtkWidget* window = gtk_application_window_new(entry->backend->app_.get());
       add_window_actions(window, popup);
+      entry->backend->release_icon_once_realized(window);
       gtk_window_set_default_size(GTK_WINDOW(window), placement.frame.size.width,
                                   placement.frame.size.height);
       gtk_window_move(GTK_WINDOW(window), placement.frame.position.x, placement.frame.position.y);

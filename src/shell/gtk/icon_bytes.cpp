@@ -1,5 +1,9 @@
 #include "shell/gtk/icon_bytes.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <memory>
 
 namespace vostrel::shell::gtk {
@@ -13,6 +17,19 @@ GBytes* icon_bytes(const IconPixels& icon) {
   if (!icon.owner) return g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
   return g_bytes_new_with_free_func(icon.rgba.data(), icon.rgba.size(), release_owner,
                                     new std::shared_ptr<const void>(icon.owner));
+}
+
+void release_icon_pages(const IconPixels& icon) {
+  if (icon.owner || icon.rgba.empty()) return;
+  // Only the whole pages inside the pixels. Paging out keeps the contents of any memory (it
+  // only reclaims what can be read back), so the hint is harmless wherever the bytes live.
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(icon.rgba.data());
+  const std::uintptr_t first = (begin + page - 1) / page * page;
+  const std::uintptr_t last = (begin + icon.rgba.size()) / page * page;
+  if (last <= first) return;
+  // An older kernel without the hint refuses it; the pages then simply stay.
+  (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_PAGEOUT);
 }
 
 }  // namespace vostrel::shell::gtk

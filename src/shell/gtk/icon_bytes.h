@@ -11,4 +11,9 @@ namespace vostrel::shell::gtk {
 // reference to the icon's owner until GLib frees them. The caller owns the returned reference.
 GBytes* icon_bytes(const IconPixels& icon);
 
+// Gives back the resident pages of the program's constant icon data once the toolkit has read
+// them (a window's icon handed to the window manager, the tray's file written): the megabyte of
+// pixels is read again from the program file when a later window needs it. Keeps owned pixels.
+void release_icon_pages(const IconPixels& icon);
+
 }  // namespace vostrel::shell::gtk

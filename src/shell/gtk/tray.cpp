@@ -97,6 +97,7 @@ Result<IconFile> write_icon(const IconPixels& icon) {
   GError* error = nullptr;
   const gboolean saved = gdk_pixbuf_save(pixbuf.get(), partial.c_str(), "png", &error, nullptr);
   pixbuf.reset();
+  release_icon_pages(icon);
   if (!saved) {
     (void)g_remove(partial.c_str());
     return err("cannot write the tray icon: " + gerror_text(error, "unknown error"));
