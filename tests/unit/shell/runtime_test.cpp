@@ -185,6 +185,8 @@ TEST(Runtime, ThrowingTaskDoesNotEndTheRuntime) {
 // Threads start as work needs them: none before any work, one for tasks that come one after
 // another, one per job that runs at once, and never more than the limits.
 TEST(Runtime, StartsThreadsOnlyAsWorkNeedsThem) {
+  // A sanitizer's own helper thread starts with the first thread: it is there before counting.
+  std::thread([] {}).join();
   const std::size_t before = process_threads();
   Runtime runtime(3, 3);
   EXPECT_EQ(process_threads(), before);
