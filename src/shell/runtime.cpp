@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -31,7 +32,8 @@ void run_guarded(const std::function<void()>& task) {
 // the few threads it has needed, not the limit. Started threads stay until the pool ends.
 class LazyPool {
  public:
-  explicit LazyPool(unsigned limit) : limit_(limit) {}
+  // `name` names its threads, as tools that list a process's threads show them (15 bytes).
+  LazyPool(unsigned limit, const char* name) : limit_(limit), name_(name) {}
   LazyPool(const LazyPool&) = delete;
   LazyPool& operator=(const LazyPool&) = delete;
   ~LazyPool() { close(false); }
@@ -85,6 +87,7 @@ class LazyPool {
   }
 
   void run() {
+    pthread_setname_np(pthread_self(), name_);
     std::function<void()> job;
     for (;;) {
       {
@@ -102,6 +105,7 @@ class LazyPool {
   }
 
   const unsigned limit_;
+  const char* const name_;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::function<void()>> queue_;
@@ -128,7 +132,7 @@ struct Runtime::Impl {
   bool ended = false;  // under timer_lock
 
   Impl(unsigned worker_count, unsigned blocking_count)
-      : workers(worker_count), blocking(blocking_count) {}
+      : workers(worker_count, "vostrel-worker"), blocking(blocking_count, "vostrel-block") {}
 };
 
 std::string task_cancelled_text(std::uint64_t task) {
@@ -185,7 +189,10 @@ void Runtime::spawn_after(std::chrono::milliseconds delay, std::function<void()>
     return;  // `task` is dropped here, outside the lock: its captures may add work again
   }
   if (!impl_->timer_thread.joinable()) {
-    impl_->timer_thread = std::thread([impl = impl_.get()] { impl->timers.run(); });
+    impl_->timer_thread = std::thread([impl = impl_.get()] {
+      pthread_setname_np(pthread_self(), "vostrel-timers");
+      impl->timers.run();
+    });
   }
   auto timer = std::make_shared<asio::steady_timer>(impl_->timers, delay);
   timer->async_wait([this, timer, task = std::move(task)](const std::error_code& error) mutable {

@@ -19,11 +19,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The threads of this process, as the kernel counts them.
+// The runtime's threads in this process, by the names it gives them.
 std::size_t process_threads() {
   std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-    ++count;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(entry.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name.starts_with("vostrel-")) ++count;
   }
   return count;
 }
@@ -185,8 +188,6 @@ TEST(Runtime, ThrowingTaskDoesNotEndTheRuntime) {
 // Threads start as work needs them: none before any work, one for tasks that come one after
 // another, one per job that runs at once, and never more than the limits.
 TEST(Runtime, StartsThreadsOnlyAsWorkNeedsThem) {
-  // A sanitizer's own helper thread starts with the first thread: it is there before counting.
-  std::thread([] {}).join();
   const std::size_t before = process_threads();
   Runtime runtime(3, 3);
   EXPECT_EQ(process_threads(), before);
@@ -302,7 +303,8 @@ TEST(Runtime, EndsWhileItsTasksKeepAddingWork) {
       going.count_down();
     });
     going.wait();
-    std::this_thread::sleep_for(20ms);
+    // Until the work has gone round the workers and the timers a few times.
+    for (int round = 0; round < 5000 && ran < 4; ++round) std::this_thread::sleep_for(1ms);
   }
   EXPECT_GT(ran, 1);
 }
