@@ -220,6 +220,7 @@ Result<ArchiveBytes> download_update(const UpdateRecord& record, const DownloadC
 InstallSettings install_settings_for(const UpdateRecord& record) {
   InstallSettings settings;
   settings.bundle = record.bundle_path;
+  settings.signature = record.signature;
   if (!record.program.empty()) settings.program = record.program;
   return settings;
 }
