@@ -131,6 +131,8 @@ struct Runtime::Impl {
   std::thread timer_thread;
   bool ended = false;  // under timer_lock
 
+  std::once_flag stopped;
+
   Impl(unsigned worker_count, unsigned blocking_count)
       : workers(worker_count, "vostrel-worker"), blocking(blocking_count, "vostrel-block") {}
 };
@@ -160,16 +162,20 @@ Runtime::Runtime(unsigned workers, unsigned blocking) {
   impl_ = std::make_unique<Impl>(workers, blocking);
 }
 
-Runtime::~Runtime() {
-  {
-    std::lock_guard lock(impl_->timer_lock);
-    impl_->ended = true;
-  }
-  impl_->timer_guard.reset();
-  impl_->timers.stop();
-  if (impl_->timer_thread.joinable()) impl_->timer_thread.join();
-  impl_->workers.close(false);
-  impl_->blocking.close(true);
+Runtime::~Runtime() { stop(); }
+
+void Runtime::stop() {
+  std::call_once(impl_->stopped, [this] {
+    {
+      std::lock_guard lock(impl_->timer_lock);
+      impl_->ended = true;
+    }
+    impl_->timer_guard.reset();
+    impl_->timers.stop();
+    if (impl_->timer_thread.joinable()) impl_->timer_thread.join();
+    impl_->workers.close(false);
+    impl_->blocking.close(true);
+  });
 }
 
 unsigned Runtime::worker_count() const noexcept { return impl_->workers.limit(); }

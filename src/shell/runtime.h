@@ -37,9 +37,11 @@ class Runtime {
   // arrives while every started thread of its pool is busy starts another, up to the limit;
   // timers wait on one thread of their own, started with the first timer.
   explicit Runtime(unsigned workers = 0, unsigned blocking = 0);
-  // Stops accepting work, drops pending timers and waiting tasks, finishes the blocking jobs,
-  // joins.
-  ~Runtime();
+  ~Runtime();  // stop()
+  // Stops accepting work, drops pending timers and waiting tasks, finishes the blocking jobs and
+  // joins; once. The runtime stays whole meanwhile, so a running job may still give it work: a
+  // task or timer given then never runs.
+  void stop();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
