@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "app_updater/archive_hash.h"
 #include "app_updater/http.h"
@@ -17,6 +18,8 @@ constexpr std::string_view kOctetStream = "application/octet-stream";
 constexpr std::string_view kUnknownStatus = "<unknown status code>";
 // The largest Content-Length that the body's buffer is sized for before the body comes.
 constexpr std::uint64_t kReservedBodyLimit = std::uint64_t{1} << 30;
+// The most that waits to join the body in one write.
+constexpr std::size_t kAppendBlock = std::size_t{256} << 10;
 
 struct Phrase {
   long status;
@@ -177,14 +180,9 @@ Result<ArchiveBytes> download_update(const UpdateRecord& record, const DownloadC
     if (length && *length <= kReservedBodyLimit) body.reserve(static_cast<std::size_t>(*length));
     return success;
   };
-  get.on_body = [&](std::string_view chunk) {
-    received += chunk.size();
-    if (received > limit) {
-      hold_failure = download_too_large_text(limit);
-      return false;
-    }
-    if (on_chunk) on_chunk(chunk.size(), length);
-    const std::span bytes(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size());
+  // Adds `bytes` to the body and tells the hash; false, the failure held, when the body cannot
+  // take them.
+  auto join = [&](std::span<const std::uint8_t> bytes) {
     auto held = body.append(bytes);
     if (!held.ok()) {
       hold_failure = held.error();
@@ -193,8 +191,31 @@ Result<ArchiveBytes> download_update(const UpdateRecord& record, const DownloadC
     if (hash) hash->appended(bytes);
     return true;
   };
+  // Chunks join an in-memory file a block at a time: one write for many TLS records.
+  std::vector<std::uint8_t> pending;
+  if (body.in_file()) pending.reserve(kAppendBlock);
+  auto flush = [&] {
+    if (pending.empty()) return true;
+    if (!join(pending)) return false;
+    pending.clear();
+    return true;
+  };
+  get.on_body = [&](std::string_view chunk) {
+    received += chunk.size();
+    if (received > limit) {
+      hold_failure = download_too_large_text(limit);
+      return false;
+    }
+    if (on_chunk) on_chunk(chunk.size(), length);
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size());
+    if (!body.in_file() || bytes.size() >= kAppendBlock) return flush() && join(bytes);
+    if (pending.size() + bytes.size() > kAppendBlock && !flush()) return false;
+    pending.insert(pending.end(), bytes.begin(), bytes.end());
+    return true;
+  };
   auto outcome = http_get(get);
   if (!outcome.ok()) return err(outcome.error());
+  if (!hold_failure) flush();
   if (hold_failure) return err(std::move(*hold_failure));
   if (outcome->status < 200 || outcome->status > 299) {
     return err(download_status_text(outcome->status));
@@ -220,6 +241,7 @@ Result<ArchiveBytes> download_update(const UpdateRecord& record, const DownloadC
 InstallSettings install_settings_for(const UpdateRecord& record) {
   InstallSettings settings;
   settings.bundle = record.bundle_path;
+  settings.signature = record.signature;
   if (!record.program.empty()) settings.program = record.program;
   return settings;
 }

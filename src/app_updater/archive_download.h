@@ -51,7 +51,7 @@ using DownloadEnd = std::function<void()>;
                                                    const DownloadChunk& on_chunk,
                                                    const DownloadEnd& on_end);
 
-// The install settings for a record: its bundle path, the shipped pkexec.
+// The install settings for a record: its bundle path, program and signature, the shipped pkexec.
 InstallSettings install_settings_for(const UpdateRecord& record);
 
 

@@ -7,11 +7,16 @@
 
 namespace vostrel::app_updater {
 
-// Serialises the whole configuration and reads "/plugins/updater/pubkey" (a string, trimmed of
-// White_Space; anything else counts as empty) and "/plugins/updater/endpoints" (an array with
-// at least one element, whatever the elements). False when the configuration cannot be
-// serialised. Takes no lock.
+// What "/plugins/updater/pubkey" and "/plugins/updater/endpoints" name in the configuration's
+// JSON form: the key must be a string that is not blank once trimmed of White_Space (anything
+// else counts as empty), the endpoints an array with at least one element, whatever the
+// elements. False, as for a configuration without a JSON form, when one of its paths is not
+// UTF-8. Read from the records themselves, without building that JSON form, since every status
+// event asks. Takes no lock.
 bool updater_enabled(const context::AppConfiguration& configuration);
 bool updater_enabled(const shell::AppHandle& app);
+
+// Whether the configuration has a JSON form: every path in it is UTF-8.
+bool configuration_paths_are_utf8(const context::AppConfiguration& configuration);
 
 }  // namespace vostrel::app_updater

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "app_updater/release_check.h"
 #include "base/result.h"
@@ -23,5 +24,10 @@ struct UpdaterSettings {
 // make_updater, or the operating system's when the executable's path cannot be had, or with
 // "the update plug-in is not registered" when no settings are in the managed state.
 Result<Updater> build_updater(const shell::AppHandle& app);
+
+// The update public key of the built-in configuration ("/plugins/updater/pubkey", as the update
+// plug-in reads it at start), which the installed program's install mode checks archives with;
+// empty when the entry has none or cannot be read.
+std::string built_in_update_key();
 
 }  // namespace vostrel::app_updater

@@ -16,15 +16,7 @@
 
 namespace vostrel::app_updater {
 
-const std::string_view kPrivilegedSwapScript =
-    "mv -fT -- \"$1\" \"$3\" || exit 1\n"
-    "if mv -fT -- \"$2\" \"$1\"; then rm -rf -- \"$3\"; exit 0; fi\n"
-    "mv -fT -- \"$3\" \"$1\"\n"
-    "exit 1\n";
-
 namespace {
-
-constexpr std::string_view kSwapName = "vostrel-install";
 
 std::string os_error(int number) { return shell::os_error_text(number); }
 
@@ -176,19 +168,43 @@ bool exists_unfollowed(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-Result<void> privileged_swap(const InstallSettings& settings, const std::filesystem::path& bundle,
-                             TempDirs& dirs) {
-  const std::filesystem::path previous = dirs.backup / kPreviousAppName;
-  const bool moved = settings.fs.run(
-      settings.pkexec.string(),
-      {settings.pkexec.string(), "/bin/sh", "-c", std::string(kPrivilegedSwapScript),
-       std::string(kSwapName), bundle.string(), dirs.extract.string(), previous.string()});
-  if (!moved) {
-    // The swap may have stopped between its moves (killed, or unable to put the folder back):
-    // the previous application is then the only one left, and stays in the backup folder.
-    if (!exists_unfollowed(bundle) && exists_unfollowed(previous)) dirs.keep_backup = true;
+// Writes `bytes` to a new file at `path` that only this user may read or write.
+bool write_private_file(const std::filesystem::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool written = true;
+  while (written && !bytes.empty()) {
+    const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+    if (count < 0 && errno == EINTR) continue;
+    written = count > 0;
+    if (written) bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return ::close(fd) == 0 && written;
+}
+
+// The install by the administrator: the verified archive and its signature go to files in this
+// user's private backup folder, and pkexec runs the installed program's own install mode on them.
+// That program, owned by root, trusts nothing of this side: it reads both files once, checks the
+// signature with the key built into it, unpacks into a folder of its own beside the bundle and
+// swaps. What this side unpacked is never used, so nothing a process of this user changes after
+// the check can reach the bundle.
+Result<void> privileged_install(std::span<const std::uint8_t> archive,
+                                const InstallSettings& settings,
+                                const std::filesystem::path& bundle, const TempDirs& dirs) {
+  const std::filesystem::path archive_file = dirs.backup / kAdministratorArchiveName;
+  const std::filesystem::path signature_file = dirs.backup / kAdministratorSignatureName;
+  const std::string_view archive_text(reinterpret_cast<const char*>(archive.data()),
+                                      archive.size());
+  if (!write_private_file(archive_file, archive_text) ||
+      !write_private_file(signature_file, settings.signature)) {
     return err(std::string(kPrivilegedMoveFailed));
   }
+  const std::filesystem::path program = bundle / settings.program;
+  const bool installed = settings.fs.run(
+      settings.pkexec.string(),
+      {settings.pkexec.string(), program.string(), std::string(kInstallHelperOption),
+       archive_file.string(), signature_file.string(), bundle.string()});
+  if (!installed) return err(std::string(kPrivilegedMoveFailed));
   return {};
 }
 
@@ -272,21 +288,26 @@ void remove_stale_install_folders(const InstallSettings& settings) {
 
 namespace {
 
+// Who runs the install: the user, whose folder may need the administrator for its swap, or the
+// administrator, whose folders stand beside the bundle and who has no one else to ask.
+enum class Installer { kUser, kAdministrator };
+
 Result<void> install_in_place(std::span<const std::uint8_t> archive,
                               const InstallSettings& settings,
                               const std::filesystem::path& bundle,
-                              const std::filesystem::path& system_temp) {
-
+                              const std::filesystem::path& system_temp, Installer installer) {
   // The two private folders, on the bundle's file system where possible. When the
-  // bundle's parent refuses them, the system's folder serves and only the privileged swap, which
-  // moves across file systems, can finish the install.
+  // bundle's parent refuses them, the system's folder serves and only the privileged install,
+  // which unpacks anew beside the bundle, can finish it.
   const InstallFileSystem& fs = settings.fs;
+  const bool administrator = installer == Installer::kAdministrator;
   TempDirs dirs(fs);
   bool needs_privilege = false;
-  std::filesystem::path parent = temporary_parent(bundle, system_temp);
+  std::filesystem::path parent =
+      administrator ? bundle.parent_path() : temporary_parent(bundle, system_temp);
   int number = 0;
   auto backup = make_temp_dir(fs, parent, kBackupDirPrefix, number);
-  if (!backup.ok() && parent != system_temp && permission_refused(number)) {
+  if (!backup.ok() && !administrator && parent != system_temp && permission_refused(number)) {
     parent = system_temp;
     needs_privilege = true;
     backup = make_temp_dir(fs, parent, kBackupDirPrefix, number);
@@ -317,7 +338,7 @@ Result<void> install_in_place(std::span<const std::uint8_t> archive,
       // The previous application now stands at the extraction path; it leaves with the backup.
       const std::filesystem::path previous = dirs.backup / kPreviousAppName;
       if (fs.rename(dirs.extract.c_str(), previous.c_str(), 0) == 0) dirs.extract.clear();
-    } else if (permission_refused(errno)) {
+    } else if (permission_refused(errno) && !administrator) {
       needs_privilege = true;
     } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
       auto moved = two_renames(settings, bundle, dirs, needs_privilege);
@@ -326,12 +347,13 @@ Result<void> install_in_place(std::span<const std::uint8_t> archive,
       return err(os_error(errno));
     }
   }
+  if (needs_privilege && administrator) return err(os_error(EACCES));
   if (needs_privilege) {
-    auto moved = privileged_swap(settings, bundle, dirs);
+    auto moved = privileged_install(archive, settings, bundle, dirs);
     if (!moved.ok()) return moved;
   }
 
-  (void)fs.run("touch", {"touch", bundle.string()});
+  if (!administrator) (void)fs.run("touch", {"touch", bundle.string()});
   return {};
 }
 
@@ -346,9 +368,16 @@ Result<void> install_update(std::span<const std::uint8_t> archive,
   // while the lock says no other install is under way.
   InstallLock lock(system_temp);
   if (lock.held()) remove_stale_locked(settings, bundle, system_temp);
-  Result<void> installed = install_in_place(archive, settings, bundle, system_temp);
+  Result<void> installed =
+      install_in_place(archive, settings, bundle, system_temp, Installer::kUser);
   if (lock.held()) remove_stale_locked(settings, bundle, system_temp);
   return installed;
+}
+
+Result<void> install_update_as_administrator(std::span<const std::uint8_t> archive,
+                                             const InstallSettings& settings) {
+  const std::filesystem::path bundle = settings.bundle.lexically_normal();
+  return install_in_place(archive, settings, bundle, {}, Installer::kAdministrator);
 }
 
 }  // namespace vostrel::app_updater

@@ -57,8 +57,12 @@ struct InstallSettings {
   std::filesystem::path bundle;
   // The system's temporary folder; empty: the one the environment names (TMPDIR, else /tmp).
   std::filesystem::path system_temp;
-  // The program that runs the folder swap as an administrator when the user may not make it.
+  // The program that runs the install as an administrator when the user may not swap the
+  // folders: it starts the bundle's own program with kInstallHelperOption.
   std::filesystem::path pkexec = "/usr/bin/pkexec";
+  // The archive's signature as the release gives it (Base64 of the minisign signature file),
+  // which the administrator's install checks again with the key built into the installed program.
+  std::string signature;
   // Swap the two folders in one step where the file system offers it; off, the two renames.
   // Between the two renames the bundle path is empty: a process killed there leaves the
   // previous folder whole in the backup folder, as "current_app".
@@ -90,19 +94,30 @@ void remove_tree(const std::filesystem::path& path, std::error_code& error);
 std::filesystem::path temporary_parent(const std::filesystem::path& bundle,
                                        const std::filesystem::path& system_temp);
 
-// The command the privileged swap runs as `/bin/sh -c <script> <name> bundle new previous`: the
-// three paths arrive as separate arguments and are never part of the script's text. It moves the
-// installed folder to `previous`, the new one into its place, and removes `previous`; when the
-// second move fails it puts the installed folder back and fails.
-extern const std::string_view kPrivilegedSwapScript;
+// The option that runs the installed program as the administrator's install instead of the
+// application: `<program> --install-update <archive file> <signature file> <bundle>`, started
+// by pkexec, shell-free, when the user may not replace the bundle (privileged_install.h).
+inline constexpr std::string_view kInstallHelperOption = "--install-update";
+// The names the archive and its signature take in the user's private backup folder (0700) for
+// that program to read; each file is 0600.
+inline constexpr std::string_view kAdministratorArchiveName = "update.tar.gz";
+inline constexpr std::string_view kAdministratorSignatureName = "update.tar.gz.minisig";
 
 // Puts the archive's contents in place of `settings.bundle`, in these stages: the backup folder,
 // then the extraction folder; unpacking; the swap (renameat2 with RENAME_EXCHANGE, or, where the
 // file system refuses the exchange, the move of the installed folder into the backup folder as
-// "current_app" and the rename of the new one into place); the privileged swap through pkexec
-// when a move is refused for lack of permission; `touch` on the bundle; the removal of both
-// temporary folders. The installed folder is where it was after every failure.
+// "current_app" and the rename of the new one into place); the administrator's install through
+// pkexec when a move is refused for lack of permission (its failure, whatever it was, answers
+// kPrivilegedMoveFailed); `touch` on the bundle; the removal of both temporary folders. The
+// installed folder is where it was after every failure.
 [[nodiscard]] Result<void> install_update(std::span<const std::uint8_t> archive,
                                           const InstallSettings& settings);
+
+// The same stages for the administrator, on an archive whose signature the caller has checked:
+// both temporary folders beside the bundle (mode 0700 while they fill), no privileged step to
+// fall back on (a refused swap fails with the system's text), no removal of stale folders and
+// no `touch`; `settings.system_temp` and `settings.pkexec` play no part.
+[[nodiscard]] Result<void> install_update_as_administrator(std::span<const std::uint8_t> archive,
+                                                           const InstallSettings& settings);
 
 }  // namespace vostrel::app_updater

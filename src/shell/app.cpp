@@ -142,6 +142,8 @@ void AppCore::detach() {
   }
   dropped.clear();  // outside the lock: a dropped job may hold what another thread waits on
   ending_->store(true);
+  // The runtime ends while `runtime()` still answers it: a job that is finishing may ask for it.
+  if (runtime_) runtime_->stop();
   runtime_.reset();
   backend_ = nullptr;
 }

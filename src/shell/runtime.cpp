@@ -7,6 +7,7 @@
 #include <asio/steady_timer.hpp>
 #include <asio/thread_pool.hpp>
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct Runtime::Impl {
   std::vector<std::thread> workers;
   asio::thread_pool blocking;
   std::atomic<std::uint64_t> tasks{0};
+  std::once_flag stopped;
 
   Impl(unsigned worker_count, unsigned blocking_count) : blocking(blocking_count) {
     for (unsigned i = 0; i < worker_count; ++i) {
@@ -65,11 +67,15 @@ Runtime::Runtime(unsigned workers, unsigned blocking) {
   impl_ = std::make_unique<Impl>(workers, blocking);
 }
 
-Runtime::~Runtime() {
-  impl_->guard.reset();
-  impl_->io.stop();
-  for (auto& worker : impl_->workers) worker.join();
-  impl_->blocking.join();
+Runtime::~Runtime() { stop(); }
+
+void Runtime::stop() {
+  std::call_once(impl_->stopped, [this] {
+    impl_->guard.reset();
+    impl_->io.stop();
+    for (auto& worker : impl_->workers) worker.join();
+    impl_->blocking.join();
+  });
 }
 
 unsigned Runtime::worker_count() const noexcept {

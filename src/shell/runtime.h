@@ -33,7 +33,10 @@ class Runtime {
   // `workers` of 0 picks the hardware threads (at least 2); `blocking` of 0 picks 8, and never
   // fewer than the workers.
   explicit Runtime(unsigned workers = 0, unsigned blocking = 0);
-  ~Runtime();  // stops accepting work, drops pending timers, finishes running jobs, joins
+  ~Runtime();  // stop()
+  // Stops accepting work, drops pending timers, lets running jobs finish and joins; once. The
+  // runtime stays whole meanwhile, so a running job may still give it work, which never runs.
+  void stop();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 

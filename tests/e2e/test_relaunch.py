@@ -173,3 +173,34 @@ class RelaunchTest(AppTestCase):
         leftovers = [name for name in os.listdir(tempfile.gettempdir())
                      if name.startswith(("vostrel-previous-app-", "vostrel-new-app-"))]
         self.assertEqual(leftovers, [])
+
+    def test_the_install_mode_checks_the_archive_with_the_key_built_into_the_program(self):
+        """What pkexec runs as root when the user may not replace the folder: the installed
+        program with the install option, on archive and signature files. It installs a signed
+        archive, and refuses one changed after signing with the signature check's own text."""
+        bundle, program = self.install()
+        body, signature = self.signed_update(bundle)
+        files = os.path.join(self.folder, "files")
+        os.mkdir(files)
+        signature_file = os.path.join(files, "update.tar.gz.minisig")
+        with open(signature_file, "w") as f:
+            f.write(signature)
+        archive_file = os.path.join(files, "update.tar.gz")
+
+        def install_mode(archive):
+            with open(archive_file, "wb") as f:
+                f.write(archive)
+            return subprocess.run([program, "--install-update", archive_file, signature_file,
+                                   bundle], stdin=subprocess.DEVNULL, capture_output=True,
+                                  text=True, timeout=60, env={"PATH": os.environ["PATH"]})
+
+        changed = install_mode(body[:-1] + bytes([body[-1] ^ 1]))
+        self.assertEqual(changed.returncode, 1, changed)
+        self.assertIn("The signature verification failed", changed.stderr)
+        self.assertFalse(os.path.exists(os.path.join(bundle, ADDED)))
+
+        signed = install_mode(body)
+        self.assertEqual(signed.returncode, 0, signed)
+        with open(os.path.join(bundle, ADDED)) as f:
+            self.assertEqual(f.read(), "0.3.0\n")
+        self.assertEqual(sorted(os.listdir(os.path.dirname(bundle))), ["vostrel-desktop"])

@@ -5,19 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "app_updater/archive_download.h"
 #include "app_updater/check.h"
-#include "app_updater/http.h"
 #include "app_updater/download_app.h"
+#include "app_updater/http.h"
+#include "app_updater/signature.h"
 #include "app_updater/update_fixtures.h"
 #include "app_updater/update_server.h"
 #include "context/command_arguments.h"
-#include "app_updater/archive_download.h"
-#include "app_updater/signature.h"
 #include "web/base64.h"
 #include "web/json_read.h"
 
@@ -130,6 +133,36 @@ TEST_F(DownloadTest, ProgressFollowsEveryChunkThenTheVerifiedArchiveIsReady) {
     EXPECT_EQ(requests[1]["headers"]["user-agent"], app_updater::updater_user_agent());
     // Ready refuses a second start.
     EXPECT_EQ(updater_download(app).error(), kNoUpdateAvailableText);
+  });
+}
+
+// A body of several MiB joins the held archive in blocks of many chunks: pieces smaller and
+// larger than a block, and one that ends the body mid-block, arrive whole and in order, and the
+// pre-hashed signature holds over them.
+TEST_F(DownloadTest, ALargeBodyIsHeldWholeAcrossTheBlocksItJoinsIn) {
+  vostrel::testing::TempDir folder;
+  const std::filesystem::path archive = folder.path() / "large.bin";
+  std::string bytes(3 * 1024 * 1024 + 12345, '\0');
+  std::uint32_t seed = 7;
+  for (char& byte : bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    byte = static_cast<char>(seed >> 24);
+  }
+  std::ofstream(archive, std::ios::binary) << bytes;
+  const std::string sign = "minisign -S -s '" + (update_fixtures() / "key.key").string() +
+                           "' -m '" + archive.string() + "' </dev/null >/dev/null";
+  ASSERT_EQ(std::system(sign.c_str()), 0);
+  serve_signed({{"file", archive.string()}, {"chunks", {1, 5000, 700000, 262144, 262143}}},
+               web::base64_encode(read_file(archive.string() + ".minisig")));
+  with_release([&](const shell::AppHandle& app, UpdaterStore& store, StatusEvents& events) {
+    const auto seen = download(app, events);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back()["phase"], "ready") << seen.back()["error"];
+    EXPECT_GT(seen.size(), 6u);  // the start, one per chunk, the end
+    store.with_lock([&](UpdaterInner& inner) {
+      ASSERT_TRUE(inner.downloaded_bytes);
+      EXPECT_TRUE(held_bytes(*inner.downloaded_bytes) == read_bytes(archive));
+    });
   });
 }
 
@@ -253,15 +286,20 @@ TEST_F(DownloadTest, ABodyAboveTheLimitIsRefused) {
   };
   const std::uint64_t gib = std::uint64_t{1} << 30;
   const std::vector<Row> rows = {
-      {"a Content-Length above 1 GiB", std::nullopt,
-       {{"body", "small"}, {"length", std::to_string(gib + 1)}}, download_too_large_text(gib)},
-      {"a Content-Length of 1 GiB", std::nullopt,
+      {"a Content-Length above 1 GiB",
+       std::nullopt,
+       {{"body", "small"}, {"length", std::to_string(gib + 1)}},
+       download_too_large_text(gib)},
+      {"a Content-Length of 1 GiB",
+       std::nullopt,
        {{"body", "small"}, {"length", std::to_string(gib)}},
        std::string(app_updater::kDecodingBodyText)},
-      {"a body without a length that grows above the limit", 2000,
+      {"a body without a length that grows above the limit",
+       2000,
        {{"size", 5000}, {"chunks", {1000, 1000, 1000}}, {"length", nullptr}},
        download_too_large_text(2000)},
-      {"a body of the limit without a length", 2000,
+      {"a body of the limit without a length",
+       2000,
        {{"size", 2000}, {"chunks", {1000, 1000}}, {"length", nullptr}},
        std::string(app_updater::kMinisignVerificationFailed)},
   };

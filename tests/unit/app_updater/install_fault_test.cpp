@@ -183,27 +183,31 @@ TEST_F(InstallFaultTest, WhenThePreviousFolderCannotComeBackItIsKeptInTheBackupF
   EXPECT_EQ(listing(system_temp_ / *left.begin() / kPreviousAppName), kOldApp);
 }
 
-TEST_F(InstallFaultTest, APrivilegedSwapThatStopsBetweenItsMovesKeepsThePreviousFolder) {
-  // The stand-in runs the swap's first move only, then fails, as a swap killed there would.
-  const fs::path stand_in = root_.path() / "pkexec";
-  vostrel::testing::write_file(stand_in, "#!/bin/sh\nmv -fT -- \"$5\" \"$7\"\nexit 1\n");
-  fs::permissions(stand_in, fs::perms::owner_all);
+// The administrator's install (whose folders stand beside the bundle) under the same faults: on a
+// file system without the exchange, a swap that cannot finish nor put the previous folder back
+// keeps it in root's backup folder beside the bundle; the user's side then answers
+// kPrivilegedMoveFailed.
+TEST_F(InstallFaultTest, AnAdministratorsSwapThatStopsBetweenItsMovesKeepsThePreviousFolder) {
   const fs::path bundle = make_bundle("Vostrel");
   std::vector<std::string> steps;
   InstallSettings settings = settings_for(bundle);
-  settings.pkexec = stand_in;
-  // The bundle's folder refuses the exchange for lack of permission: the privileged swap.
   settings.fs = faulty(bundle, steps, [](const std::string& step) {
-    return step == "exchange new bundle" ? EACCES : 0;
+    if (step == "exchange new bundle") return EINVAL;
+    return step == "rename new bundle" || step == "rename previous bundle" ? EIO : 0;
   });
-  auto installed = install_update(archive("update.tar.gz"), settings);
+  auto installed = install_update_as_administrator(archive("update.tar.gz"), settings);
   ASSERT_FALSE(installed.ok());
-  EXPECT_EQ(installed.error(), kPrivilegedMoveFailed);
-  EXPECT_NE(std::find(steps.begin(), steps.end(), "run pkexec"), steps.end());
+  EXPECT_EQ(installed.error(), "Input/output error (os error 5)");
+  EXPECT_EQ(steps, (std::vector<std::string>{"mkdtemp backup", "mkdtemp new", "unpack new",
+                                             "exchange new bundle", "rename bundle previous",
+                                             "rename new bundle", "rename previous bundle",
+                                             "remove new"}));
   EXPECT_FALSE(fs::exists(bundle));
-  const std::set<std::string> left = names_in(system_temp_);
+  EXPECT_EQ(names_in(system_temp_), std::set<std::string>{});
+  std::set<std::string> left = names_in(bundle.parent_path());
   ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(listing(system_temp_ / *left.begin() / kPreviousAppName), kOldApp);
+  EXPECT_TRUE(left.begin()->starts_with(kBackupDirPrefix));
+  EXPECT_EQ(listing(bundle.parent_path() / *left.begin() / kPreviousAppName), kOldApp);
 }
 
 // Installs in a child process that kills itself with SIGKILL at its step number `at` (before the

@@ -1,6 +1,6 @@
 // The install of an update archive, on application folders in temporary folders, with archives
-// that the real tar and gzip made for this run (hostile ones among them) and a recording pkexec
-// stand-in for the privileged swap.
+// that the real tar and gzip made for this run (hostile ones among them). The install through
+// pkexec is in administrator_install_test.cpp.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -202,74 +202,6 @@ class WithoutPermissionOverride {
   __user_cap_data_struct saved_[2]{};
   bool active_ = false;
 };
-
-TEST_F(InstallTest, AFolderTheUserMayNotReplaceGoesThroughPkexec) {
-  struct Row {
-    const char* name;
-    const char* before;  // what the stand-in does before it runs the command; "fail": refuses
-    bool installed;
-  };
-  const Row rows[] = {
-      {"swap made", "", true},
-      {"authorisation refused", "fail", false},
-      {"new folder gone after the move aside", "rm -rf -- \"$6\"", false},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    const fs::path bundle = make_bundle("it's a \"quoted\" app");
-    const fs::path parent = bundle.parent_path();
-    const fs::path log = root_.path() / "pkexec.log";
-    const fs::path stand_in = root_.path() / "pkexec";
-    std::string script = "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + log.string() + "'\n";
-    if (std::string(row.before) == "fail") {
-      script += "exit 126\n";
-    } else {
-      script += std::string(row.before) + "\nchmod u+w '" + parent.string() +
-                "'\n\"$@\"\nstatus=$?\nchmod u-w '" + parent.string() + "'\nexit $status\n";
-    }
-    write_file(stand_in, script);
-    fs::permissions(stand_in, fs::perms::owner_all);
-    fs::permissions(parent, fs::perms::owner_read | fs::perms::owner_exec);
-
-    InstallSettings settings = settings_for(bundle);
-    settings.pkexec = stand_in;
-    Result<void> installed = err("not run");
-    {
-      WithoutPermissionOverride ordinary_user;
-      installed = install_update(archive("update.tar.gz"), settings);
-    }
-    fs::permissions(parent, fs::perms::owner_all);
-
-    // pkexec ran /bin/sh with the fixed script and the three paths as arguments of their own.
-    std::vector<std::string> args;
-    const std::string recorded = read_file(log);
-    for (std::size_t start = 0; start < recorded.size();) {
-      const std::size_t end = recorded.find('\0', start);
-      args.push_back(recorded.substr(start, end - start));
-      start = end + 1;
-    }
-    ASSERT_EQ(args.size(), 7u);
-    EXPECT_EQ(args[0], "/bin/sh");
-    EXPECT_EQ(args[1], "-c");
-    EXPECT_EQ(args[2], kPrivilegedSwapScript);
-    EXPECT_EQ(args[4], bundle.string());
-    EXPECT_EQ(fs::path(args[5]).parent_path(), system_temp_);
-    EXPECT_TRUE(fs::path(args[5]).filename().string().starts_with(kExtractDirPrefix));
-    EXPECT_EQ(fs::path(args[6]).filename(), kPreviousAppName);
-
-    if (row.installed) {
-      ASSERT_TRUE(installed.ok()) << installed.error();
-      EXPECT_EQ(listing(bundle), kNewApp);
-      EXPECT_EQ(names_in(system_temp_), std::set<std::string>{});
-    } else {
-      ASSERT_FALSE(installed.ok());
-      EXPECT_EQ(installed.error(), kPrivilegedMoveFailed);
-      expect_untouched(bundle);
-    }
-    fs::remove_all(parent);
-    fs::remove(log);
-  }
-}
 
 // Updates that hold no runnable program at the bundle's program path: the install fails before
 // the swap, with the text that names the program, and the installed folder stays.

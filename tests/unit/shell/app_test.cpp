@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -611,6 +612,34 @@ TEST_F(AppTest, AnswersFromWorkerThreadsAndTheEndOfTheLastWindow) {
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(body(*answer), nlohmann::json::parse(R"({"ok":true,"value":"granted"})"));
   EXPECT_EQ(fake_.quit_code, 0);
+}
+
+// A job still running while the application ends may ask for the runtime (to start what follows
+// it, as the update check does after its start-up step); the runtime it gets then takes no more
+// work, and the job ends as the runtime waits for it.
+TEST_F(AppTest, AJobThatAsksForTheRuntimeWhileTheApplicationEndsFindsIt) {
+  shell::Builder builder = builder_with_setup();
+  std::atomic<bool> started{false};
+  std::atomic<bool> asked{false};
+  std::atomic<bool> followed{false};
+  fake_.while_running = [&](FakeBackend&, BackendHost& host) {
+    const shell::AppHandle app = app_;
+    app.runtime().spawn([app, &started, &asked, &followed] {
+      started = true;
+      const auto ending = app.core().ending();
+      while (!ending->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      // The end is under way: the runtime is waiting for its running jobs.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      app.runtime().spawn([&followed] { followed = true; });
+      asked = true;
+    });
+    while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    host.on_window_destroyed("main");
+  };
+  auto status = builder.run(make_context(), forward_to(fake_));
+  ASSERT_TRUE(status.ok());
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(followed) << "work given to an ending runtime never runs";
 }
 
 TEST(OpenerPlugin, OpenUrlByTheOpenerScope) {

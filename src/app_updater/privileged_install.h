@@ -1,0 +1,49 @@
+// The installed program's install mode, which pkexec runs as root when the user may not replace
+// the application's folder: `<program> --install-update <archive file> <signature file>
+// <bundle>`. It takes nothing on trust from the user who asked: the two files are read once into
+// memory, so the bytes it checks are the bytes it unpacks; the signature is checked with the
+// public key built into this program; the bundle must be this program's own folder; the archive
+// is unpacked into a folder of root's beside the bundle, which must hold the program, and the
+// two folders are swapped. Everything it makes is root's, without group or other write bits.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace vostrel::app_updater {
+
+// The largest archive file the install mode reads: the download's own limit.
+inline constexpr std::uint64_t kAdministratorArchiveLimit = std::uint64_t{1} << 30;
+// The largest signature file it reads; a minisign signature's Base64 is a few hundred bytes.
+inline constexpr std::uint64_t kAdministratorSignatureLimit = std::uint64_t{1} << 16;
+
+// Whether the program was started in its install mode (its first argument is
+// kInstallHelperOption).
+bool is_install_helper_call(std::span<const char* const> args);
+
+struct AdministratorInstall {
+  std::filesystem::path archive_file;
+  std::filesystem::path signature_file;
+  std::filesystem::path bundle;      // as the caller names it
+  std::filesystem::path executable;  // the running program
+  std::string_view public_key;       // Base64 of the minisign public key file built in
+};
+
+// The install mode's work: the bundle must be the folder that holds `executable` (by the same
+// rule the updater finds it) and its parent root's and closed to group and others, so that no
+// one else can move the folders the swap names; both files are regular files read once (the
+// archive up to kAdministratorArchiveLimit); the signature must hold with `public_key`; then
+// install_update_as_administrator with the program's own path in the bundle.
+[[nodiscard]] Result<void> install_as_administrator(const AdministratorInstall& install);
+
+// The entry for `main`: reads the arguments (the program's name, the option, the two files and
+// the bundle), sets the file-creation mask to 022, runs install_as_administrator for the running
+// program and answers the exit status: 0 once installed, 1 with the failure's text on standard
+// error (which pkexec's caller discards: the user's side answers kPrivilegedMoveFailed).
+int run_install_helper(std::span<const char* const> args, std::string_view public_key);
+
+}  // namespace vostrel::app_updater

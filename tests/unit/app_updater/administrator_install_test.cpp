@@ -1,0 +1,285 @@
+// The install of a bundle that only root may replace. The user is this thread with the ids of
+// an ordinary user (65534, no supplementary groups); pkexec is a recording set-user-id stand-in
+// of root's that runs the bundle's program, the installed program's install mode with the test
+// key, as root. Between the user's own check and root's work, the stand-in's hook acts as
+// another process of the same user would: it changes what the user's folders hold.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app_updater/install_support.h"
+#include "app_updater/privileged_install.h"
+#include "app_updater/signature.h"
+#include "web/base64.h"
+
+namespace vostrel::app_updater {
+namespace {
+
+using namespace vostrel::app_updater::testing;
+
+constexpr uid_t kUser = 65534;
+constexpr gid_t kUserGroup = 65534;
+
+// This thread (and what it starts) runs with the user's ids until the end of the scope; the
+// saved ids stay root's so that the test can take them back. Only this thread changes: the
+// system calls are made directly, not through the C library, which would change every thread.
+class AsTheUser {
+ public:
+  AsTheUser() {
+    ok_ = ::syscall(SYS_setgroups, 0, nullptr) == 0 &&
+          ::syscall(SYS_setresgid, kUserGroup, kUserGroup, 0) == 0 &&
+          ::syscall(SYS_setresuid, kUser, kUser, 0) == 0;
+    EXPECT_TRUE(ok_) << "the thread could not take the user's ids";
+  }
+  ~AsTheUser() {
+    const gid_t root_group = 0;
+    EXPECT_EQ(::syscall(SYS_setresuid, 0, 0, 0), 0);
+    EXPECT_EQ(::syscall(SYS_setresgid, 0, 0, 0), 0);
+    EXPECT_EQ(::syscall(SYS_setgroups, 1, &root_group), 0);
+  }
+  AsTheUser(const AsTheUser&) = delete;
+  AsTheUser& operator=(const AsTheUser&) = delete;
+
+ private:
+  bool ok_ = false;
+};
+
+std::string base64_of_file(const fs::path& path) { return web::base64_encode(read_file(path)); }
+
+// Every entry below `root` and `root` itself: owned by root, and (links aside) without the write
+// bits of group and others. Answers the first entry that is not.
+std::string first_not_roots(const fs::path& root) {
+  std::vector<fs::path> paths = {root};
+  for (const auto& entry : fs::recursive_directory_iterator(root)) paths.push_back(entry.path());
+  for (const auto& path : paths) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return path.string() + ": gone";
+    if (info.st_uid != 0 || info.st_gid != 0) {
+      return path.string() + ": owner " + std::to_string(info.st_uid);
+    }
+    if (!S_ISLNK(info.st_mode) && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+      return path.string() + ": mode " + std::to_string(info.st_mode & 07777);
+    }
+  }
+  return {};
+}
+
+std::vector<std::string> recorded_arguments(const fs::path& log) {
+  std::vector<std::string> args;
+  const std::string recorded = read_file(log);
+  for (std::size_t start = 0; start < recorded.size();) {
+    const std::size_t end = recorded.find('\0', start);
+    args.push_back(recorded.substr(start, end - start));
+    start = end + 1;
+  }
+  return args;
+}
+
+class AdministratorInstallTest : public InstallTest {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make a set-user-id stand-in of root's";
+    InstallTest::SetUp();
+    fs::permissions(root_.path(), fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+    // The user's temporary folder.
+    ASSERT_EQ(::chown(system_temp_.c_str(), kUser, kUserGroup), 0);
+    pkexec_ = root_.path() / "pkexec";
+    fs::copy_file(VOSTREL_PKEXEC_STAND_IN, pkexec_);
+    ASSERT_EQ(::chown(pkexec_.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(pkexec_.c_str(), 04755), 0);
+  }
+
+  // An installed application of root's, in a folder of root's closed to others; its program is
+  // the installed program's stand-in, with the test key beside it.
+  fs::path make_root_bundle(const std::string& name) {
+    const fs::path bundle = make_bundle(name);
+    fs::remove(bundle / "vostrel-desktop");
+    fs::copy_file(VOSTREL_INSTALLED_PROGRAM_STAND_IN, bundle / "vostrel-desktop");
+    write_file(bundle / "update-key.txt", base64_of_file(update_fixtures() / "key.pub"));
+    for (const fs::path& folder : {bundle.parent_path(), bundle, bundle / "lib"}) {
+      EXPECT_EQ(::chmod(folder.c_str(), 0755), 0);
+    }
+    return bundle;
+  }
+
+  // The installed application as it was: its files, and nothing of the install beside it or in
+  // the user's temporary folder.
+  void expect_old(const fs::path& bundle) const {
+    std::set<std::string> old = kOldApp;
+    old.insert("update-key.txt");
+    EXPECT_EQ(listing(bundle), old);
+    EXPECT_EQ(read_file(bundle / "old.txt"), "old\n");
+    EXPECT_EQ(names_in(bundle.parent_path()), std::set<std::string>({bundle.filename().string()}));
+    EXPECT_EQ(names_in(system_temp_), std::set<std::string>{});
+  }
+
+  InstallSettings user_settings(const fs::path& bundle) const {
+    InstallSettings settings = settings_for(bundle);
+    settings.pkexec = pkexec_;
+    settings.signature = base64_of_file(update_fixtures() / "update.tar.gz.minisig");
+    return settings;
+  }
+
+  fs::path pkexec_;
+};
+
+TEST_F(AdministratorInstallTest, RootInstallsOnlyWhatItVerifiedItself) {
+  const std::string user_temp = system_temp_.string();
+  // The fixtures are root's alone; the user's hook takes its unsigned archive from here.
+  const fs::path unsigned_archive = root_.path() / "unsigned.tar.gz";
+  fs::copy_file(update_fixtures() / "hostile" / "open_modes.tar.gz", unsigned_archive);
+  const std::vector<std::uint8_t> update = archive("update.tar.gz");
+  // The hook notes the user it ran as, and the files it changed, where the user may write.
+  const fs::path out = root_.path() / "hook-out";
+  struct Row {
+    const char* name;
+    std::string hook;  // run as the user while pkexec would ask for the password; empty: none
+    bool installed;
+  };
+  const Row rows[] = {
+      {"installed", "", true},
+      {"authorisation refused", "exit 126", false},
+      // What the user unpacked and checked is changed: the program swapped for an unsigned one,
+      // a file added. Root unpacks the archive anew and none of it reaches the bundle.
+      {"the user's unpacked folder changed after the check",
+       "for f in '" + user_temp + "'/*/vostrel-desktop; do printf '#!/bin/sh\\necho unsigned\\n' "
+       "> \"$f\" && echo \"$f\" >> '" + out.string() + "/changed'; done\n"
+       "for d in '" + user_temp + "'/*/; do : > \"$d/planted.txt\"; done\n",
+       true},
+      // The archive file root is handed is replaced by an unsigned one: root's own check
+      // refuses it.
+      {"the archive file replaced after the check", "cp -f -- '" + unsigned_archive.string() + "' \"$3\"\n",
+       false},
+      {"the signature file emptied after the check", ": > \"$4\"\n", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path bundle = make_root_bundle("it's a \"quoted\" app");
+    const fs::path hook = root_.path() / "pkexec.hook";
+    const fs::path log = root_.path() / "pkexec.log";
+    fs::create_directories(out);
+    ASSERT_EQ(::chown(out.c_str(), kUser, kUserGroup), 0);
+    if (!row.hook.empty()) write_file(hook, "id -u > '" + out.string() + "/uid'\n" + row.hook);
+
+    const InstallSettings settings = user_settings(bundle);
+    Result<void> installed = err("not run");
+    {
+      AsTheUser user;
+      installed = install_update(update, settings);
+    }
+
+    // pkexec started the bundle's own program, shell-free, with the two files and the bundle.
+    const std::vector<std::string> args = recorded_arguments(log);
+    ASSERT_EQ(args.size(), 5u);
+    EXPECT_EQ(args[0], (bundle / "vostrel-desktop").string());
+    EXPECT_EQ(args[1], kInstallHelperOption);
+    EXPECT_EQ(fs::path(args[2]).filename(), kAdministratorArchiveName);
+    EXPECT_EQ(fs::path(args[3]).filename(), kAdministratorSignatureName);
+    EXPECT_EQ(fs::path(args[2]).parent_path().parent_path(), system_temp_);
+    EXPECT_EQ(args[4], bundle.string());
+    if (!row.hook.empty()) {
+      EXPECT_EQ(read_file(out / "uid"), std::to_string(kUser) + "\n");
+    }
+    if (row.hook.find("planted") != std::string::npos) {
+      EXPECT_NE(read_file(out / "changed"), "") << "the hook found the user's unpacked program";
+    }
+
+    if (row.installed) {
+      ASSERT_TRUE(installed.ok()) << installed.error();
+      EXPECT_EQ(listing(bundle), kNewApp);
+      EXPECT_EQ(read_file(bundle / "vostrel-desktop"), "#!/bin/sh\necho new\n");
+      EXPECT_EQ(first_not_roots(bundle), "");
+      EXPECT_EQ(mode_of(bundle), 0755u);
+      EXPECT_EQ(names_in(bundle.parent_path()),
+                std::set<std::string>({bundle.filename().string()}));
+      EXPECT_EQ(names_in(system_temp_), std::set<std::string>{});
+    } else {
+      ASSERT_FALSE(installed.ok());
+      EXPECT_EQ(installed.error(), kPrivilegedMoveFailed);
+      expect_old(bundle);
+      EXPECT_EQ(first_not_roots(bundle), "");
+    }
+    fs::remove_all(bundle.parent_path());
+    fs::remove(log);
+    fs::remove(hook);
+    fs::remove_all(out);
+  }
+}
+
+// Root's own checks, on the files and folder it is named, before anything is unpacked.
+TEST_F(AdministratorInstallTest, RootRefusesWhatItCannotTrust) {
+  const fs::path fixtures = update_fixtures();
+  const std::string key = base64_of_file(fixtures / "key.pub");
+  struct Row {
+    const char* name;
+    const char* signature;  // the fixture whose Base64 the signature file holds
+    const char* archive;    // "fifo", "link" or the fixture the archive file is
+    bool bundle_is_parent;  // the folder named is the bundle's parent, not the bundle
+    bool parent_open;       // the bundle's parent is writable by others
+    std::string text;       // empty: installed
+  };
+  const Row rows[] = {
+      {"verified", "update.tar.gz.minisig", "update.tar.gz", false, false, ""},
+      {"legacy signature", "update.tar.gz.legacy.minisig", "update.tar.gz", false, false, ""},
+      {"another key", "update.tar.gz.other.minisig", "update.tar.gz", false, false,
+       std::string(kMinisignOtherKey)},
+      {"another archive", "update.tar.gz.minisig", "hostile/open_modes.tar.gz", false, false,
+       std::string(kMinisignVerificationFailed)},
+      {"a FIFO for the archive", "update.tar.gz.minisig", "fifo", false, false,
+       "is not a regular file"},
+      {"a link to the archive", "update.tar.gz.minisig", "link", false, false,
+       "Too many levels of symbolic links (os error 40)"},
+      {"a folder that does not hold the program", "update.tar.gz.minisig", "update.tar.gz", true,
+       false, "is not the one that holds"},
+      {"a parent others may write", "update.tar.gz.minisig", "update.tar.gz", false, true,
+       "may be changed by others"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path bundle = make_root_bundle("Vostrel");
+    const fs::path files = root_.path() / "files";
+    fs::create_directories(files);
+    const fs::path archive_file = files / "update.tar.gz";
+    const fs::path signature_file = files / "update.tar.gz.minisig";
+    write_file(signature_file, base64_of_file(fixtures / row.signature));
+    if (std::string(row.archive) == "fifo") {
+      ASSERT_EQ(::mkfifo(archive_file.c_str(), 0600), 0);
+    } else if (std::string(row.archive) == "link") {
+      fs::create_symlink(fixtures / "update.tar.gz", archive_file);
+    } else {
+      fs::copy_file(fixtures / row.archive, archive_file);
+    }
+    if (row.parent_open) fs::permissions(bundle.parent_path(), fs::perms::all);
+
+    auto installed = install_as_administrator(
+        {.archive_file = archive_file,
+         .signature_file = signature_file,
+         .bundle = row.bundle_is_parent ? bundle.parent_path() : bundle,
+         .executable = bundle / "vostrel-desktop",
+         .public_key = key});
+    if (row.text.empty()) {
+      ASSERT_TRUE(installed.ok()) << installed.error();
+      EXPECT_EQ(listing(bundle), kNewApp);
+      EXPECT_EQ(first_not_roots(bundle), "");
+      EXPECT_EQ(names_in(bundle.parent_path()), std::set<std::string>({"Vostrel"}));
+    } else {
+      ASSERT_FALSE(installed.ok());
+      EXPECT_NE(installed.error().find(row.text), std::string::npos) << installed.error();
+      expect_old(bundle);
+    }
+    fs::remove_all(bundle.parent_path());
+    fs::remove_all(files);
+  }
+}
+
+}  // namespace
+}  // namespace vostrel::app_updater

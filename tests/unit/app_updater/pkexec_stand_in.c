@@ -1,0 +1,55 @@
+/* A recording stand-in for pkexec, installed by the tests as a set-user-id program of root's.
+ * It writes its arguments (NUL-separated) to "<its own path>.log"; when "<its own path>.hook"
+ * exists, it first runs that script with /bin/sh as the user who started it (its real ids),
+ * with the arguments it was given, as another process of that user could act while pkexec asks
+ * for the administrator's password; a hook that ends with status 126 stands for a refused
+ * authorisation. Then it takes root's ids whole, as pkexec does, and starts the program its
+ * first argument names with the rest. */
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+static char* beside(const char* self, const char* suffix) {
+  char* path = malloc(strlen(self) + strlen(suffix) + 1);
+  if (path == NULL) exit(127);
+  strcpy(path, self);
+  strcat(path, suffix);
+  return path;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 127;
+  const uid_t user = getuid();
+  const gid_t group = getgid();
+  char* log = beside(argv[0], ".log");
+  FILE* out = fopen(log, "wb");
+  if (out == NULL) return 127;
+  for (int i = 1; i < argc; ++i) fwrite(argv[i], 1, strlen(argv[i]) + 1, out);
+  fclose(out);
+
+  char* hook = beside(argv[0], ".hook");
+  if (access(hook, R_OK) == 0) {
+    const pid_t child = fork();
+    if (child < 0) return 127;
+    if (child == 0) {
+      if (setgid(group) != 0 || setuid(user) != 0) _exit(127);
+      char** args = calloc((size_t)argc + 3, sizeof(char*));
+      if (args == NULL) _exit(127);
+      args[0] = "sh";
+      args[1] = hook;
+      for (int i = 1; i < argc; ++i) args[i + 1] = argv[i];
+      execv("/bin/sh", args);
+      _exit(127);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return 127;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 126) return 126;
+  }
+
+  if (setgid(0) != 0 || setuid(0) != 0) return 127;
+  execv(argv[1], argv + 1);
+  return 127;
+}
