@@ -228,12 +228,8 @@ void AppCore::on_page_call(const PageCall& call, PageResponder respond) {
       call.origin == web::kOpaqueOriginSerialization) {
     return respond(std::nullopt);
   }
-  if (!last_caller_url_ || call.origin != last_caller_text_) {
-    auto caller = web::Url::parse(call.origin);
-    if (!caller.ok()) return respond(std::nullopt);
-    last_caller_url_ = std::move(caller).value();
-    last_caller_text_.assign(call.origin);
-  }
+  auto caller = web::Url::parse(call.origin);
+  if (!caller.ok()) return respond(std::nullopt);
 
   // The name is copied into the call and repeated by a refusal, so one past the payload's limit
   // is refused before the gate, for a call with the right key (the gate drops the others).
@@ -245,7 +241,7 @@ void AppCore::on_page_call(const PageCall& call, PageResponder respond) {
   CallSite site{handle(), window->first, window->first, std::string(call.origin)};
   context::CommandCall command{
       std::string(call.command),
-      *last_caller_url_,
+      std::move(caller).value(),
       std::string(call.invoke_key),
       nlohmann::json(nullptr),  // read by the gate once it has admitted the call
       std::make_unique<PageAnswer>(std::move(respond)),

@@ -90,10 +90,6 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   SetupHook setup_;
   std::string invoke_key_;
   context::CallerRules caller_rules_;
-  // The origin text of the last page call and its parsed URL: a document's calls all carry the
-  // same text, which is parsed once instead of at every call. Main thread.
-  std::string last_caller_text_;
-  std::optional<web::Url> last_caller_url_;
 
   Backend* backend_ = nullptr;
   std::unique_ptr<Runtime> runtime_;

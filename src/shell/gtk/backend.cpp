@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -135,29 +133,6 @@ void send_page_reply(WebKitUserMessage* message, GVariant* answer_parameters) {
           ? webkit_user_message_new(channel::kAnswerMessage, answer_parameters)
           : webkit_user_message_new(channel::kDropMessage, nullptr);
   webkit_user_message_send_reply(message, answer);
-}
-
-// The page replies posted to the main thread and not sent yet. A reply made on the main thread
-// while none waits is sent at once, as the engine's own replies are; otherwise it is posted
-// behind them, so that replies leave in the order in which they were made.
-std::atomic<std::uint64_t> queued_replies{0};
-
-void send_or_post_page_reply(std::shared_ptr<WebKitUserMessage> message,
-                             std::optional<PageReply> reply) {
-  GVariant* made = reply ? page_reply_variant(std::move(*reply)) : nullptr;
-  if (queued_replies.load() == 0 && g_main_context_is_owner(nullptr)) {
-    send_page_reply(message.get(), made);
-    if (made != nullptr) g_variant_unref(made);
-    return;
-  }
-  std::shared_ptr<GVariant> parameters(made, [](GVariant* v) {
-    if (v != nullptr) g_variant_unref(v);
-  });
-  ++queued_replies;
-  post_job([message = std::move(message), parameters = std::move(parameters)] {
-    --queued_replies;
-    send_page_reply(message.get(), parameters.get());
-  });
 }
 
 class GtkBackend final : public Backend {
@@ -774,7 +749,9 @@ class GtkBackend final : public Backend {
     PageResponder respond = [owner, answered](std::optional<PageReply> reply) {
       if (answered->exchange(true)) return;
       // The answer's value is made here, on the answering thread: the main thread only sends it.
-      send_or_post_page_reply(owner, std::move(reply));
+      std::shared_ptr<GVariant> parameters;
+      if (reply) parameters.reset(page_reply_variant(std::move(*reply)), g_variant_unref);
+      post_job([owner, parameters] { send_page_reply(owner.get(), parameters.get()); });
     };
     bool handed = false;
     guarded([&] {
