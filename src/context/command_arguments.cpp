@@ -8,7 +8,7 @@
 namespace vostrel::context {
 
 Result<CommandArguments> read_call_arguments(const UnreadArguments& unread) {
-  if (unread.payload.size() > web::kIpcJsonLimits.max_bytes) {
+  if (unread.too_large || unread.payload.size() > web::kIpcJsonLimits.max_bytes) {
     return err(web::json_too_large_text(web::kIpcJsonLimits));
   }
   if (unread.bytes) return CommandArguments(RawBytes{std::string(unread.payload)});

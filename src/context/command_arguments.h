@@ -15,7 +15,8 @@ namespace vostrel::context {
 
 // The arguments of an admitted call, read from what the IPC channel delivered: raw bytes as
 // they are, a JSON text by the bounded reader. Fails with "IPC payload exceeds the 16 MiB
-// limit" for a payload of either kind past 16 MiB, with "IPC payload nests deeper than 128
+// limit" for a payload of either kind past 16 MiB (or one the channel left behind as too
+// large), with "IPC payload nests deeper than 128
 // levels" or "IPC payload is not valid JSON" for a JSON text that cannot be read.
 Result<CommandArguments> read_call_arguments(const UnreadArguments& unread);
 

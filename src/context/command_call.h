@@ -22,10 +22,12 @@ struct RawBytes {
 using CommandArguments = std::variant<nlohmann::json, RawBytes>;
 
 // A call's arguments as the IPC channel delivered them, not read yet: a JSON text, or raw bytes.
-// The text belongs to the channel and lives as long as the call's delivery.
+// The text belongs to the channel and lives as long as the call's delivery. A channel that does
+// not carry a payload past the limit marks the call `too_large` instead, with no payload.
 struct UnreadArguments {
   std::string_view payload;
   bool bytes = false;
+  bool too_large = false;
 };
 
 // The way back to the page's pending call. Settled once: resolved with the command's JSON

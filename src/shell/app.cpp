@@ -250,7 +250,8 @@ void AppCore::on_page_call(const PageCall& call, PageResponder respond) {
   };
   const context::CommandGate gate{context_.authority, caller_rules_, invoke_key_};
   context::GateDecision decision = context::pass_command_gate(
-      gate, std::move(command), context::UnreadArguments{call.payload, call.bytes});
+      gate, std::move(command),
+      context::UnreadArguments{call.payload, call.bytes, call.payload_too_large});
   if (auto* refused = std::get_if<context::Refused>(&decision)) {
     context::answer_with_text(refused->answer, std::move(refused->text));
   } else if (auto* admitted = std::get_if<context::Admitted>(&decision)) {

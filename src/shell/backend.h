@@ -38,7 +38,9 @@ struct PageCall {
   std::string_view origin;
   std::string_view invoke_key;
   std::string_view command;
-  bool bytes = false;        // the payload is raw bytes, not JSON text
+  bool bytes = false;  // the payload is raw bytes, not JSON text
+  // The payload was past max_payload and stayed in the page's process: `payload` is empty.
+  bool payload_too_large = false;
   std::string_view payload;  // JSON text of the arguments, or the raw bytes
 };
 
@@ -174,8 +176,10 @@ struct BackendSettings {
   // reject)`, before any script of the document runs.
   std::string internal_object_script;
   std::string invoke_key;         // travels with every call, never reaches a page
-  std::size_t max_payload = 0;    // larger calls are refused in the page's process
-  std::string payload_too_large;  // the text they are refused with
+  // A larger payload stays in the page's process and its call comes marked too large; a larger
+  // command name is refused there, with payload_too_large.
+  std::size_t max_payload = 0;
+  std::string payload_too_large;
   // The program's arguments, its name first: the URLs among them are opened at start, and a
   // second launch hands its own to the running instance.
   std::vector<std::string> arguments;

@@ -1,10 +1,17 @@
 """The gate decides before a call's arguments are read: a command that the access table refuses
 gets its refusal whatever its arguments hold, and only an admitted call has its arguments read,
-within their limits."""
+within their limits. Arguments too large to be carried are judged the same way: the refusal of
+a refused command, the limit's text for an admitted one."""
 from harness.case import AppTestCase
 
 REFUSED = ["open_vostrel_home", "plugin:opener|open_path", "no_such_command"]
 ADMITTED = "plugin:app|version"
+# Arguments past a limit, and what an admitted command gets for them.
+PAST_LIMITS = {
+    "200 levels": "IPC payload nests deeper than 128 levels",
+    "17 MiB": "IPC payload exceeds the 16 MiB limit",
+    "17 MiB of bytes": "IPC payload exceeds the 16 MiB limit",
+}
 
 
 def failure(text):
@@ -16,10 +23,13 @@ class GateOrderTest(AppTestCase):
         app = self.launch("gate_order")
         self.wait_home(app)
         outcomes = self.service.wait_report("gate-order")["outcomes"]
-        for command in REFUSED:
-            with self.subTest(command):
-                self.assertEqual(outcomes[command],
-                                 failure("Command %s not allowed by ACL" % command))
-        self.assertEqual(outcomes[ADMITTED], failure("IPC payload nests deeper than 128 levels"))
-        self.assertEqual(outcomes["plain " + ADMITTED], {"settled": True, "ok": True,
-                                                          "value": "0.2.2"})
+        for arguments, limit_text in PAST_LIMITS.items():
+            for command in REFUSED:
+                with self.subTest(arguments=arguments, command=command):
+                    self.assertEqual(outcomes[arguments][command],
+                                     failure("Command %s not allowed by ACL" % command))
+            with self.subTest(arguments=arguments, command=ADMITTED):
+                self.assertEqual(outcomes[arguments][ADMITTED], failure(limit_text))
+        self.assertEqual(outcomes["plain"][ADMITTED], {"settled": True, "ok": True,
+                                                       "value": "0.2.2"})
+        self.assertTrue(app.running(), app.stderr())

@@ -776,10 +776,11 @@ class GtkBackend final : public Backend {
         return;
       }
       const gchar *origin = nullptr, *key = nullptr;
-      gboolean bytes = FALSE;
+      gboolean bytes = FALSE, too_large = FALSE;
       GVariant* command = nullptr;
       GVariant* payload = nullptr;
-      g_variant_get(parameters, "(&s&s@ayb@ay)", &origin, &key, &command, &bytes, &payload);
+      g_variant_get(parameters, "(&s&s@aybb@ay)", &origin, &key, &command, &bytes, &too_large,
+                    &payload);
       gsize command_size = 0;
       const void* command_data = g_variant_get_fixed_array(command, &command_size, 1);
       gsize size = 0;
@@ -790,6 +791,7 @@ class GtkBackend final : public Backend {
       call.invoke_key = key;
       call.command = std::string_view(static_cast<const char*>(command_data), command_size);
       call.bytes = bytes != FALSE;
+      call.payload_too_large = too_large != FALSE;
       call.payload = std::string_view(static_cast<const char*>(data), size);
       handed = true;
       entry->backend->host_->on_page_call(call, respond);

@@ -14,7 +14,7 @@ namespace vostrel::shell::gtk::channel {
 inline constexpr char kScriptKey[] = "script";               // s: the internal object script
 inline constexpr char kInvokeKeyKey[] = "invoke-key";        // s
 inline constexpr char kMaxPayloadKey[] = "max-payload";      // t: bytes
-inline constexpr char kTooLargeKey[] = "payload-too-large";  // s: refusal text
+inline constexpr char kTooLargeKey[] = "payload-too-large";  // s: refusal of a long name
 inline constexpr char kViewsKey[] = "views";                 // kViewsType
 // b: whether the first page created in the process, when no registered view has it, may be taken
 // for the one registered view (a view that moved to a new process); false when the process may
@@ -27,10 +27,13 @@ inline constexpr char kViewsType[] = "a(tasas)";
 // UI process to every extension: the registered views changed (body: kViewsType).
 inline constexpr char kViewsMessage[] = "vostrel-views";
 
-// Page to view: one call (origin, invoke key, command, payload is bytes, payload). The command
-// is the page's string as UTF-8 bytes, whole: it may hold a NUL, which a GVariant string cannot.
+// Page to view: one call (origin, invoke key, command, payload is bytes, payload too large,
+// payload). The command is the page's string as UTF-8 bytes, whole: it may hold a NUL, which a
+// GVariant string cannot. A payload past max-payload stays in the page's process: the call goes
+// without it, marked too large, so that the view decides on the caller and the command first
+// and only an admitted call is refused for its size.
 inline constexpr char kCallMessage[] = "vostrel-call";
-inline constexpr char kCallType[] = "(ssaybay)";
+inline constexpr char kCallType[] = "(ssaybbay)";
 // View to page: the call's answer (resolved, JSON text of the value) ...
 inline constexpr char kAnswerMessage[] = "vostrel-answer";
 inline constexpr char kAnswerType[] = "(bs)";

@@ -1,5 +1,7 @@
 // Scenario: commands that the access table refuses and one that it admits, each called with
-// arguments nested 200 levels deep, past the 128 levels that are read; report every outcome.
+// arguments past a limit of the channel (nested 200 levels deep, past the 128 levels that are
+// read; 17 MiB of JSON text or of bytes, past the 16 MiB that are carried); report every
+// outcome, by arguments and command.
 'use strict';
 const GATE_ORDER_REFUSED = ['open_vostrel_home', 'plugin:opener|open_path', 'no_such_command'];
 const GATE_ORDER_ADMITTED = 'plugin:app|version';
@@ -10,12 +12,22 @@ function deepArguments(levels) {
   return {deep: value};
 }
 
+// Made when a call needs them, so that only one large value is alive at a time.
+const GATE_ORDER_ARGUMENTS = {
+  '200 levels': () => deepArguments(200),
+  '17 MiB': () => ({large: 'x'.repeat(17 << 20)}),
+  '17 MiB of bytes': () => new Uint8Array(17 << 20),
+};
+
 whenLoaded(async () => {
   const outcomes = {};
-  for (const command of GATE_ORDER_REFUSED.concat([GATE_ORDER_ADMITTED])) {
-    outcomes[command] = await call(command, deepArguments(200));
+  for (const [name, make] of Object.entries(GATE_ORDER_ARGUMENTS)) {
+    outcomes[name] = {};
+    for (const command of GATE_ORDER_REFUSED.concat([GATE_ORDER_ADMITTED])) {
+      outcomes[name][command] = await call(command, make(), 10000);
+    }
   }
-  outcomes['plain ' + GATE_ORDER_ADMITTED] = await call(GATE_ORDER_ADMITTED, {});
+  outcomes.plain = {[GATE_ORDER_ADMITTED]: await call(GATE_ORDER_ADMITTED, {})};
   report('gate-order', {outcomes: outcomes});
   report('home', {});
 });

@@ -23,6 +23,7 @@ TEST(ReadCallArguments, JsonTextsAndBytesWithinTheLimits) {
     std::string payload;
     bool bytes;
     std::string error;  // empty: read
+    bool too_large = false;  // left behind by the channel
   };
   const Case cases[] = {
       {"object", R"({"url":"https://a.example/","n":[1,2]})", false, ""},
@@ -38,10 +39,14 @@ TEST(ReadCallArguments, JsonTextsAndBytesWithinTheLimits) {
       {"16 MiB of bytes", std::string(16 * kMiB, '\xff'), true, ""},
       {"one byte past 16 MiB of bytes", std::string(16 * kMiB + 1, 'x'), true,
        "IPC payload exceeds the 16 MiB limit"},
+      // The channel carries no payload past the limit, only the mark; an empty text is then
+      // no JSON text to read.
+      {"JSON left behind as too large", "", false, "IPC payload exceeds the 16 MiB limit", true},
+      {"bytes left behind as too large", "", true, "IPC payload exceeds the 16 MiB limit", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto read = read_call_arguments(UnreadArguments{c.payload, c.bytes});
+    const auto read = read_call_arguments(UnreadArguments{c.payload, c.bytes, c.too_large});
     if (!c.error.empty()) {
       ASSERT_FALSE(read.ok());
       EXPECT_EQ(read.error(), c.error);

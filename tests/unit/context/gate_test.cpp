@@ -412,6 +412,8 @@ TEST_F(GateTest, DecidesBeforeTheArgumentsAreRead) {
       {"200 levels", {deep, false}, "IPC payload nests deeper than 128 levels"},
       {"17 MiB", {too_large, false}, "IPC payload exceeds the 16 MiB limit"},
       {"17 MiB of bytes", {too_large, true}, "IPC payload exceeds the 16 MiB limit"},
+      {"17 MiB left in the page's process", {"", false, true},
+       "IPC payload exceeds the 16 MiB limit"},
       {"not JSON", {"{", false}, "IPC payload is not valid JSON"},
   };
   struct Caller {

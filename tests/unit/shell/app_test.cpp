@@ -427,6 +427,10 @@ TEST_F(AppTest, CallsAreCheckedBeforeTheirArgumentsAreRead) {
        refusal("IPC payload exceeds the 16 MiB limit")},
       {"bytes too large", [](auto& c) { c.bytes = true, c.payload.assign((16u << 20) + 1, 'x'); },
        refusal("IPC payload exceeds the 16 MiB limit")},
+      {"payload left in the page's process", [](auto& c) { c.too_large = true, c.payload = ""; },
+       refusal("IPC payload exceeds the 16 MiB limit")},
+      {"wrong key, payload left in the page's process",
+       [](auto& c) { c.key += "x", c.too_large = true, c.payload = ""; }, nullptr},
       {"command name too large",
        [](auto& c) { c.command = "plugin:app|" + std::string(16u << 20, 'x'); },
        refusal("IPC payload exceeds the 16 MiB limit")},
@@ -460,6 +464,9 @@ TEST_F(AppTest, CallsAreCheckedBeforeTheirArgumentsAreRead) {
        [](auto& c) {
          c.command = "open_vostrel_home", c.bytes = true, c.payload.assign((16u << 20) + 1, 'x');
        },
+       home_refused},
+      {"refused command, payload left in the page's process",
+       [](auto& c) { c.command = "open_vostrel_home", c.too_large = true, c.payload = ""; },
        home_refused},
       {"bytes payload", [](auto& c) { c.bytes = true, c.payload = "\x01\x02"; },
        refusal("invalid args `event` for command `plugin:event|emit`: command plugin:event|emit "

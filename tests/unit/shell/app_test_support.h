@@ -33,6 +33,7 @@ struct PageCallText {
   std::string label = "main";
   std::string origin, key, command, payload;
   bool bytes = false;
+  bool too_large = false;  // the payload stayed in the page's process
   PageCall view() const {
     PageCall call;
     call.webview_label = label;
@@ -40,6 +41,7 @@ struct PageCallText {
     call.invoke_key = key;
     call.command = command;
     call.bytes = bytes;
+    call.payload_too_large = too_large;
     call.payload = payload;
     return call;
   }

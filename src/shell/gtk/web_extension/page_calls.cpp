@@ -175,19 +175,23 @@ void on_send(JSCValue* command, JSCValue* payload, JSCValue* resolve, JSCValue* 
     } else {
       return reject_with(reject, channel::kInvalidPayload);
     }
-    // The name is bounded as the payload is: the UI process copies it into its refusals.
+    // The name is bounded as the payload is: the UI process copies it into its refusals, so one
+    // past the limit is refused here.
     const std::uint64_t limit = current->settings.max_payload;
-    if (size > limit || name->size() > limit) {
-      return reject_with(reject, current->settings.too_large);
-    }
+    if (name->size() > limit) return reject_with(reject, current->settings.too_large);
+    // A payload past the limit is not sent: the call goes without it, marked, and the UI process
+    // answers it as the gate decides (the access refusal, or the limit's text for an admitted
+    // call), holding nothing of its size.
+    const bool too_large = size > limit;
+    if (too_large) size = 0;
 
     GVariant* body =
         g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, size == 0 ? "" : data_start, size, 1);
     GVariant* command_bytes =
         g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, name->data(), name->size(), 1);
-    GVariant* parameters =
-        g_variant_new("(ss@ayb@ay)", binding->origin.c_str(),
-                      current->settings.invoke_key.c_str(), command_bytes, bytes, body);
+    GVariant* parameters = g_variant_new("(ss@aybb@ay)", binding->origin.c_str(),
+                                         current->settings.invoke_key.c_str(), command_bytes,
+                                         bytes, too_large, body);
     GObjectPtr<WebKitUserMessage> message(WEBKIT_USER_MESSAGE(
         g_object_ref_sink(webkit_user_message_new(channel::kCallMessage, parameters))));
     auto pending = std::make_unique<Pending>();
