@@ -24,14 +24,14 @@ struct JsonLimits {
 // The limits for command arguments and event payloads that pages send.
 inline constexpr JsonLimits kIpcJsonLimits{};
 
-// Parses one JSON value (RFC 8259, no comments, nothing after it but white space). Fails with
-// "IPC payload exceeds the 16 MiB limit" for a text longer than max_bytes (before reading it),
-// "IPC payload nests deeper than 128 levels" when an array or object opens past max_depth, and
-// "IPC payload is not valid JSON" otherwise; the numbers are the limits given.
 // The text a payload longer than `limits.max_bytes` is refused with, for callers that refuse it
 // before it reaches the reader.
 std::string json_too_large_text(const JsonLimits& limits);
 
+// Parses one JSON value (RFC 8259, no comments, nothing after it but white space). Fails with
+// "IPC payload exceeds the 16 MiB limit" for a text longer than max_bytes (before reading it),
+// "IPC payload nests deeper than 128 levels" when an array or object opens past max_depth, and
+// "IPC payload is not valid JSON" otherwise; the numbers are the limits given.
 Result<nlohmann::json> parse_json_bounded(std::string_view text, const JsonLimits& limits = {});
 
 }  // namespace vostrel::web
