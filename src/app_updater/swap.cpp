@@ -150,9 +150,11 @@ class InstallLocks {
   }
 
   // Holds `folder`, where this install's own folders are to go, shared (waiting up to `wait`
-  // while a clean-up holds it) and lets go of the others. Without the lock the install does not
-  // go on, as another's clean-up could then take its folders.
-  Result<void> hold(const std::filesystem::path& folder, std::chrono::milliseconds wait) {
+  // while a clean-up holds it) and lets go of the others. A clean-up of this application's holds
+  // the lock for moments only; a folder still held exclusively after the wait is held by some
+  // other process, which any user can do to a folder they can read, so the install goes on
+  // without the lock rather than let that process stop every update.
+  void hold(const std::filesystem::path& folder, std::chrono::milliseconds wait) {
     bool held = false;
     for (auto& lock : locks_) {
       if (!held && lock->names(folder)) {
@@ -161,8 +163,6 @@ class InstallLocks {
         lock->release();
       }
     }
-    if (!held) return err(install_lock_text(folder));
-    return {};
   }
 
  private:
@@ -353,11 +353,6 @@ void remove_tree(const std::filesystem::path& path, std::error_code& error) {
   std::filesystem::remove_all(path, error);
 }
 
-std::string install_lock_text(const std::filesystem::path& folder) {
-  return "another install is clearing old update folders from \"" + folder.string() +
-         "\"; the installed application is kept, the update can be installed again later";
-}
-
 void remove_stale_install_folders(const InstallSettings& settings) {
   const std::filesystem::path bundle = settings.bundle.lexically_normal();
   std::error_code error;
@@ -388,13 +383,13 @@ Result<void> install_in_place(std::span<const std::uint8_t> archive,
   bool needs_privilege = false;
   std::filesystem::path parent =
       administrator ? bundle.parent_path() : temporary_parent(bundle, system_temp);
-  if (auto held = locks.hold(parent, settings.lock_wait); !held.ok()) return held;
+  locks.hold(parent, settings.lock_wait);
   int number = 0;
   auto backup = make_temp_dir(fs, parent, kBackupDirPrefix, number);
   if (!backup.ok() && !administrator && parent != system_temp && permission_refused(number)) {
     parent = system_temp;
     needs_privilege = true;
-    if (auto held = locks.hold(parent, settings.lock_wait); !held.ok()) return held;
+    locks.hold(parent, settings.lock_wait);
     backup = make_temp_dir(fs, parent, kBackupDirPrefix, number);
   }
   if (!backup.ok()) return err(backup.error());

@@ -72,8 +72,7 @@ struct InstallSettings {
   // regular file, or the install ends before the swap and the installed folder stays.
   std::filesystem::path program = "vostrel-desktop";
   // How long an install waits for the lock of the folder its own folders go in while another
-  // install's removal of stale folders holds it; past that the install fails with
-  // install_lock_text and the installed folder stays.
+  // install's removal of stale folders holds it; past that it goes on without the lock.
   std::chrono::milliseconds lock_wait{10'000};
   // The file-system steps: the real ones unless replaced.
   InstallFileSystem fs = real_install_file_system();
@@ -91,10 +90,6 @@ std::string missing_program_text(const std::filesystem::path& program);
 // is taken is skipped. A backup folder stays while the bundle path is empty, as it may hold the
 // only whole application. Read-only folders inside are made writable first.
 void remove_stale_install_folders(const InstallSettings& settings);
-
-// The failure of an install that could not hold the lock of `folder`, where its own folders go,
-// within InstallSettings::lock_wait.
-std::string install_lock_text(const std::filesystem::path& folder);
 
 // std::filesystem::remove_all, after making every folder below `path` writable and searchable
 // for its owner where a first attempt failed.
@@ -122,7 +117,7 @@ inline constexpr std::string_view kAdministratorSignatureName = "update.tar.gz.m
 // kPrivilegedMoveFailed); `touch` on the bundle; the removal of both temporary folders. Before
 // and after, the stale folders of earlier installs go as remove_stale_install_folders removes
 // them, and the install holds the lock of the folder its own folders go in for its whole run
-// (failing with install_lock_text when it cannot within `settings.lock_wait`). The installed
+// (going on without it when it cannot within `settings.lock_wait`). The installed
 // folder is where it was after every failure.
 [[nodiscard]] Result<void> install_update(std::span<const std::uint8_t> archive,
                                           const InstallSettings& settings);

@@ -327,16 +327,15 @@ TEST_F(InstallTest, FoldersLeftByEndedInstallsAreRemoved) {
 // Another process's install under way holds the system's temporary folder shared; a clean-up
 // under way holds it exclusively. The folders standing there (stale by their names, and this
 // user's) are that install's or that clean-up's business: an install and the removal at start
-// leave them, and an install that cannot hold the folder within its wait fails before it makes
-// anything. Once the lock is let go, they go.
+// leave them. An install that cannot hold the folder within its wait still installs, so a
+// process that holds a readable folder cannot stop every update. Once the lock is let go, they
+// go.
 TEST_F(InstallTest, FoldersOfAnotherInstallUnderWayStayThroughOtherCleanUps) {
   struct Row {
     const char* name;
     int lock;
-    bool installs;
   };
-  const Row rows[] = {{"an install under way", LOCK_SH, true},
-                      {"a clean-up under way", LOCK_EX, false}};
+  const Row rows[] = {{"an install under way", LOCK_SH}, {"a clean-up under way", LOCK_EX}};
   const std::set<std::string> theirs = {"vostrel-new-app-a1B2c3", "vostrel-previous-app-Zz9yX8"};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -350,14 +349,8 @@ TEST_F(InstallTest, FoldersOfAnotherInstallUnderWayStayThroughOtherCleanUps) {
     auto installed = install_update(archive("update.tar.gz"), settings);
     remove_stale_install_folders(settings);
     EXPECT_EQ(names_in(system_temp_), theirs);
-    if (row.installs) {
-      ASSERT_TRUE(installed.ok()) << installed.error();
-      EXPECT_EQ(listing(bundle), kNewApp);
-    } else {
-      ASSERT_FALSE(installed.ok());
-      EXPECT_EQ(installed.error(), install_lock_text(system_temp_));
-      EXPECT_EQ(listing(bundle), kOldApp);
-    }
+    ASSERT_TRUE(installed.ok()) << installed.error();
+    EXPECT_EQ(listing(bundle), kNewApp);
     ::close(lock);
     remove_stale_install_folders(settings);
     EXPECT_EQ(names_in(system_temp_), std::set<std::string>{});
