@@ -12,6 +12,11 @@
 // the download, the resident pages of the in-memory file that holds the archive (not mapped,
 // so not in VmHWM), the peak counted as the sum of the two, and the extraction's and the
 // install's seconds. Exit status 1 on a failure.
+//
+//   download_bench --unpack ARCHIVE --work DIR
+//
+// Unpacks the archive file (a deep one, say) into DIR/unpacked by the install's extraction step
+// alone, prints {"unpack_seconds": ...} and removes what it unpacked.
 #include <sys/stat.h>
 
 #include <atomic>
@@ -49,6 +54,7 @@ using namespace vostrel;
 using Clock = std::chrono::steady_clock;
 
 struct Options {
+  std::filesystem::path unpack;
   std::string origin;
   std::filesystem::path ca;
   std::filesystem::path pubkey;
@@ -60,7 +66,9 @@ std::optional<Options> read_options(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view name = argv[i];
     const char* value = argv[i + 1];
-    if (name == "--origin") {
+    if (name == "--unpack") {
+      options.unpack = value;
+    } else if (name == "--origin") {
       options.origin = value;
     } else if (name == "--ca") {
       options.ca = value;
@@ -72,8 +80,10 @@ std::optional<Options> read_options(int argc, char** argv) {
       return std::nullopt;
     }
   }
-  if (argc % 2 == 0 || options.origin.empty() || options.ca.empty() || options.pubkey.empty() ||
-      options.work.empty()) {
+  if (argc % 2 == 0 || options.work.empty()) return std::nullopt;
+  if (!options.unpack.empty()) {
+    if (!options.origin.empty() || !options.ca.empty() || !options.pubkey.empty()) return std::nullopt;
+  } else if (options.origin.empty() || options.ca.empty() || options.pubkey.empty()) {
     return std::nullopt;
   }
   return options;
@@ -162,6 +172,28 @@ nlohmann::json measure(const shell::AppHandle& app, app_updater::UpdaterStore& s
           {"install_seconds", install_seconds}};
 }
 
+// The install's extraction step alone, on an archive file.
+int unpack_only(const Options& options) {
+  const std::string text = read_text(options.unpack);
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                            text.size());
+  const std::filesystem::path unpacked = options.work / "unpacked";
+  std::filesystem::remove_all(unpacked);
+  std::filesystem::create_directories(unpacked);
+  const auto unpack_start = Clock::now();
+  auto unpack = app_updater::unpack_update_archive(bytes, unpacked, 0755);
+  const double unpack_seconds = seconds_since(unpack_start);
+  // The caller's clean-up need not walk a deep tree.
+  std::error_code ignored;
+  std::filesystem::remove_all(unpacked, ignored);
+  if (!unpack.ok()) {
+    std::fprintf(stderr, "download_bench: unpack: %s\n", unpack.error().c_str());
+    return 1;
+  }
+  std::printf("%s\n", nlohmann::json({{"unpack_seconds", unpack_seconds}}).dump().c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,10 +201,11 @@ int main(int argc, char** argv) {
   if (!options) {
     std::fprintf(stderr,
                  "usage: %s --origin https://localhost:PORT --ca CA.pem --pubkey KEY.pub "
-                 "--work DIR\n",
-                 argv[0]);
+                 "--work DIR\n       %s --unpack ARCHIVE --work DIR\n",
+                 argv[0], argv[0]);
     return 2;
   }
+  if (!options->unpack.empty()) return unpack_only(*options);
   // Loopback only: no proxy that the environment names.
   ::setenv("no_proxy", "*", 1);
   ::setenv("NO_PROXY", "*", 1);

@@ -103,6 +103,7 @@ Result<void> install_as_administrator(const AdministratorInstall& install) {
   InstallSettings settings;
   settings.bundle = bundle;
   settings.program = executable.lexically_relative(bundle);
+  settings.system_temp = install.system_temp;
   return install_update_as_administrator(*archive, settings);
 }
 
@@ -123,7 +124,8 @@ int run_install_helper(std::span<const char* const> args, std::string_view publi
                                           .signature_file = args[3],
                                           .bundle = args[4],
                                           .executable = *executable,
-                                          .public_key = public_key});
+                                          .public_key = public_key,
+                                          .system_temp = {}});
   }
   if (installed.ok()) return 0;
   std::fprintf(stderr, "%s: %s\n", name, installed.error().c_str());

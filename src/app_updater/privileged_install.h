@@ -31,13 +31,17 @@ struct AdministratorInstall {
   std::filesystem::path bundle;      // as the caller names it
   std::filesystem::path executable;  // the running program
   std::string_view public_key;       // Base64 of the minisign public key file built in
+  // Where stale folders of the administrator's own installs are also removed; empty: the
+  // system's temporary folder that the environment names.
+  std::filesystem::path system_temp;
 };
 
 // The install mode's work: the bundle must be the folder that holds `executable` (by the same
 // rule the updater finds it) and its parent root's and closed to group and others, so that no
 // one else can move the folders the swap names; both files are regular files read once (the
 // archive up to kAdministratorArchiveLimit); the signature must hold with `public_key`; then
-// install_update_as_administrator with the program's own path in the bundle.
+// install_update_as_administrator with the program's own path in the bundle, which also removes
+// what the administrator's installs ended by a kill left behind.
 [[nodiscard]] Result<void> install_as_administrator(const AdministratorInstall& install);
 
 // The entry for `main`: reads the arguments (the program's name, the option, the two files and

@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -29,24 +32,64 @@ bool run_and_wait(const std::string& program, const std::vector<std::string>& ar
 
 bool permission_refused(int number) { return number == EACCES || number == EPERM; }
 
-// The lock every install holds on the system's temporary folder while it runs, so that the
-// removal of stale folders never takes those of an install under way.
-class InstallLock {
+// The lock on one folder where installs make their temporary folders: flock(2) on the folder
+// itself, which conflicts per open file description, so two installs in one process exclude
+// each other as two processes do. An install holds it shared while its folders may stand there;
+// stale folders are removed only under the exclusive lock, so never those of an install under
+// way. flock converts a lock by dropping it and asking anew: a failed conversion holds nothing.
+class FolderLock {
  public:
-  explicit InstallLock(const std::filesystem::path& system_temp)
-      : fd_(::open(system_temp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  explicit FolderLock(std::filesystem::path folder)
+      : folder_(std::move(folder)),
+        fd_(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ >= 0 && ::fstat(fd_, &identity_) != 0) identity_ = {};
   }
-  ~InstallLock() {
+  ~FolderLock() {
     if (fd_ >= 0) ::close(fd_);
   }
-  InstallLock(const InstallLock&) = delete;
-  InstallLock& operator=(const InstallLock&) = delete;
-  bool held() const { return held_; }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  const std::filesystem::path& folder() const { return folder_; }
+
+  // Whether `path` names this folder (whatever way it is written).
+  bool names(const std::filesystem::path& path) const {
+    struct stat info {};
+    return fd_ >= 0 && ::stat(path.c_str(), &info) == 0 && info.st_dev == identity_.st_dev &&
+           info.st_ino == identity_.st_ino;
+  }
+
+  // The exclusive lock, without waiting.
+  bool try_exclusive() {
+    exclusive_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    return exclusive_;
+  }
+
+  // The shared lock (from the exclusive one, a downgrade), asked again every few milliseconds
+  // until `wait` has passed while another holds the exclusive one: a clean-up under way ends
+  // soon, and a lock that stays taken must not hold the install for ever.
+  bool share(std::chrono::milliseconds wait) {
+    if (fd_ < 0) return false;
+    exclusive_ = false;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (true) {
+      if (::flock(fd_, LOCK_SH | LOCK_NB) == 0) return true;
+      if (errno != EWOULDBLOCK && errno != EINTR) return false;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  void release() {
+    if (fd_ >= 0) (void)::flock(fd_, LOCK_UN);
+    exclusive_ = false;
+  }
 
  private:
+  std::filesystem::path folder_;
   int fd_ = -1;
-  bool held_ = false;
+  struct stat identity_ {};
+  bool exclusive_ = false;
 };
 
 bool exists_unfollowed(const std::filesystem::path& path);
@@ -83,14 +126,48 @@ void remove_stale_in(const std::filesystem::path& folder, const InstallSettings&
   }
 }
 
-void remove_stale_locked(const InstallSettings& settings,
-                         const std::filesystem::path& bundle,
-                         const std::filesystem::path& system_temp) {
-  const bool keep_backups = !exists_unfollowed(bundle);
-  remove_stale_in(system_temp, settings, keep_backups);
-  const std::filesystem::path parent = bundle.parent_path();
-  if (parent != system_temp) remove_stale_in(parent, settings, keep_backups);
-}
+// The folders where installs put their temporary folders, the system's temporary folder and the
+// bundle's parent, each under its own lock, so that an install that holds one leaves the other
+// free: the administrator's install, which runs while the user's install holds the system's
+// temporary folder, can still clean beside the bundle.
+class InstallLocks {
+ public:
+  InstallLocks(const std::filesystem::path& bundle, const std::filesystem::path& system_temp) {
+    if (!system_temp.empty()) locks_.push_back(std::make_unique<FolderLock>(system_temp));
+    const std::filesystem::path parent = bundle.parent_path();
+    if (locks_.empty() || !locks_.front()->names(parent)) {
+      locks_.push_back(std::make_unique<FolderLock>(parent));
+    }
+  }
+
+  // Removes the stale folders from each folder whose exclusive lock is free, and keeps that lock
+  // until hold() or the end; a folder another install holds is skipped.
+  void remove_stale(const InstallSettings& settings, const std::filesystem::path& bundle) {
+    const bool keep_backups = !exists_unfollowed(bundle);
+    for (auto& lock : locks_) {
+      if (lock->try_exclusive()) remove_stale_in(lock->folder(), settings, keep_backups);
+    }
+  }
+
+  // Holds `folder`, where this install's own folders are to go, shared (waiting up to `wait`
+  // while a clean-up holds it) and lets go of the others. A clean-up of this application's holds
+  // the lock for moments only; a folder still held exclusively after the wait is held by some
+  // other process, which any user can do to a folder they can read, so the install goes on
+  // without the lock rather than let that process stop every update.
+  void hold(const std::filesystem::path& folder, std::chrono::milliseconds wait) {
+    bool held = false;
+    for (auto& lock : locks_) {
+      if (!held && lock->names(folder)) {
+        held = lock->share(wait);
+      } else {
+        lock->release();
+      }
+    }
+  }
+
+ private:
+  std::vector<std::unique_ptr<FolderLock>> locks_;
+};
 
 void make_searchable(const std::filesystem::path& folder) {
   struct stat info {};
@@ -282,8 +359,8 @@ void remove_stale_install_folders(const InstallSettings& settings) {
   const std::filesystem::path system_temp =
       settings.system_temp.empty() ? std::filesystem::temp_directory_path(error) : settings.system_temp;
   if (error) return;
-  InstallLock lock(system_temp);
-  if (lock.held()) remove_stale_locked(settings, bundle, system_temp);
+  InstallLocks locks(bundle, system_temp);
+  locks.remove_stale(settings, bundle);
 }
 
 namespace {
@@ -295,7 +372,8 @@ enum class Installer { kUser, kAdministrator };
 Result<void> install_in_place(std::span<const std::uint8_t> archive,
                               const InstallSettings& settings,
                               const std::filesystem::path& bundle,
-                              const std::filesystem::path& system_temp, Installer installer) {
+                              const std::filesystem::path& system_temp, Installer installer,
+                              InstallLocks& locks) {
   // The two private folders, on the bundle's file system where possible. When the
   // bundle's parent refuses them, the system's folder serves and only the privileged install,
   // which unpacks anew beside the bundle, can finish it.
@@ -305,11 +383,13 @@ Result<void> install_in_place(std::span<const std::uint8_t> archive,
   bool needs_privilege = false;
   std::filesystem::path parent =
       administrator ? bundle.parent_path() : temporary_parent(bundle, system_temp);
+  locks.hold(parent, settings.lock_wait);
   int number = 0;
   auto backup = make_temp_dir(fs, parent, kBackupDirPrefix, number);
   if (!backup.ok() && !administrator && parent != system_temp && permission_refused(number)) {
     parent = system_temp;
     needs_privilege = true;
+    locks.hold(parent, settings.lock_wait);
     backup = make_temp_dir(fs, parent, kBackupDirPrefix, number);
   }
   if (!backup.ok()) return err(backup.error());
@@ -359,25 +439,39 @@ Result<void> install_in_place(std::span<const std::uint8_t> archive,
 
 }  // namespace
 
+namespace {
+
+// The install with its clean-ups: before it and after it, the stale folders of each folder
+// whose exclusive lock is free go; while it runs, it holds the folder of its own folders shared.
+Result<void> locked_install(std::span<const std::uint8_t> archive, const InstallSettings& settings,
+                            const std::filesystem::path& system_temp, Installer installer) {
+  const std::filesystem::path bundle = settings.bundle.lexically_normal();
+  InstallLocks locks(bundle, system_temp);
+  locks.remove_stale(settings, bundle);
+  Result<void> installed = install_in_place(archive, settings, bundle, system_temp, installer, locks);
+  // Its own folders are gone by now (or kept as the only copy of the previous application).
+  locks.remove_stale(settings, bundle);
+  return installed;
+}
+
+}  // namespace
+
 Result<void> install_update(std::span<const std::uint8_t> archive,
                             const InstallSettings& settings) {
-  const std::filesystem::path bundle = settings.bundle.lexically_normal();
   const std::filesystem::path system_temp =
       settings.system_temp.empty() ? std::filesystem::temp_directory_path() : settings.system_temp;
-  // Folders that installs ended by a kill left behind go before this install and after it,
-  // while the lock says no other install is under way.
-  InstallLock lock(system_temp);
-  if (lock.held()) remove_stale_locked(settings, bundle, system_temp);
-  Result<void> installed =
-      install_in_place(archive, settings, bundle, system_temp, Installer::kUser);
-  if (lock.held()) remove_stale_locked(settings, bundle, system_temp);
-  return installed;
+  return locked_install(archive, settings, system_temp, Installer::kUser);
 }
 
 Result<void> install_update_as_administrator(std::span<const std::uint8_t> archive,
                                              const InstallSettings& settings) {
-  const std::filesystem::path bundle = settings.bundle.lexically_normal();
-  return install_in_place(archive, settings, bundle, {}, Installer::kAdministrator);
+  // Its own folders stand beside the bundle; a system temporary folder that cannot be named is
+  // only left uncleaned.
+  std::error_code error;
+  std::filesystem::path system_temp =
+      settings.system_temp.empty() ? std::filesystem::temp_directory_path(error) : settings.system_temp;
+  if (error) system_temp.clear();
+  return locked_install(archive, settings, system_temp, Installer::kAdministrator);
 }
 
 }  // namespace vostrel::app_updater

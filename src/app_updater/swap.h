@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -70,6 +71,9 @@ struct InstallSettings {
   // The bundle's program, relative to the bundle: the new folder must hold it as an executable
   // regular file, or the install ends before the swap and the installed folder stays.
   std::filesystem::path program = "vostrel-desktop";
+  // How long an install waits for the lock of the folder its own folders go in while another
+  // install's removal of stale folders holds it; past that it goes on without the lock.
+  std::chrono::milliseconds lock_wait{10'000};
   // The file-system steps: the real ones unless replaced.
   InstallFileSystem fs = real_install_file_system();
 };
@@ -78,11 +82,13 @@ struct InstallSettings {
 std::string missing_program_text(const std::filesystem::path& program);
 
 // Removes what earlier installs of this user left behind when they were ended before their own
-// clean-up: folders named with the two prefixes and six letters or digits, in the system's
-// temporary folder and where temporary_parent puts them for `settings.bundle`. Only while no other
-// install is running (a lock on the system's temporary folder, held by every install); a backup
-// folder stays while the bundle path is empty, as it may hold the only whole application.
-// Read-only folders inside are made writable first.
+// clean-up: folders of this user's named with the two prefixes and six letters or digits, in the
+// system's temporary folder and where temporary_parent puts them for `settings.bundle`. Each of
+// the two folders has its own lock (flock on the folder): every install holds the one where its
+// folders stand shared for its whole run, and stale folders go only from a folder whose
+// exclusive lock is free at once, so never those of an install under way; a folder whose lock
+// is taken is skipped. A backup folder stays while the bundle path is empty, as it may hold the
+// only whole application. Read-only folders inside are made writable first.
 void remove_stale_install_folders(const InstallSettings& settings);
 
 // std::filesystem::remove_all, after making every folder below `path` writable and searchable
@@ -108,15 +114,21 @@ inline constexpr std::string_view kAdministratorSignatureName = "update.tar.gz.m
 // file system refuses the exchange, the move of the installed folder into the backup folder as
 // "current_app" and the rename of the new one into place); the administrator's install through
 // pkexec when a move is refused for lack of permission (its failure, whatever it was, answers
-// kPrivilegedMoveFailed); `touch` on the bundle; the removal of both temporary folders. The
-// installed folder is where it was after every failure.
+// kPrivilegedMoveFailed); `touch` on the bundle; the removal of both temporary folders. Before
+// and after, the stale folders of earlier installs go as remove_stale_install_folders removes
+// them, and the install holds the lock of the folder its own folders go in for its whole run
+// (going on without it when it cannot within `settings.lock_wait`). The installed
+// folder is where it was after every failure.
 [[nodiscard]] Result<void> install_update(std::span<const std::uint8_t> archive,
                                           const InstallSettings& settings);
 
 // The same stages for the administrator, on an archive whose signature the caller has checked:
 // both temporary folders beside the bundle (mode 0700 while they fill), no privileged step to
-// fall back on (a refused swap fails with the system's text), no removal of stale folders and
-// no `touch`; `settings.system_temp` and `settings.pkexec` play no part.
+// fall back on (a refused swap fails with the system's text), and no `touch`. The removal of
+// stale folders and the locks are the user's install's, for the administrator's own folders
+// (its user's) beside the bundle and in `settings.system_temp` (empty: the one the environment
+// names), where an install of the administrator's own may have left them; `settings.pkexec`
+// plays no part.
 [[nodiscard]] Result<void> install_update_as_administrator(std::span<const std::uint8_t> archive,
                                                            const InstallSettings& settings);
 

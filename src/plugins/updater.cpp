@@ -1,5 +1,8 @@
 #include "plugins/updater.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -61,15 +64,23 @@ Result<void> apply_check_arguments(const context::CommandArguments& arguments, U
     updater.headers = std::move(read).value();
   }
   if (const nlohmann::json* timeout = present(json, "timeout")) {
+    // A time-out of 0 would mean none at all: a stalled server would then hold the check, and
+    // the end of the application, for ever. A negative one is an integer too, only too short,
+    // and gets the same text.
+    if (timeout->is_number_integer() && !timeout->is_number_unsigned()) {
+      return invalid_argument("timeout", std::string(kShortTimeoutReason));
+    }
     if (!timeout->is_number_unsigned()) {
       return invalid_argument("timeout", web::invalid_type_text(*timeout, "u64"));
     }
-    // A time-out of 0 would mean none at all: a stalled server would then hold the check, and
-    // the end of the application, for ever.
     if (timeout->get<std::uint64_t>() == 0) {
-      return invalid_argument("timeout", std::string(kZeroTimeoutReason));
+      return invalid_argument("timeout", std::string(kShortTimeoutReason));
     }
-    updater.timeout = std::chrono::milliseconds(timeout->get<std::uint64_t>());
+    // One past what the clock's milliseconds hold would wrap to a negative time-out: the
+    // longest one stands for it.
+    constexpr auto kLongest = static_cast<std::uint64_t>(std::chrono::milliseconds::max().count());
+    updater.timeout = std::chrono::milliseconds(
+        static_cast<std::chrono::milliseconds::rep>(std::min(timeout->get<std::uint64_t>(), kLongest)));
   }
   if (const nlohmann::json* proxy = present(json, "proxy")) {
     auto text = web::json_as_string(*proxy);

@@ -18,8 +18,8 @@ namespace vostrel::plugins {
 
 inline constexpr const char* kUpdaterPluginName = "updater";
 inline constexpr const char* kUpdaterCheckCommand = "check";
-// Why the check refuses `timeout: 0`.
-inline constexpr std::string_view kZeroTimeoutReason = "a time-out must be at least 1 millisecond";
+// Why the check refuses a `timeout` of 0 or below.
+inline constexpr std::string_view kShortTimeoutReason = "a time-out must be at least 1 millisecond";
 inline constexpr const char* kUpdaterDownloadCommand = "download";
 inline constexpr const char* kUpdaterInstallCommand = "install";
 inline constexpr const char* kUpdaterDownloadAndInstallCommand = "download_and_install";

@@ -5,6 +5,7 @@
 // another process of the same user would: it changes what the user's folders hold.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -96,6 +97,11 @@ class AdministratorInstallTest : public InstallTest {
     fs::copy_file(VOSTREL_PKEXEC_STAND_IN, pkexec_);
     ASSERT_EQ(::chown(pkexec_.c_str(), 0, 0), 0);
     ASSERT_EQ(::chmod(pkexec_.c_str(), 04755), 0);
+    // Root's temporary folder, which the stand-in names to root's install in place of /tmp, and
+    // where that install looks for stale folders of its own.
+    root_temp_ = root_.path() / "root-temp";
+    fs::create_directories(root_temp_);
+    write_file(fs::path(pkexec_.string() + ".tmpdir"), root_temp_.string());
   }
 
   // An installed application of root's, in a folder of root's closed to others; its program is
@@ -130,6 +136,7 @@ class AdministratorInstallTest : public InstallTest {
   }
 
   fs::path pkexec_;
+  fs::path root_temp_;
 };
 
 TEST_F(AdministratorInstallTest, RootInstallsOnlyWhatItVerifiedItself) {
@@ -215,6 +222,50 @@ TEST_F(AdministratorInstallTest, RootInstallsOnlyWhatItVerifiedItself) {
   }
 }
 
+// Root's installs ended by a kill leave root's folders beside the bundle (and in root's temporary
+// folder, after an install run as root). Root's next install removes them: only the names an
+// install makes, only root's, and beside the bundle only while no other install of root's holds
+// that folder.
+TEST_F(AdministratorInstallTest, RootRemovesTheFoldersItsEndedInstallsLeft) {
+  const std::set<std::string> stale = {"vostrel-new-app-a1B2c3", "vostrel-previous-app-Zz9yX8"};
+  // Another user's folder of the same name, and a name no install makes.
+  const std::set<std::string> others = {"vostrel-new-app-others", "vostrel-new-app-toolong1"};
+  const std::vector<std::uint8_t> update = archive("update.tar.gz");  // the fixtures are root's
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "another install of root's holds the bundle's folder" : "nothing held");
+    const fs::path bundle = make_root_bundle("Vostrel");
+    const fs::path beside = bundle.parent_path();
+    for (const auto& name : stale) {
+      fs::create_directories(beside / name / "inner");
+      fs::create_directories(root_temp_ / name / "inner");
+    }
+    for (const auto& name : others) fs::create_directories(beside / name);
+    ASSERT_EQ(::chown((beside / "vostrel-new-app-others").c_str(), 12345, 12345), 0);
+    const int lock = ::open(beside.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    if (held) {
+      ASSERT_EQ(::flock(lock, LOCK_SH), 0);
+    }
+
+    const InstallSettings settings = user_settings(bundle);
+    Result<void> installed = err("not run");
+    {
+      AsTheUser user;
+      installed = install_update(update, settings);
+    }
+    ::close(lock);
+    ASSERT_TRUE(installed.ok()) << installed.error();
+    EXPECT_EQ(listing(bundle), kNewApp);
+    std::set<std::string> left = others;
+    left.insert(bundle.filename().string());
+    if (held) left.insert(stale.begin(), stale.end());
+    EXPECT_EQ(names_in(beside), left);
+    EXPECT_EQ(names_in(root_temp_), std::set<std::string>{});
+    EXPECT_EQ(names_in(system_temp_), std::set<std::string>{});
+    fs::remove_all(beside);
+  }
+}
+
 // Root's own checks, on the files and folder it is named, before anything is unpacked.
 TEST_F(AdministratorInstallTest, RootRefusesWhatItCannotTrust) {
   const fs::path fixtures = update_fixtures();
@@ -265,7 +316,8 @@ TEST_F(AdministratorInstallTest, RootRefusesWhatItCannotTrust) {
          .signature_file = signature_file,
          .bundle = row.bundle_is_parent ? bundle.parent_path() : bundle,
          .executable = bundle / "vostrel-desktop",
-         .public_key = key});
+         .public_key = key,
+         .system_temp = root_temp_});
     if (row.text.empty()) {
       ASSERT_TRUE(installed.ok()) << installed.error();
       EXPECT_EQ(listing(bundle), kNewApp);

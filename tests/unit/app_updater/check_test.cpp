@@ -360,13 +360,23 @@ TEST_F(UpdateManager, ThePluginsOwnCheckAnswersThePageAlone) {
     EXPECT_EQ(checked->find(1)->version, "0.3.0");
     EXPECT_EQ(body(r.call("plugin:updater|check", R"({"target":"custom"})")),
               rejected("the platform `custom` was not found in the response `platforms` object"));
-    EXPECT_EQ(body(r.call("plugin:updater|check", R"({"timeout":"soon"})")),
-              rejected("invalid args `timeout` for command `check`: invalid type: string "
-                       "\"soon\", expected u64"));
-    // A time-out of 0 would leave a stalled server holding the check for ever.
-    EXPECT_EQ(body(r.call("plugin:updater|check", R"({"timeout":0})")),
-              rejected("invalid args `timeout` for command `check`: " +
-                       std::string(plugins::kZeroTimeoutReason)));
+    // A time-out of 0 or below would leave a stalled server holding the check for ever.
+    const std::string too_short(plugins::kShortTimeoutReason);
+    const std::pair<const char*, std::string> timeouts[] = {
+        {R"("soon")", "invalid type: string \"soon\", expected u64"},
+        {"0", too_short},
+        {"-1", too_short},
+        {"-9223372036854775808", too_short},
+        {"1.5", "invalid type: floating point `1.5`, expected u64"},
+        {"1e3", "invalid type: floating point `1000.0`, expected u64"},
+    };
+    for (const auto& [timeout, text] : timeouts) {
+      SCOPED_TRACE(timeout);
+      EXPECT_EQ(body(r.call("plugin:updater|check", std::string(R"({"timeout":)") + timeout + "}")),
+                rejected("invalid args `timeout` for command `check`: " + text));
+    }
+    // The largest one the page can write is taken, as the longest time-out, not wrapped.
+    EXPECT_TRUE(body(r.call("plugin:updater|check", R"({"timeout":18446744073709551615})"))["ok"]);
     // The update manager's state is not the plug-in's.
     EXPECT_EQ(status_json(r.store().snapshot(true)), status(true, "idle"));
     EXPECT_TRUE(r.events.so_far().empty());

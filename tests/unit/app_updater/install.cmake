@@ -25,3 +25,9 @@ target_compile_definitions(updater_administrator_install_test PRIVATE
     VOSTREL_INSTALLED_PROGRAM_STAND_IN="$<TARGET_FILE:updater_installed_program_stand_in>")
 add_dependencies(updater_administrator_install_test updater_pkexec_stand_in
                  updater_installed_program_stand_in)
+
+# The extraction's cost on a deep archive, in openat calls: a program of its own, as it replaces
+# the C library's openat to count them.
+vostrel_unit_test(updater_unpack_cost_test LABEL app_updater
+  SOURCES ${UNIT_DIR}/unpack_cost_test.cpp
+  DEPS vostrel::vostrel_app_updater_install ${CMAKE_DL_LIBS})

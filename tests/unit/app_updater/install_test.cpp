@@ -9,10 +9,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_updater/install_support.h"
@@ -319,6 +322,124 @@ TEST_F(InstallTest, FoldersLeftByEndedInstallsAreRemoved) {
   EXPECT_EQ(names_in(system_temp_), left_others);
 
   for (const auto& name : others) fs::permissions(system_temp_ / name / "locked", fs::perms::owner_all);
+}
+
+// Another process's install under way holds the system's temporary folder shared; a clean-up
+// under way holds it exclusively. The folders standing there (stale by their names, and this
+// user's) are that install's or that clean-up's business: an install and the removal at start
+// leave them. An install that cannot hold the folder within its wait still installs, so a
+// process that holds a readable folder cannot stop every update. Once the lock is let go, they
+// go.
+TEST_F(InstallTest, FoldersOfAnotherInstallUnderWayStayThroughOtherCleanUps) {
+  struct Row {
+    const char* name;
+    int lock;
+  };
+  const Row rows[] = {{"an install under way", LOCK_SH}, {"a clean-up under way", LOCK_EX}};
+  const std::set<std::string> theirs = {"vostrel-new-app-a1B2c3", "vostrel-previous-app-Zz9yX8"};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const auto& name : theirs) fs::create_directories(system_temp_ / name / "inner");
+    const fs::path bundle = make_bundle("Vostrel");
+    InstallSettings settings = settings_for(bundle);
+    settings.lock_wait = std::chrono::milliseconds(0);
+    const int lock = ::open(system_temp_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, row.lock | LOCK_NB), 0);
+    auto installed = install_update(archive("update.tar.gz"), settings);
+    remove_stale_install_folders(settings);
+    EXPECT_EQ(names_in(system_temp_), theirs);
+    ASSERT_TRUE(installed.ok()) << installed.error();
+    EXPECT_EQ(listing(bundle), kNewApp);
+    ::close(lock);
+    remove_stale_install_folders(settings);
+    EXPECT_EQ(names_in(system_temp_), std::set<std::string>{});
+    fs::remove_all(bundle.parent_path());
+  }
+}
+
+// Holds an install in its unpacking step, on its own thread, until it is let go.
+class PausedInstall {
+ public:
+  PausedInstall(const InstallSettings& base, std::vector<std::uint8_t> archive) {
+    InstallSettings settings = base;
+    settings.fs.unpack = [this, real = settings.fs.unpack](std::span<const std::uint8_t> bytes,
+                                                           const fs::path& into, mode_t mode) {
+      {
+        std::unique_lock lock(mutex_);
+        into_ = into;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return go_; });
+      }
+      return real(bytes, into, mode);
+    };
+    thread_ = std::thread([this, settings, archive = std::move(archive)] {
+      Result<void> installed = install_update(archive, settings);
+      std::lock_guard lock(mutex_);
+      result_ = std::move(installed);
+    });
+  }
+  ~PausedInstall() {
+    if (thread_.joinable()) (void)finish();
+  }
+  PausedInstall(const PausedInstall&) = delete;
+  PausedInstall& operator=(const PausedInstall&) = delete;
+
+  // The extraction folder, once the install has reached its unpacking.
+  fs::path paused_at() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !into_.empty(); });
+    return into_;
+  }
+
+  // Lets it go on, and answers its outcome.
+  Result<void> finish() {
+    {
+      std::lock_guard lock(mutex_);
+      go_ = true;
+      changed_.notify_all();
+    }
+    thread_.join();
+    return result_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  fs::path into_;
+  bool go_ = false;
+  Result<void> result_ = err("not run");
+  std::thread thread_;
+};
+
+// Two installs in one process (the page's install beside the install-and-relaunch command): the
+// second starts while the first is under way and is held with its folders made. The first
+// ends, with its clean-up, and so does a removal at start; the second's folders stay, and it
+// installs, then its own clean-up leaves nothing.
+TEST_F(InstallTest, AnInstallUnderWayKeepsItsFoldersThroughAnotherInstallsCleanUp) {
+  const fs::path first_bundle = make_bundle("First");
+  const fs::path second_bundle = make_bundle("Second");
+  PausedInstall first(settings_for(first_bundle), archive("update.tar.gz"));
+  (void)first.paused_at();
+  PausedInstall second(settings_for(second_bundle), archive("update.tar.gz"));
+  const fs::path second_folder = second.paused_at();
+  ASSERT_EQ(second_folder.parent_path(), system_temp_);
+  const std::set<std::string> all = names_in(system_temp_);
+  EXPECT_EQ(all.size(), 4u);
+
+  auto first_installed = first.finish();
+  ASSERT_TRUE(first_installed.ok()) << first_installed.error();
+  remove_stale_install_folders(settings_for(second_bundle));
+  std::set<std::string> left = names_in(system_temp_);
+  EXPECT_EQ(left.size(), 2u);
+  EXPECT_TRUE(left.contains(second_folder.filename().string()));
+  for (const auto& name : left) EXPECT_TRUE(all.contains(name)) << name;
+
+  auto second_installed = second.finish();
+  ASSERT_TRUE(second_installed.ok()) << second_installed.error();
+  EXPECT_EQ(listing(first_bundle), kNewApp);
+  EXPECT_EQ(listing(second_bundle), kNewApp);
+  EXPECT_EQ(names_in(system_temp_), std::set<std::string>{});
 }
 
 // The previous folder goes with the backup folder even when it holds a read-only folder.

@@ -4,7 +4,9 @@
  * with the arguments it was given, as another process of that user could act while pkexec asks
  * for the administrator's password; a hook that ends with status 126 stands for a refused
  * authorisation. Then it takes root's ids whole, as pkexec does, and starts the program its
- * first argument names with the rest. */
+ * first argument names with the rest; when "<its own path>.tmpdir" exists, with TMPDIR set to
+ * the folder it names, root's temporary folder for the test (the loader drops the caller's
+ * TMPDIR from a set-user-id program, as pkexec's clean environment does). */
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -50,6 +52,15 @@ int main(int argc, char** argv) {
   }
 
   if (setgid(0) != 0 || setuid(0) != 0) return 127;
+  char* tmpdir_file = beside(argv[0], ".tmpdir");
+  FILE* tmpdir = fopen(tmpdir_file, "rb");
+  if (tmpdir != NULL) {
+    char folder[4096];
+    const size_t length = fread(folder, 1, sizeof folder - 1, tmpdir);
+    fclose(tmpdir);
+    folder[length] = '\0';
+    if (setenv("TMPDIR", folder, 1) != 0) return 127;
+  }
   execv(argv[1], argv + 1);
   return 127;
 }
