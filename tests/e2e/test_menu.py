@@ -5,12 +5,13 @@ import time
 
 from harness import config
 from harness.case import AppTestCase
-from harness.sandbox import kill_group, start_process
+from harness.sandbox import SCREEN_HEIGHT, SCREEN_WIDTH, kill_group, start_process
 from test_tray import parse_gvariant
 
 BUS_NAME = "fr.vostrel.desktop"  # the build setting's default, which the test build keeps
 APP_PATH = "/fr/vostrel/desktop"
 MENUBAR_PATH = APP_PATH + "/menus/menubar"
+WIDTH, HEIGHT = 1320, 860  # the main web view's configured size
 
 # The bar's menus in order, each with its items' labels and the actions they run.
 EXPECTED_MENUS = [
@@ -24,7 +25,10 @@ EXPECTED_MENUS = [
 ]
 
 
-class MenuBarTest(AppTestCase):
+class MenuCase(AppTestCase):
+    """What the menu's tests share: the bar and the actions as GTK exports them on the session
+    bus, keys typed for real, and a plain window opened by the page."""
+
     # -- D-Bus, as a desktop's global menu reads it ------------------------------------------
     def gdbus(self, path, method, *args):
         argv = ["gdbus", "call", "--address", self.sandbox.bus_address, "--dest", BUS_NAME,
@@ -62,16 +66,22 @@ class MenuBarTest(AppTestCase):
                                  for entry in entries(tuple(item[":submenu"]))])
                 for item in entries((0, 0))]
 
-    def window_path(self):
-        """The object path of the main window's own actions (win.*)."""
+    def window_paths(self):
+        """The object paths of the windows' own actions (win.*), in the order the windows were
+        made (GTK numbers them from 1)."""
         xml = subprocess.run(
             ["gdbus", "introspect", "--address", self.sandbox.bus_address, "--dest", BUS_NAME,
              "--object-path", APP_PATH + "/window"], env=self.sandbox.environment(),
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20).stdout.decode()
-        ids = [line.split()[1] for line in xml.splitlines() if line.strip().startswith("node ")
-               and line.split()[1].isdigit()]
-        self.assertEqual(len(ids), 1, xml)
-        return APP_PATH + "/window/" + ids[0]
+        ids = sorted(int(line.split()[1]) for line in xml.splitlines()
+                     if line.strip().startswith("node ") and line.split()[1].isdigit())
+        return ["%s/window/%d" % (APP_PATH, i) for i in ids]
+
+    def window_path(self):
+        """The object path of the main window's own actions, its only window's."""
+        paths = self.window_paths()
+        self.assertEqual(len(paths), 1, paths)
+        return paths[0]
 
     def activate(self, path, action):
         self.gdbus(path, "org.gtk.Actions.Activate", "'%s'" % action, "[]", "{}")
@@ -82,13 +92,53 @@ class MenuBarTest(AppTestCase):
                               stderr=subprocess.PIPE, timeout=10)
         return done.stdout.decode() if done.returncode == 0 else None
 
-    def started(self, scenario="report_home"):
-        app = self.launch(scenario)
+    def started(self, scenario="report_home", extra_env=None):
+        app = self.launch(scenario, extra_env=extra_env)
         self.wait_home(app)
         self.main_window(app)
         return app
 
-    # -- the tests --------------------------------------------------------------------------
+    def settled_geometry(self, window, expected, timeout=10.0):
+        """The window's geometry once it equals expected or the time is up."""
+        deadline = time.monotonic() + timeout
+        geometry = self.x11.geometry(window)
+        while geometry != expected and time.monotonic() < deadline:
+            time.sleep(0.1)
+            geometry = self.x11.geometry(window)
+        return geometry
+
+    def wait_until(self, condition, what, timeout=20.0):
+        deadline = time.monotonic() + timeout
+        while not condition():
+            if time.monotonic() > deadline:
+                self.fail("still not so: " + what)
+            time.sleep(0.2)
+
+    def open_plain_window(self, app):
+        """A plain window that the page opens on a real click; answers its X window and the
+        path of its actions."""
+        main = self.main_window(app)
+        main_path = self.window_path()
+        width, height = self.x11.geometry(main)[2:]
+        time.sleep(0.5)  # let the page paint its button before it is clicked
+        self.x11.click(main, width // 2, height // 2)
+        self.assertFalse(self.service.wait_report("opened-plain")["isNull"])
+        self.service.wait_report("popup")
+        plain = (set(self.x11.wait_windows(2, pid=app.pid)) - {main}).pop()
+        self.wait_until(lambda: len(self.window_paths()) == 2, "the plain window's actions")
+        (plain_path,) = set(self.window_paths()) - {main_path}
+        return plain, plain_path
+
+    def key(self, app, keys, window=None):
+        """Keys typed on the focused window (the main one unless named), as real input."""
+        window = window or self.main_window(app)
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(window)],
+                       env=self.sandbox.environment(), timeout=10, check=True)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", keys],  # real input (XTEST)
+                       env=self.sandbox.environment(), timeout=10, check=True)
+
+
+class MenuBarTest(MenuCase):
     def test_the_bar_has_the_standard_menus_and_items(self):
         self.started()
         menus = self.menus()
@@ -127,13 +177,66 @@ class MenuBarTest(AppTestCase):
                 choose(app)
                 self.assertEqual(app.wait(20), 0, app.stderr())
 
-    def key(self, app, keys):
-        """Keys typed on the focused main window, as real input."""
+    def test_close_window_closes_the_window_it_belongs_to(self):
+        # A plain window goes, and the main window stays; then closing the main window ends
+        # the application with status 0, as its close button does.
+        cases = [("the menu's item", lambda app, window, path: self.activate(path, "close")),
+                 ("its key", lambda app, window, path: self.key(app, "ctrl+w", window))]
+        for name, choose in cases:
+            with self.subTest(name):
+                app = self.started("menu_plain_window")
+                main, main_path = self.main_window(app), self.window_path()
+                plain, plain_path = self.open_plain_window(app)
+                choose(app, plain, plain_path)
+                self.wait_until(lambda: self.x11.windows(pid=app.pid) == [main],
+                                "only the main window is left")
+                self.wait_until(lambda: self.window_paths() == [main_path],
+                                "the plain window's actions are gone")
+                self.assertTrue(app.running())
+                choose(app, main, main_path)
+                self.assertEqual(app.wait(20), 0, app.stderr())
+
+    def test_full_screen_covers_the_screen_and_a_second_time_gives_the_window_back(self):
+        # Xvfb has no window manager to carry out the request: the shell covers the screen
+        # itself, as it maximizes.
+        cases = [("the menu's item", lambda app, window: self.activate(self.window_path(),
+                                                                       "fullscreen")),
+                 ("its key", lambda app, window: self.key(app, "F11", window))]
+        full = (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
+        for name, choose in cases:
+            with self.subTest(name):
+                app = self.started()
+                try:
+                    window = self.main_window(app)
+                    height = self.x11.geometry(window)[3]
+                    before = ((SCREEN_WIDTH - WIDTH) // 2, (SCREEN_HEIGHT - height) // 2, WIDTH,
+                              height)
+                    self.assertEqual(self.settled_geometry(window, before), before)
+                    choose(app, window)
+                    self.assertEqual(self.settled_geometry(window, full), full)
+                    choose(app, window)
+                    self.assertEqual(self.settled_geometry(window, before), before)
+                finally:
+                    app.stop()  # the next start must not find this one on the bus
+
+    def test_minimize_asks_the_window_manager_to_iconify_the_window(self):
+        # Without a window manager nobody iconifies the window; what is seen is the request one
+        # acts on: ICCCM's WM_CHANGE_STATE for this window, with IconicState (3).
+        app = self.started()
         window = self.main_window(app)
-        subprocess.run(["xdotool", "windowfocus", "--sync", str(window)],
-                       env=self.sandbox.environment(), timeout=10, check=True)
-        subprocess.run(["xdotool", "key", "--clearmodifiers", keys],  # real input (XTEST)
-                       env=self.sandbox.environment(), timeout=10, check=True)
+        listener = start_process([config.XTOOL, "wm-request", str(window), "WM_CHANGE_STATE",
+                                  "20"], env=self.sandbox.environment(),
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE)
+        try:
+            self.assertEqual(listener.stdout.readline(), b"listening\n")
+            self.activate(self.window_path(), "minimize")
+            out, err = listener.communicate(timeout=30)
+        finally:
+            kill_group(listener)
+        self.assertEqual(listener.returncode, 0, err.decode())
+        self.assertEqual(out.decode().split()[0], "3")
+        self.assertTrue(app.running())
 
 
 class AccessibilityBus:
@@ -222,3 +325,38 @@ class AboutBoxTest(AppTestCase):
         texts = self.a11y.texts(about[0])
         self.assertIn("Vostrel", texts)
         self.assertIn("0.2.2", texts)
+
+
+class PlainWindowMenuTest(MenuCase):
+    class_helpers = {"a11y": AccessibilityBus}
+
+    def test_a_plain_window_has_the_same_menu_bar(self):
+        app = self.started("menu_plain_window", extra_env={"NO_AT_BRIDGE": "0"})
+        main = self.main_window(app)
+        plain, plain_path = self.open_plain_window(app)
+
+        # The bar's menus, by their labels, in both windows as a screen reader finds them.
+        labels = [label for label, _ in EXPECTED_MENUS]
+        for title in ("Vostrel", "Vostrel test page"):
+            with self.subTest(title):
+                nodes = []
+                deadline = time.monotonic() + 20
+                while not nodes and time.monotonic() < deadline:
+                    nodes = [node for node, name in self.a11y.toplevels() if name == title]
+                    time.sleep(0.2)
+                self.assertEqual(len(nodes), 1, "the window %r on the accessibility bus" % title)
+                texts = self.a11y.texts(nodes[0])[1:]  # after the window's own name
+                self.assertEqual([text for text in texts if text in labels], labels)
+
+        # Its own actions for every window item, and the bar's room above a view of the size
+        # of the main one: it opened with the main window's whole size.
+        (actions,) = self.gdbus(plain_path, "org.gtk.Actions.List")
+        for _, items in EXPECTED_MENUS:
+            for label, action in items:
+                scope, _, name = action.partition(".")
+                if scope == "win":
+                    with self.subTest(label):
+                        self.assertIn(name, actions)
+        self.assertEqual(self.x11.geometry(plain)[2:], self.x11.geometry(main)[2:])
+        popup = self.service.wait_report("popup")
+        self.assertEqual((popup["width"], popup["height"]), (WIDTH, HEIGHT))

@@ -4,11 +4,19 @@
  *   e2e-xtool close WINDOW-ID                 asks the window to close, as its close button does
  *                                             (WM_DELETE_WINDOW), rather than destroying it
  *   e2e-xtool clipboard                       prints the text on the CLIPBOARD selection; exits
- *                                             1 when it holds none */
+ *                                             1 when it holds none
+ *   e2e-xtool wm-request WINDOW-ID TYPE SECS  listens on the root window as a window manager
+ *                                             hears clients' requests, prints "listening", then
+ *                                             the five data words of the first client message of
+ *                                             type TYPE about the window; exits 1 when none
+ *                                             comes within SECS seconds */
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <poll.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 static int parse_window_id(const char* text, Window* out) {
   char* end = NULL;
@@ -97,6 +105,46 @@ static int print_clipboard(GdkDisplay* display) {
   return 0;
 }
 
+/* A client asks the window manager for a change of state (iconify, full screen, ...) with a
+ * client message sent to the root window for every client that listens for the root's
+ * substructure; without a window manager nobody acts on it, but it is still sent. */
+static int wm_request(Window xid, const char* type, const char* seconds_text) {
+  Display* x = XOpenDisplay(NULL);
+  if (x == NULL) {
+    g_printerr("cannot open the display\n");
+    return 1;
+  }
+  Atom wanted = XInternAtom(x, type, False);
+  XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
+  XSync(x, False);
+  printf("listening\n");
+  fflush(stdout);
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const double deadline = (double)now.tv_sec + now.tv_nsec / 1e9 + atof(seconds_text);
+  for (;;) {
+    while (XPending(x) > 0) {
+      XEvent event;
+      XNextEvent(x, &event);
+      if (event.type == ClientMessage && event.xclient.window == xid &&
+          event.xclient.message_type == wanted && event.xclient.format == 32) {
+        printf("%ld %ld %ld %ld %ld\n", event.xclient.data.l[0], event.xclient.data.l[1],
+               event.xclient.data.l[2], event.xclient.data.l[3], event.xclient.data.l[4]);
+        XCloseDisplay(x);
+        return 0;
+      }
+    }
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const double left = deadline - ((double)now.tv_sec + now.tv_nsec / 1e9);
+    if (left <= 0) break;
+    struct pollfd connection = {ConnectionNumber(x), POLLIN, 0};
+    poll(&connection, 1, (int)(left * 1000) + 1);
+  }
+  XCloseDisplay(x);
+  g_printerr("no %s message about 0x%lx\n", type, (unsigned long)xid);
+  return 1;
+}
+
 int main(int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) {
     g_printerr("cannot open the display\n");
@@ -115,9 +163,12 @@ int main(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "clipboard") == 0) {
     return print_clipboard(gdk_display_get_default());
   }
+  if (argc == 5 && strcmp(argv[1], "wm-request") == 0 && parse_window_id(argv[2], &xid)) {
+    return wm_request(xid, argv[3], argv[4]);
+  }
   g_printerr(
       "usage: %s screenshot WINDOW-ID FILE.png | pixel WINDOW-ID X Y | close WINDOW-ID | "
-      "clipboard\n",
+      "clipboard | wm-request WINDOW-ID TYPE SECONDS\n",
       argv[0]);
   return 2;
 }

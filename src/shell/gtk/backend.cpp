@@ -482,20 +482,11 @@ class GtkBackend final : public Backend {
                      window);
     g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(minimize_action.get()));
     GObjectPtr<GSimpleAction> fullscreen_action(g_simple_action_new("fullscreen", nullptr));
-    g_signal_connect(
-        fullscreen_action.get(), "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer w) {
-          guarded([&] {
-            GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(w));
-            bool full = shown != nullptr &&
-                        (gdk_window_get_state(shown) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
-            if (full) {
-              gtk_window_unfullscreen(GTK_WINDOW(w));
-            } else {
-              gtk_window_fullscreen(GTK_WINDOW(w));
-            }
-          });
-        }),
-        window);
+    g_signal_connect(fullscreen_action.get(), "activate",
+                     G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer w) {
+                       guarded([&] { toggle_fullscreen(GTK_WINDOW(w)); });
+                     }),
+                     window);
     g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(fullscreen_action.get()));
     static constexpr std::pair<const char*, const char*> kEditing[] = {
         {"undo", WEBKIT_EDITING_COMMAND_UNDO},   {"redo", WEBKIT_EDITING_COMMAND_REDO},

@@ -16,6 +16,8 @@ namespace {
 
 // Where a window maximized by the shell itself was before, so that the toggle can give it back.
 constexpr const char* kRestoreKey = "vostrel-unmaximized-geometry";
+// Where a window put in full screen by the shell itself was before.
+constexpr const char* kWindowedKey = "vostrel-windowed-geometry";
 
 Point physical(int x, int y, int scale) { return Point{x * scale, y * scale}; }
 Size physical_size(int width, int height, int scale) { return Size{width * scale, height * scale}; }
@@ -37,18 +39,40 @@ MonitorInfo monitor_info(GdkMonitor* monitor) {
   return info;
 }
 
-// Whether the window manager maximizes windows itself. Under X11 without a window manager (a
-// kiosk session, a bare X server) nobody answers a maximize request, and the shell does it.
-bool window_manager_maximizes(GtkWindow* window) {
+// Whether the window manager carries out the window state `hint` itself. Under X11 without a
+// window manager (a kiosk session, a bare X server) nobody answers a maximize or full-screen
+// request, and the shell does it.
+bool window_manager_handles(GtkWindow* window, const char* hint) {
 #ifdef GDK_WINDOWING_X11
   GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window));
   if (GDK_IS_X11_SCREEN(screen)) {
-    return gdk_x11_screen_supports_net_wm_hint(
-        screen, gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_HORZ"));
+    return gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string(hint));
   }
 #else
   (void)window;
+  (void)hint;
 #endif
+  return true;
+}
+
+// Moves the window to `area` and keeps where it was under `key`, for give_back.
+void cover(GtkWindow* window, const GdkRectangle& area, const char* key) {
+  auto* before = g_new0(GdkRectangle, 1);
+  gtk_window_get_position(window, &before->x, &before->y);
+  gtk_window_get_size(window, &before->width, &before->height);
+  g_object_set_data_full(G_OBJECT(window), key, before, g_free);
+  gtk_window_move(window, area.x, area.y);
+  gtk_window_resize(window, area.width, area.height);
+}
+
+// Puts back a window that cover() moved under `key`; false when it did not.
+bool give_back(GtkWindow* window, const char* key) {
+  auto* restore = static_cast<GdkRectangle*>(g_object_get_data(G_OBJECT(window), key));
+  if (restore == nullptr) return false;
+  const GdkRectangle before = *restore;
+  g_object_set_data(G_OBJECT(window), key, nullptr);
+  gtk_window_move(window, before.x, before.y);
+  gtk_window_resize(window, before.width, before.height);
   return true;
 }
 
@@ -122,6 +146,8 @@ WindowState read_window_state(GtkWindow* window, WebKitWebView* view) {
     if (monitor != nullptr) state.monitor = monitor_info(monitor);
   }
   state.maximized = state.maximized || g_object_get_data(G_OBJECT(window), kRestoreKey) != nullptr;
+  state.fullscreen =
+      state.fullscreen || g_object_get_data(G_OBJECT(window), kWindowedKey) != nullptr;
   state.focused = state.focused || gtk_window_is_active(window);
 
   state.decorated = gtk_window_get_decorated(window);
@@ -174,35 +200,43 @@ Point pointer_position() {
 }
 
 void toggle_maximized(GtkWindow* window) {
-  if (auto* restore =
-          static_cast<GdkRectangle*>(g_object_get_data(G_OBJECT(window), kRestoreKey))) {
-    // Maximized by the shell: back to where it was.
-    const GdkRectangle before = *restore;
-    g_object_set_data(G_OBJECT(window), kRestoreKey, nullptr);
-    gtk_window_move(window, before.x, before.y);
-    gtk_window_resize(window, before.width, before.height);
-    return;
-  }
+  // Maximized by the shell: back to where it was.
+  if (give_back(window, kRestoreKey)) return;
   if (gtk_window_is_maximized(window)) {
     gtk_window_unmaximize(window);
     return;
   }
   GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
-  if (window_manager_maximizes(window) || surface == nullptr) {
+  if (window_manager_handles(window, "_NET_WM_STATE_MAXIMIZED_HORZ") || surface == nullptr) {
     gtk_window_maximize(window);
     return;
   }
   // Nobody to maximize it: fill the work area of its monitor, and keep where it was.
   GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(surface), surface);
   if (monitor == nullptr) return;
-  auto* before = g_new0(GdkRectangle, 1);
-  gtk_window_get_position(window, &before->x, &before->y);
-  gtk_window_get_size(window, &before->width, &before->height);
-  g_object_set_data_full(G_OBJECT(window), kRestoreKey, before, g_free);
   GdkRectangle area;
   gdk_monitor_get_workarea(monitor, &area);
-  gtk_window_move(window, area.x, area.y);
-  gtk_window_resize(window, area.width, area.height);
+  cover(window, area, kRestoreKey);
+}
+
+void toggle_fullscreen(GtkWindow* window) {
+  // In full screen by the shell: back to where it was.
+  if (give_back(window, kWindowedKey)) return;
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+  if (surface != nullptr && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_FULLSCREEN) != 0) {
+    gtk_window_unfullscreen(window);
+    return;
+  }
+  if (window_manager_handles(window, "_NET_WM_STATE_FULLSCREEN") || surface == nullptr) {
+    gtk_window_fullscreen(window);
+    return;
+  }
+  // Nobody to do it: cover the whole monitor, and keep where it was.
+  GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(surface), surface);
+  if (monitor == nullptr) return;
+  GdkRectangle area;
+  gdk_monitor_get_geometry(monitor, &area);
+  cover(window, area, kWindowedKey);
 }
 
 void toggle_inspector(WebKitWebView* view) {

@@ -17,6 +17,8 @@ std::optional<MonitorInfo> primary_monitor_info();
 Point pointer_position();
 // Maximizes the window, or gives it back its size when it is maximized.
 void toggle_maximized(GtkWindow* window);
+// Puts the window in full screen, or gives it back its place and size when it is in it.
+void toggle_fullscreen(GtkWindow* window);
 // Opens the web inspector of `view`, or closes it when it is open.
 void toggle_inspector(WebKitWebView* view);
 

@@ -409,8 +409,9 @@ TEST(DeepLinks, DeliveredToTheMainWindow) {
   };
   ASSERT_TRUE(builder.run(make_context(), forward_to(fake)).ok());
   const std::string origin = service_origin();
-  EXPECT_EQ(at_start, (std::vector<std::string>{
-                          "show main", "navigate main " + origin + "/fr/start", "focus main"}));
+  EXPECT_EQ(at_start,
+            (std::vector<std::string>{"create main", "tray", "show main",
+                                      "navigate main " + origin + "/fr/start", "focus main"}));
   EXPECT_TRUE(home.ok());
   EXPECT_EQ(
       fake.actions,
@@ -438,7 +439,7 @@ TEST(DeepLinks, RefusedLoadsAreNotFocusedAndHomeAnswersTheShellsText) {
     f.quit(0);
   };
   ASSERT_TRUE(builder.run(make_context(), forward_to(fake)).ok());
-  EXPECT_EQ(fake.actions, std::vector<std::string>{"show main"});
+  EXPECT_EQ(fake.actions, (std::vector<std::string>{"create main", "tray", "show main"}));
   ASSERT_FALSE(home.ok());
   EXPECT_EQ(home.error(), "the web view refused");
 }

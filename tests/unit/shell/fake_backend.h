@@ -28,8 +28,9 @@ class FakeBackend final : public Backend {
   std::map<std::string, WindowOptions, std::less<>> windows;
   std::vector<std::pair<std::string, std::string>> evaluated;  // label, script
   std::vector<DocumentEvent> events;                           // as sent to documents
-  // Window operations in the order asked: "show main", "focus main", "navigate main <url>",
-  // "eval main <script>".
+  // What the shell asked of the platform, in order: "create main", "show main", "focus main",
+  // "navigate main <url>", "eval main <script>", "clear main", and "tray" for each tray asked
+  // for (made or not).
   std::vector<std::string> actions;
   std::set<std::string, std::less<>> refusing;  // labels whose eval and navigate fail
   std::optional<int> quit_code;
@@ -107,6 +108,7 @@ class FakeBackend final : public Backend {
 
   Result<void> create_window(WindowOptions options) override {
     std::string label = options.label;
+    actions.push_back("create " + label);
     WindowState state;
     state.title = options.title;
     state.inner_size = {static_cast<int>(options.width), static_cast<int>(options.height)};
@@ -197,6 +199,7 @@ class FakeBackend final : public Backend {
     file_dialogs.push_back({std::string(parent), std::move(options), std::move(answer)});
   }
   Result<void> create_tray(TrayOptions options, TrayMenuHandler on_item) override {
+    actions.push_back("tray");
     if (tray_failure) return err(*tray_failure);
     trays.push_back({std::move(options), std::move(on_item)});
     return {};
