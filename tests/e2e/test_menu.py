@@ -98,15 +98,6 @@ class MenuCase(AppTestCase):
         self.main_window(app)
         return app
 
-    def settled_geometry(self, window, expected, timeout=10.0):
-        """The window's geometry once it equals expected or the time is up."""
-        deadline = time.monotonic() + timeout
-        geometry = self.x11.geometry(window)
-        while geometry != expected and time.monotonic() < deadline:
-            time.sleep(0.1)
-            geometry = self.x11.geometry(window)
-        return geometry
-
     def wait_until(self, condition, what, timeout=20.0):
         deadline = time.monotonic() + timeout
         while not condition():
@@ -211,11 +202,11 @@ class MenuBarTest(MenuCase):
                     height = self.x11.geometry(window)[3]
                     before = ((SCREEN_WIDTH - WIDTH) // 2, (SCREEN_HEIGHT - height) // 2, WIDTH,
                               height)
-                    self.assertEqual(self.settled_geometry(window, before), before)
+                    self.assertEqual(self.x11.settled_geometry(window, before), before)
                     choose(app, window)
-                    self.assertEqual(self.settled_geometry(window, full), full)
+                    self.assertEqual(self.x11.settled_geometry(window, full), full)
                     choose(app, window)
-                    self.assertEqual(self.settled_geometry(window, before), before)
+                    self.assertEqual(self.x11.settled_geometry(window, before), before)
                 finally:
                     app.stop()  # the next start must not find this one on the bus
 

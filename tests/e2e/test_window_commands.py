@@ -70,15 +70,6 @@ class WindowQueriesTest(AppTestCase):
 
 
 class InternalToggleMaximizeTest(AppTestCase):
-    def settled_geometry(self, window, expected, timeout=5.0):
-        """The window's geometry once it equals expected or the time is up."""
-        deadline = time.monotonic() + timeout
-        geometry = self.x11.geometry(window)
-        while geometry != expected and time.monotonic() < deadline:
-            time.sleep(0.1)
-            geometry = self.x11.geometry(window)
-        return geometry
-
     def click(self, window):
         x, y, width, height = self.x11.geometry(window)
         self.x11.click(window, width // 2, height // 2)
@@ -91,13 +82,13 @@ class InternalToggleMaximizeTest(AppTestCase):
         bar = height - HEIGHT  # the menu bar above the web view
         self.assertGreater(bar, 0)
         before = ((SCREEN_WIDTH - WIDTH) // 2, (SCREEN_HEIGHT - height) // 2, WIDTH, height)
-        self.assertEqual(self.settled_geometry(window, before), before)
+        self.assertEqual(self.x11.settled_geometry(window, before), before)
         time.sleep(0.5)  # let the page paint its button before it is clicked
 
         self.click(window)
         self.assertEqual(self.service.wait_report("toggled-1")["outcome"], resolved(None))
         full = (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
-        self.assertEqual(self.settled_geometry(window, full), full)
+        self.assertEqual(self.x11.settled_geometry(window, full), full)
         self.click(window)
         state = self.service.wait_report("state-1")
         self.assertEqual(state["maximized"], resolved(True))
@@ -106,7 +97,7 @@ class InternalToggleMaximizeTest(AppTestCase):
 
         self.click(window)
         self.assertEqual(self.service.wait_report("toggled-2")["outcome"], resolved(None))
-        self.assertEqual(self.settled_geometry(window, before), before)
+        self.assertEqual(self.x11.settled_geometry(window, before), before)
         self.click(window)
         state = self.service.wait_report("state-2")
         self.assertEqual(state["maximized"], resolved(False))

@@ -52,6 +52,15 @@ class X11:
             values[key] = value
         return (int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"]))
 
+    def settled_geometry(self, window, expected, timeout=10.0):
+        """The window's geometry once it equals expected or the time is up."""
+        deadline = time.monotonic() + timeout
+        geometry = self.geometry(window)
+        while geometry != expected and time.monotonic() < deadline:
+            time.sleep(0.1)
+            geometry = self.geometry(window)
+        return geometry
+
     def resize(self, window, width, height):
         self._xdotool("windowsize", str(window), str(width), str(height))
 
