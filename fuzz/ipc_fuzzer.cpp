@@ -112,6 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   call.bytes = (flags & 1) != 0;
   call.payload = payload;
 
+  // What this call asks of the windows; the backend keeps what earlier calls and the main
+  // window's creation asked.
+  const std::size_t actions_before = run.backend.actions.size();
+  const std::size_t evaluated_before = run.backend.evaluated.size();
   auto answers = std::make_shared<Answers>();
   run.core->on_page_call(call, [answers](std::optional<shell::PageReply> reply) {
     std::lock_guard lock(answers->mutex);
@@ -132,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto caller = web::Url::parse(origin);
   if (!caller.ok() || !maybe_granted(caller.value())) {
-    check(run.backend.actions.empty() && run.backend.evaluated.empty(),
+    check(run.backend.actions.size() == actions_before &&
+              run.backend.evaluated.size() == evaluated_before,
           "a page that no grant names runs nothing", origin);
   }
 
