@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <memory>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -60,17 +60,13 @@ class FolderLock {
   }
 
   // The exclusive lock, without waiting.
-  bool try_exclusive() {
-    exclusive_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
-    return exclusive_;
-  }
+  bool try_exclusive() { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
 
   // The shared lock (from the exclusive one, a downgrade), asked again every few milliseconds
   // until `wait` has passed while another holds the exclusive one: a clean-up under way ends
   // soon, and a lock that stays taken must not hold the install for ever.
   bool share(std::chrono::milliseconds wait) {
     if (fd_ < 0) return false;
-    exclusive_ = false;
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (true) {
       if (::flock(fd_, LOCK_SH | LOCK_NB) == 0) return true;
@@ -82,14 +78,12 @@ class FolderLock {
 
   void release() {
     if (fd_ >= 0) (void)::flock(fd_, LOCK_UN);
-    exclusive_ = false;
   }
 
  private:
   std::filesystem::path folder_;
   int fd_ = -1;
   struct stat identity_ {};
-  bool exclusive_ = false;
 };
 
 bool exists_unfollowed(const std::filesystem::path& path);
@@ -436,10 +430,6 @@ Result<void> install_in_place(std::span<const std::uint8_t> archive,
   if (!administrator) (void)fs.run("touch", {"touch", bundle.string()});
   return {};
 }
-
-}  // namespace
-
-namespace {
 
 // The install with its clean-ups: before it and after it, the stale folders of each folder
 // whose exclusive lock is free go; while it runs, it holds the folder of its own folders shared.

@@ -13,6 +13,7 @@
 
 #include "app_updater/unpack.h"
 #include "app_updater/update_fixtures.h"
+#include "sanitized.h"
 
 namespace {
 
@@ -53,27 +54,15 @@ extern "C" int openat64(int dir, const char* path, int flags, ...) {
 namespace vostrel::app_updater {
 namespace {
 
-bool under_sanitizer() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  return true;
-#else
-  return false;
-#endif
-#else
-  return false;
-#endif
-}
-
 // The fixture: 1,000 folders deep, 300 files at the bottom, the program at the top.
 constexpr long kDepth = 1000;
 constexpr long kEntries = kDepth + 300 + 2;
 
 TEST(UnpackCost, ADeepArchiveCostsOpensInProportionToItsEntries) {
   // The sanitizers replace openat themselves; a second replacement would hide theirs.
-  if (under_sanitizer()) GTEST_SKIP() << "the sanitizers replace openat themselves";
+#ifdef VOSTREL_SANITIZED
+  GTEST_SKIP() << "the sanitizers replace openat themselves";
+#endif
   const std::vector<std::uint8_t> archive =
       vostrel::testing::read_bytes(vostrel::testing::update_fixtures() / "hostile" / "deep.tar.gz");
   ASSERT_FALSE(archive.empty());

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "context/context_test_support.h"
+#include "sanitized.h"
 
 namespace vostrel::lib {
 namespace {
@@ -84,14 +85,6 @@ TEST(StartupThreadDeathTest, ALiteralThatDoesNotParseEndsTheStartWithStatus101) 
         ::testing::ExitedWithCode(101), c.expected_stderr);
   }
 }
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VOSTREL_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VOSTREL_SANITIZED 1
-#endif
-#endif
 
 #ifndef VOSTREL_SANITIZED
 // The process's address space now, in bytes, from /proc/self/status.
