@@ -12,6 +12,9 @@ Result<CommandArguments> read_call_arguments(const UnreadArguments& unread) {
     return err(web::json_too_large_text(web::kIpcJsonLimits));
   }
   if (unread.bytes) return CommandArguments(RawBytes{std::string(unread.payload)});
+  // A call without arguments sends "{}" (most calls do): the empty object the parser would
+  // give, without running it.
+  if (unread.payload == "{}") return CommandArguments(nlohmann::json::object());
   auto parsed = web::parse_json_bounded(unread.payload, web::kIpcJsonLimits);
   if (!parsed) return err(parsed.error());
   return CommandArguments(std::move(parsed).value());

@@ -28,6 +28,12 @@ TEST(ReadCallArguments, JsonTextsAndBytesWithinTheLimits) {
   const Case cases[] = {
       {"object", R"({"url":"https://a.example/","n":[1,2]})", false, ""},
       {"scalar", " 5 ", false, ""},
+      // What a call without arguments sends, and texts that only begin like it.
+      {"empty object", "{}", false, ""},
+      {"empty object among spaces", " {} ", false, ""},
+      {"empty object and more", "{}x", false, "IPC payload is not valid JSON"},
+      {"empty object twice", "{}{}", false, "IPC payload is not valid JSON"},
+      {"bytes of an empty object", "{}", true, ""},
       {"128 levels", deep_128, false, ""},
       {"129 levels", deep_129, false, "IPC payload nests deeper than 128 levels"},
       {"not JSON", "{", false, "IPC payload is not valid JSON"},
