@@ -1,6 +1,7 @@
 #include "app_updater/configured.h"
 
 #include <map>
+#include <string_view>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -78,14 +79,19 @@ struct PathCheck {
   }
 };
 
-// The member `name` of the updater's entry, as the JSON pointer "/plugins/updater/<name>" finds
-// it: only an object entry has members.
-const nlohmann::json* updater_member(const context::AppConfiguration& configuration,
-                                     const char* name) {
+// The updater's entry when it is an object, the only kind of entry in which the JSON pointers
+// "/plugins/updater/<name>" find members; null otherwise.
+const nlohmann::json* updater_entry(const context::AppConfiguration& configuration) {
   const auto entry = configuration.plugins.find("updater");
   if (entry == configuration.plugins.end() || !entry->second.is_object()) return nullptr;
-  const auto member = entry->second.find(name);
-  return member == entry->second.end() ? nullptr : &*member;
+  return &entry->second;
+}
+
+// The member `name` of an updater entry that is an object (or null).
+const nlohmann::json* member(const nlohmann::json* entry, std::string_view name) {
+  if (entry == nullptr) return nullptr;
+  const auto found = entry->find(name);
+  return found == entry->end() ? nullptr : &*found;
 }
 
 }  // namespace
@@ -99,15 +105,16 @@ bool configuration_paths_are_utf8(const context::AppConfiguration& configuration
 }
 
 bool updater_enabled(const context::AppConfiguration& configuration) {
-  if (!configuration_paths_are_utf8(configuration)) return false;
-  // Both lookups are always made.
-  const nlohmann::json* pubkey = updater_member(configuration, "pubkey");
-  const nlohmann::json* endpoints = updater_member(configuration, "endpoints");
+  const nlohmann::json* entry = updater_entry(configuration);
+  const nlohmann::json* pubkey = member(entry, "pubkey");
+  const nlohmann::json* endpoints = member(entry, "endpoints");
   std::string_view key;
   if (pubkey != nullptr && pubkey->is_string()) key = pubkey->get_ref<const std::string&>();
   const bool has_key = !web::trim_white_space(key).empty();
   const bool has_endpoints = endpoints != nullptr && endpoints->is_array() && !endpoints->empty();
-  return has_key && has_endpoints;
+  // The three conditions read the configuration only, so their order does not change the
+  // answer: the walk over every path, the dearest, comes last and only when the others hold.
+  return has_key && has_endpoints && configuration_paths_are_utf8(configuration);
 }
 
 bool updater_enabled(const shell::AppHandle& app) { return updater_enabled(app.config()); }

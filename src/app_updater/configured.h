@@ -12,7 +12,7 @@ namespace vostrel::app_updater {
 // else counts as empty), the endpoints an array with at least one element, whatever the
 // elements. False, as for a configuration without a JSON form, when one of its paths is not
 // UTF-8. Read from the records themselves, without building that JSON form, since every status
-// event asks. Takes no lock.
+// event asks; the paths are walked only once the key and the endpoints are there. Takes no lock.
 bool updater_enabled(const context::AppConfiguration& configuration);
 bool updater_enabled(const shell::AppHandle& app);
 
