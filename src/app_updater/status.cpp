@@ -26,7 +26,15 @@ std::string_view phase_text(UpdatePhase phase) {
 }
 
 std::string status_json_text(const UpdateStatusPayload& status) {
-  std::string out = "{\"enabled\":";
+  // Room for the keys, the numbers and the texts as they stand (escapes may add to them), so
+  // that the record is written in one allocation as a rule.
+  const auto text_size = [](const std::optional<std::string>& text) {
+    return text ? text->size() : std::size_t{0};
+  };
+  std::string out;
+  out.reserve(160 + status.current_version.size() + text_size(status.new_version) +
+              text_size(status.notes) + text_size(status.error));
+  out += "{\"enabled\":";
   out += status.enabled ? "true" : "false";
   out += ",\"phase\":";
   web::append_json_quoted(out, phase_text(status.phase));
