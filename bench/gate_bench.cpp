@@ -98,8 +98,8 @@ void gate(benchmark::State& state, std::string_view key, std::string_view caller
   auto refill = [&] {
     for (CommandCall& call : calls) {
       call.command_key = std::string(key);
-      call.caller_url = caller;
-      call.invoke_key = std::string(invoke_key);
+      call.caller_url = &caller;
+      call.invoke_key = invoke_key;
       call.arguments = nlohmann::json();
       call.answer = std::make_unique<NullAnswer>();
       call.window_label = "main";

@@ -101,12 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const context::UnreadArguments unread{rest, (data[0] & 1) != 0};
   auto settled = std::make_shared<Settled>();
   context::CommandCall call{std::string(key),
-                            caller.value(),
-                            std::string(wrong_key ? webview : kInvokeKey),
+                            &caller.value(),
+                            wrong_key ? webview : kInvokeKey,
                             nlohmann::json(),
                             std::make_unique<CountingAnswer>(settled),
-                            std::string(window),
-                            std::string(webview)};
+                            window,
+                            webview};
   const context::CommandGate gate{authority(), rules(), kInvokeKey};
   context::GateDecision decision = context::pass_command_gate(gate, std::move(call), unread);
   const auto read = context::read_call_arguments(unread);

@@ -32,6 +32,7 @@ vostrel_library(vostrel_acl
     ${CMAKE_CURRENT_LIST_DIR}/command_call.cpp
     ${CMAKE_CURRENT_LIST_DIR}/command_gate.cpp
     ${CMAKE_CURRENT_LIST_DIR}/grant_index.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/grant_list.cpp
     ${CMAKE_CURRENT_LIST_DIR}/opener_scope.cpp
     ${CMAKE_CURRENT_LIST_DIR}/permission_manifest.cpp
     "${vostrel_acl_out}/acl_manifests.cpp"

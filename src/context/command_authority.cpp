@@ -28,11 +28,10 @@ CommandAuthority::CommandAuthority(PermissionManifestMap manifests, CommandAcces
       deny_index_(table_.deny_table),
       state_(std::make_unique<State>()) {}
 
-std::vector<CommandGrant> CommandAuthority::matching_grants(std::string_view key,
-                                                            std::string_view window_label,
-                                                            std::string_view webview_label,
-                                                            const CallerOrigin& caller) const {
-  std::vector<CommandGrant> result;
+GrantList CommandAuthority::matching_grants(std::string_view key, std::string_view window_label,
+                                            std::string_view webview_label,
+                                            const CallerOrigin& caller) const {
+  GrantList result;
   if (const auto* denied = deny_index_.find(key)) {
     for (const CommandGrant& grant : *denied) {
       // Labels play no part in a deny.
@@ -41,12 +40,10 @@ std::vector<CommandGrant> CommandAuthority::matching_grants(std::string_view key
   }
   const auto* allowed = allow_index_.find(key);
   if (allowed == nullptr) return result;
-  for (auto grant = allowed->begin(); grant != allowed->end(); ++grant) {
-    if (grant_origin_fits(grant->origin(), caller) &&
-        grant_labels_fit(*grant, window_label, webview_label)) {
-      // One allocation per admitted call: room for every grant that is still to be tried.
-      if (result.empty()) result.reserve(static_cast<std::size_t>(allowed->end() - grant));
-      result.push_back(*grant);
+  for (const CommandGrant& grant : *allowed) {
+    if (grant_origin_fits(grant.origin(), caller) &&
+        grant_labels_fit(grant, window_label, webview_label)) {
+      result.push_back(grant);
     }
   }
   return result;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -15,6 +16,7 @@
 #include "context/command_access_table.h"
 #include "context/command_call.h"
 #include "context/grant_index.h"
+#include "context/grant_list.h"
 #include "context/permission_manifest.h"
 #include "context/scope_parsed.h"
 #include "base/result.h"
@@ -61,7 +63,7 @@ class CommandAuthority {
   // The grants of `key` that fit the caller, copied in table order; empty when a deny grant of
   // the key fits the caller's origin, when the key is missing, or when no grant fits. Reads the
   // tables only (the caller holds the lock where it must).
-  std::vector<CommandGrant> matching_grants(std::string_view key, std::string_view window_label,
+  GrantList matching_grants(std::string_view key, std::string_view window_label,
                                             std::string_view webview_label,
                                             const CallerOrigin& caller) const;
 
@@ -78,7 +80,7 @@ class CommandAuthority {
   // The entries of one kind that the scope numbers of `grants` name, in grant order, allow
   // entries after allow entries and deny after deny; empty when no grant has a scope number.
   template <typename Entry>
-  Result<ParsedScope<Entry>> command_scope(const std::vector<CommandGrant>& grants) const;
+  Result<ParsedScope<Entry>> command_scope(std::span<const CommandGrant> grants) const;
   template <typename Entry>
   Result<ParsedScope<Entry>> command_scope(const InvokedCommand& call) const {
     return command_scope<Entry>(call.matching_grants);
@@ -142,7 +144,7 @@ Result<std::shared_ptr<const ParsedScope<Entry>>> CommandAuthority::plugin_scope
 
 template <typename Entry>
 Result<ParsedScope<Entry>> CommandAuthority::command_scope(
-    const std::vector<CommandGrant>& grants) const {
+    std::span<const CommandGrant> grants) const {
   ParsedScope<Entry> combined;
   std::lock_guard<std::mutex> guard(state_->lock);
   for (const CommandGrant& grant : grants) {

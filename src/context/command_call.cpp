@@ -3,7 +3,7 @@
 namespace vostrel::context {
 
 InvokedCommand InvokedCommand::application(std::string key, CommandArguments arguments,
-                                           AnswerPath answer, std::vector<CommandGrant> grants) {
+                                           AnswerPath answer, GrantList grants) {
   const std::size_t size = key.size();
   return InvokedCommand(std::move(key), false, 0, 0, 0, size, std::move(arguments),
                         std::move(answer), std::move(grants));
@@ -12,7 +12,7 @@ InvokedCommand InvokedCommand::application(std::string key, CommandArguments arg
 InvokedCommand InvokedCommand::plugin(std::string key, std::size_t plugin_begin,
                                       std::size_t plugin_size, std::size_t name_begin,
                                       std::size_t name_size, CommandArguments arguments,
-                                      AnswerPath answer, std::vector<CommandGrant> grants) {
+                                      AnswerPath answer, GrantList grants) {
   return InvokedCommand(std::move(key), true, plugin_begin, plugin_size, name_begin, name_size,
                         std::move(arguments), std::move(answer), std::move(grants));
 }

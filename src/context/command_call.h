@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "context/command_access_table.h"
+#include "context/grant_list.h"
 #include "web/url.h"
 
 namespace vostrel::context {
@@ -46,14 +47,17 @@ class CallAnswer {
 };
 using AnswerPath = std::unique_ptr<CallAnswer>;
 
+// One call on its way into the gate. The gate takes the command key, the arguments and the
+// answer path with it; the caller's URL, the invoke key and the labels it only reads, where the
+// channel holds them, so they must outlive the gate's pass (nothing the gate answers keeps them).
 struct CommandCall {
-  std::string command_key;  // as the page sent it
-  web::Url caller_url;      // told by the engine, never by the page
-  std::string invoke_key;
+  std::string command_key;                // as the page sent it
+  const web::Url* caller_url = nullptr;  // told by the engine, never by the page; never null
+  std::string_view invoke_key;
   CommandArguments arguments;
   AnswerPath answer;
-  std::string window_label;
-  std::string webview_label;
+  std::string_view window_label;
+  std::string_view webview_label;
 };
 
 struct CommandKey;  // context/command_gate.h
@@ -68,11 +72,11 @@ class InvokedCommand {
   // and command name stand inside `key` at `plugin_begin`/`plugin_size` and
   // `name_begin`/`name_size`.
   static InvokedCommand application(std::string key, CommandArguments arguments, AnswerPath answer,
-                                    std::vector<CommandGrant> grants);
+                                    GrantList grants);
   static InvokedCommand plugin(std::string key, std::size_t plugin_begin, std::size_t plugin_size,
                                std::size_t name_begin, std::size_t name_size,
                                CommandArguments arguments, AnswerPath answer,
-                               std::vector<CommandGrant> grants);
+                               GrantList grants);
 
   // The command key as the page sent it.
   std::string_view key() const noexcept { return key_; }
@@ -91,19 +95,19 @@ class InvokedCommand {
   CommandArguments arguments;
   AnswerPath answer;
   // The grants that fit the caller, copied in table order; empty when none did.
-  std::vector<CommandGrant> matching_grants;
+  GrantList matching_grants;
 
  private:
   // The gate's way in: the call made where it stays, from the parts of its key.
   friend InvokedCommand invoked_command(std::string&& key, const CommandKey& parts,
                                         CommandArguments&& arguments, AnswerPath&& answer,
-                                        std::vector<CommandGrant>&& grants);
+                                        GrantList&& grants);
 
   // Every member made in place from its value, without a default first.
   InvokedCommand(std::string&& key, bool is_plugin, std::size_t plugin_begin,
                  std::size_t plugin_size, std::size_t name_begin, std::size_t name_size,
                  CommandArguments&& args, AnswerPath&& path,
-                 std::vector<CommandGrant>&& grants) noexcept
+                 GrantList&& grants) noexcept
       : arguments(std::move(args)),
         answer(std::move(path)),
         matching_grants(std::move(grants)),

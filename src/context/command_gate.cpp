@@ -149,7 +149,7 @@ CallerOrigin caller_origin(const web::Url& caller_url, const CallerRules& rules)
 
 InvokedCommand invoked_command(std::string&& key, const CommandKey& parts,
                                CommandArguments&& arguments, AnswerPath&& answer,
-                               std::vector<CommandGrant>&& grants) {
+                               GrantList&& grants) {
   // An application command's parts name the whole key, as InvokedCommand::application has it.
   return InvokedCommand(std::move(key), parts.is_plugin, parts.plugin_begin, parts.plugin_size,
                         parts.name_begin, parts.name_size, std::move(arguments), std::move(answer),
@@ -158,7 +158,7 @@ InvokedCommand invoked_command(std::string&& key, const CommandKey& parts,
 
 GateDecision pass_command_gate(const CommandGate& gate, CommandCall call) {
   // 1. Caller origin.
-  const CallerOrigin caller = caller_origin(call.caller_url, gate.callers);
+  const CallerOrigin caller = caller_origin(*call.caller_url, gate.callers);
 
   // 2. Invoke key: a wrong one drops the call unanswered.
   if (!invoke_key_matches(call.invoke_key, gate.invoke_key)) {
@@ -168,7 +168,7 @@ GateDecision pass_command_gate(const CommandGate& gate, CommandCall call) {
 
   // 3. Lookup, under the authority lock.
   std::unique_lock<std::mutex> guard(gate.authority.lock());
-  std::vector<CommandGrant> grants = gate.authority.matching_grants(
+  GrantList grants = gate.authority.matching_grants(
       call.command_key, call.window_label, call.webview_label, caller);
   const bool app_acl_present = gate.authority.table().app_acl_present;
   guard.unlock();

@@ -75,7 +75,7 @@ struct CommandKey {
 // The admitted call for `key`, whose parts `parts` gives.
 InvokedCommand invoked_command(std::string&& key, const CommandKey& parts,
                                CommandArguments&& arguments, AnswerPath&& answer,
-                               std::vector<CommandGrant>&& grants);
+                               GrantList&& grants);
 
 // Everything the gate works with besides the call.
 struct CommandGate {
@@ -100,7 +100,7 @@ struct Refused {
 struct Admitted {
   // Built where it stays, so that the call is not moved on its way out of the gate.
   Admitted(std::string&& key, const CommandKey& parts, CommandArguments&& arguments,
-           AnswerPath&& answer, std::vector<CommandGrant>&& grants)
+           AnswerPath&& answer, GrantList&& grants)
       : call(invoked_command(std::move(key), parts, std::move(arguments), std::move(answer),
                              std::move(grants))) {}
 

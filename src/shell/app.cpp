@@ -228,8 +228,8 @@ void AppCore::on_page_call(const PageCall& call, PageResponder respond) {
       call.origin == web::kOpaqueOriginSerialization) {
     return respond(std::nullopt);
   }
-  auto caller = web::Url::parse(call.origin);
-  if (!caller.ok()) return respond(std::nullopt);
+  const web::Url* caller = caller_url(call.origin);
+  if (caller == nullptr) return respond(std::nullopt);
 
   // The name is copied into the call and repeated by a refusal, so one past the payload's limit
   // is refused before the gate, for a call with the right key (the gate drops the others).
@@ -241,8 +241,8 @@ void AppCore::on_page_call(const PageCall& call, PageResponder respond) {
   CallSite site{handle(), window->first, window->first, std::string(call.origin)};
   context::CommandCall command{
       std::string(call.command),
-      std::move(caller).value(),
-      std::string(call.invoke_key),
+      caller,
+      call.invoke_key,
       nlohmann::json(nullptr),  // read by the gate once it has admitted the call
       std::make_unique<PageAnswer>(std::move(respond)),
       site.window_label,
@@ -257,6 +257,14 @@ void AppCore::on_page_call(const PageCall& call, PageResponder respond) {
   } else if (auto* admitted = std::get_if<context::Admitted>(&decision)) {
     route_command(std::move(admitted->call), handler_, plugins_, site);
   }
+}
+
+const web::Url* AppCore::caller_url(std::string_view origin) {
+  if (last_caller_ && last_caller_->origin == origin) return &last_caller_->url;
+  auto parsed = web::Url::parse(origin);
+  if (!parsed.ok()) return nullptr;
+  last_caller_ = ParsedCaller{std::string(origin), std::move(parsed).value()};
+  return &last_caller_->url;
 }
 
 bool AppCore::on_navigation(std::string_view label, std::string_view uri) {

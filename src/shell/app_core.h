@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "shell/events.h"
 #include "shell/runtime.h"
 #include "shell/state.h"
+#include "web/url.h"
 
 namespace vostrel::shell {
 
@@ -82,6 +84,11 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
 
  private:
   void drain_main_queue();
+  // The URL of a calling document's origin, or null when the text is not one. The last one
+  // parsed is kept with its text, since a window's pages call from the same origin call after
+  // call; the answer stays valid until the next page call (the gate reads it and keeps nothing).
+  // Main thread.
+  const web::Url* caller_url(std::string_view origin);
 
   context::ApplicationContext context_;
   std::vector<Plugin> plugins_;
@@ -98,6 +105,11 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   std::thread::id main_thread_ = std::this_thread::get_id();
   std::map<std::string, std::string, std::less<>> windows_;  // label -> origin of its first page
   std::map<std::string, WindowHooks, std::less<>> hooks_;    // label -> the window's own hooks
+  struct ParsedCaller {
+    std::string origin;
+    web::Url url;
+  };
+  std::optional<ParsedCaller> last_caller_;
   bool ready_ = false;
   bool restart_requested_ = false;
 

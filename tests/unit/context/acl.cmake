@@ -1,5 +1,5 @@
 # Permission model: manifests, the command access table, the gate and the opener's URL scope.
-foreach(test IN ITEMS permission_manifest acl_table gate command_arguments grant_index scope)
+foreach(test IN ITEMS permission_manifest acl_table gate command_arguments grant_index grant_list scope)
   vostrel_unit_test(context_${test}_test LABEL context
     SOURCES ${UNIT_DIR}/${test}_test.cpp
     DEPS vostrel::vostrel_acl)

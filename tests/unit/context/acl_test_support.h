@@ -111,19 +111,20 @@ inline void run_application_command(InvokedCommand& call) {
   call.answer->resolve(nullptr);
 }
 
-// A call as the IPC channel would hand it over; the page side is returned through `page`.
-inline CommandCall make_call(std::string key, std::string_view caller, std::string invoke_key,
+// A call as the IPC channel would hand it over; the page side is returned through `page`. The
+// call refers to `caller`, `invoke_key` and the labels, which the caller keeps for the gate.
+inline CommandCall make_call(std::string key, const web::Url& caller, std::string_view invoke_key,
                              std::shared_ptr<PageSide> page,
                              CommandArguments arguments = nlohmann::json::object(),
-                             std::string window = "main", std::string webview = "main") {
+                             std::string_view window = "main", std::string_view webview = "main") {
   CommandCall call;
   call.command_key = std::move(key);
-  call.caller_url = url(caller);
-  call.invoke_key = std::move(invoke_key);
+  call.caller_url = &caller;
+  call.invoke_key = invoke_key;
   call.arguments = std::move(arguments);
   call.answer = std::make_unique<RecordingAnswer>(std::move(page));
-  call.window_label = std::move(window);
-  call.webview_label = std::move(webview);
+  call.window_label = window;
+  call.webview_label = webview;
   return call;
 }
 

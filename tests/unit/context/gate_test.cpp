@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -57,17 +58,19 @@ class GateTest : public ::testing::Test {
         std::get<nlohmann::json>(arguments).is_null()) {
       arguments = nlohmann::json::object();
     }
-    passed.decision = pass_command_gate(
-        gate(), make_call(std::move(key), caller, std::string(invoke_key), passed.page,
-                          std::move(arguments), std::move(window), std::move(webview)));
+    const web::Url caller_url = url(caller);
+    passed.decision =
+        pass_command_gate(gate(), make_call(std::move(key), caller_url, invoke_key, passed.page,
+                                            std::move(arguments), window, webview));
     return passed;
   }
   // Runs one call whose arguments are still as the IPC channel delivered them.
   Passed pass_unread(std::string key, std::string_view caller, UnreadArguments unread,
                      std::string window = "main", std::string_view invoke_key = kInvokeKey) {
     Passed passed;
+    const web::Url caller_url = url(caller);
     passed.decision = pass_command_gate(gate(),
-                                        make_call(std::move(key), caller, std::string(invoke_key),
+                                        make_call(std::move(key), caller_url, invoke_key,
                                                   passed.page, nlohmann::json(), window, window),
                                         unread);
     return passed;
@@ -85,7 +88,7 @@ class GateTest : public ::testing::Test {
   CommandGate gate() { return CommandGate{authority_, rules_, kInvokeKey}; }
 
   // The origins (pattern text, or "local") of the grants an admitted call carries.
-  static std::vector<std::string> origins(const std::vector<CommandGrant>& grants) {
+  static std::vector<std::string> origins(std::span<const CommandGrant> grants) {
     std::vector<std::string> texts;
     for (const CommandGrant& grant : grants) {
       texts.push_back(grant.origin().is_local() ? "local" : grant.origin().pattern()->pattern_text);

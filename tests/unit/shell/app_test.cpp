@@ -370,6 +370,66 @@ TEST_F(AppTest, PageCallsThroughTheGate) {
   EXPECT_EQ(sent.origin, service_origin());
 }
 
+// Calls from one origin follow each other as a rule, but each is judged by its own: a run of
+// calls that goes back and forth between origins, and through texts that are no URL, answers
+// every call as its origin alone would be answered.
+TEST_F(AppTest, EachCallIsJudgedByItsOwnOrigin) {
+  const std::string command = "plugin:app|version";
+  enum class Outcome { kAnswered, kRefused, kDropped };
+  struct Step {
+    std::string origin;
+    Outcome outcome;
+  };
+  const std::vector<Step> steps = {
+      {service_origin(), Outcome::kAnswered},
+      {service_origin(), Outcome::kAnswered},
+      {"https://elsewhere.example", Outcome::kRefused},
+      {service_origin(), Outcome::kAnswered},
+      {"not a URL", Outcome::kDropped},
+      {service_origin(), Outcome::kAnswered},
+      {"https://elsewhere.example", Outcome::kRefused},
+      {"https://elsewhere.example", Outcome::kRefused},
+      {"not a URL", Outcome::kDropped},
+      {"https://elsewhere.example", Outcome::kRefused},
+      {service_origin() + ":443", Outcome::kAnswered},
+      {service_origin() + ":8443", Outcome::kRefused},
+      {"vostrel-app://localhost", Outcome::kAnswered},
+      {service_origin(), Outcome::kAnswered},
+  };
+  shell::Builder builder = builder_with_setup();
+  std::vector<std::optional<Answer>> answers;
+  fake_.while_running = [&](FakeBackend& fake, BackendHost& host) {
+    const std::string key = app_.core().invoke_key();
+    for (const Step& step : steps) answers.push_back(call(host, fake, step.origin, key, command));
+    fake.quit(0);
+  };
+  ASSERT_TRUE(builder.run(make_context(), forward_to(fake_)).ok());
+  ASSERT_EQ(answers.size(), steps.size());
+  const nlohmann::json refused = nlohmann::json{
+      {"ok", false}, {"error", "Command " + command + " not allowed by ACL"}};
+  // The package's version, as the first call (from the service) is answered.
+  ASSERT_TRUE(answers[0].has_value() && answers[0]->has_value());
+  const nlohmann::json answered = body(*answers[0]);
+  ASSERT_EQ(answered["ok"], true);
+  ASSERT_TRUE(answered["value"].is_string());
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(std::to_string(i) + ": " + steps[i].origin);
+    ASSERT_TRUE(answers[i].has_value());
+    const Answer& answer = *answers[i];
+    switch (steps[i].outcome) {
+      case Outcome::kDropped:
+        EXPECT_FALSE(answer.has_value());
+        break;
+      case Outcome::kRefused:
+        EXPECT_EQ(body(answer), refused);
+        break;
+      case Outcome::kAnswered:
+        EXPECT_EQ(body(answer), answered);
+        break;
+    }
+  }
+}
+
 // A refusal reaches the page as the JSON text of its error string, whichever way the shell
 // writes it: quoted as it stands when it needs no escaping, written out by the JSON writer
 // otherwise. Names with each kind of byte that escaping or replacing touches.

@@ -196,8 +196,8 @@ TEST_F(RouteTest, OutcomesArriveInTheGateOrder) {
     auto page = std::make_shared<PageSide>();
     auto caller = web::Url::parse(std::string(context::kLocalOrigin) + "/index.html");
     context::CommandCall call{key,
-                              std::move(caller).value(),
-                              std::string(invoke_key),
+                              &caller.value(),
+                              invoke_key,
                               std::move(arguments),
                               std::make_unique<RecordingAnswer>(page),
                               window,
