@@ -105,16 +105,17 @@ bool configuration_paths_are_utf8(const context::AppConfiguration& configuration
 }
 
 bool updater_enabled(const context::AppConfiguration& configuration) {
+  // Three conditions that read the configuration only, so their order does not change the
+  // answer: the key, the endpoints, and last the dearest, the walk over every path, each only
+  // when the ones before it hold.
   const nlohmann::json* entry = updater_entry(configuration);
   const nlohmann::json* pubkey = member(entry, "pubkey");
-  const nlohmann::json* endpoints = member(entry, "endpoints");
   std::string_view key;
   if (pubkey != nullptr && pubkey->is_string()) key = pubkey->get_ref<const std::string&>();
-  const bool has_key = !web::trim_white_space(key).empty();
-  const bool has_endpoints = endpoints != nullptr && endpoints->is_array() && !endpoints->empty();
-  // The three conditions read the configuration only, so their order does not change the
-  // answer: the walk over every path, the dearest, comes last and only when the others hold.
-  return has_key && has_endpoints && configuration_paths_are_utf8(configuration);
+  if (web::trim_white_space(key).empty()) return false;
+  const nlohmann::json* endpoints = member(entry, "endpoints");
+  if (endpoints == nullptr || !endpoints->is_array() || endpoints->empty()) return false;
+  return configuration_paths_are_utf8(configuration);
 }
 
 bool updater_enabled(const shell::AppHandle& app) { return updater_enabled(app.config()); }
