@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app_updater/archive_hash.h"
+#include "app_updater/archive_join.h"
 #include "app_updater/http.h"
 #include "app_updater/signature.h"
 
@@ -18,8 +18,6 @@ constexpr std::string_view kOctetStream = "application/octet-stream";
 constexpr std::string_view kUnknownStatus = "<unknown status code>";
 // The largest Content-Length that the body's buffer is sized for before the body comes.
 constexpr std::uint64_t kReservedBodyLimit = std::uint64_t{1} << 30;
-// The most that waits to join the body in one write.
-constexpr std::size_t kAppendBlock = std::size_t{256} << 10;
 
 struct Phrase {
   long status;
@@ -150,8 +148,8 @@ Result<ArchiveBytes> download_update(const UpdateRecord& record, const DownloadC
   // as a failed transfer goes first.
   auto check = read_minisign(record.config.pubkey, record.signature);
   ArchiveBytes body = ArchiveBytes::in_memory_file();
-  std::optional<ArchiveHashFollower> hash;
-  if (check.ok() && check->prehashed) hash.emplace(body);
+  // Declared after the body, so that on every way out it stops before the body goes.
+  ArchiveJoiner joiner(body, check.ok() && check->prehashed);
   std::optional<std::string> hold_failure;
   std::optional<std::uint64_t> length;
   HttpGet get;
@@ -176,29 +174,10 @@ Result<ArchiveBytes> download_update(const UpdateRecord& record, const DownloadC
       return false;
     }
     // A body held in a heap vector gets room for the announced length up front, so that it is
-    // neither copied nor held twice while it grows. A larger length grows it as it comes.
+    // neither copied nor held twice while it grows. A larger length grows it as it comes. No
+    // block has gone to the joiner's thread yet, so the body is still this thread's alone.
     if (length && *length <= kReservedBodyLimit) body.reserve(static_cast<std::size_t>(*length));
     return success;
-  };
-  // Adds `bytes` to the body and tells the hash; false, the failure held, when the body cannot
-  // take them.
-  auto join = [&](std::span<const std::uint8_t> bytes) {
-    auto held = body.append(bytes);
-    if (!held.ok()) {
-      hold_failure = held.error();
-      return false;
-    }
-    if (hash) hash->appended(bytes);
-    return true;
-  };
-  // Chunks join an in-memory file a block at a time: one write for many TLS records.
-  std::vector<std::uint8_t> pending;
-  if (body.in_file()) pending.reserve(kAppendBlock);
-  auto flush = [&] {
-    if (pending.empty()) return true;
-    if (!join(pending)) return false;
-    pending.clear();
-    return true;
   };
   get.on_body = [&](std::string_view chunk) {
     received += chunk.size();
@@ -207,15 +186,25 @@ Result<ArchiveBytes> download_update(const UpdateRecord& record, const DownloadC
       return false;
     }
     if (on_chunk) on_chunk(chunk.size(), length);
-    const std::span bytes(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size());
-    if (!body.in_file() || bytes.size() >= kAppendBlock) return flush() && join(bytes);
-    if (pending.size() + bytes.size() > kAppendBlock && !flush()) return false;
-    pending.insert(pending.end(), bytes.begin(), bytes.end());
+    auto joined =
+        joiner.add(std::span(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()));
+    if (!joined.ok()) {
+      hold_failure = joined.error();
+      return false;
+    }
     return true;
   };
   auto outcome = http_get(get);
   if (!outcome.ok()) return err(outcome.error());
-  if (!hold_failure) flush();
+  std::optional<MinisignHash> digest;
+  if (!hold_failure) {
+    auto joined = joiner.finish();
+    if (joined.ok()) {
+      digest = *joined;
+    } else {
+      hold_failure = joined.error();
+    }
+  }
   if (hold_failure) return err(std::move(*hold_failure));
   if (outcome->status < 200 || outcome->status > 299) {
     return err(download_status_text(outcome->status));
@@ -223,9 +212,7 @@ Result<ArchiveBytes> download_update(const UpdateRecord& record, const DownloadC
   if (!outcome->body_read) return err(std::string(kDecodingBodyText));
   if (on_end) on_end();
   if (!check.ok()) return err(check.error());
-  if (hash) {
-    auto digest = hash->finish();
-    if (!digest.ok()) return err(digest.error());
+  if (digest) {
     auto verified = verify_minisign_hash(*check, *digest);
     if (!verified.ok()) return err(verified.error());
   } else {
@@ -234,7 +221,6 @@ Result<ArchiveBytes> download_update(const UpdateRecord& record, const DownloadC
     auto verified = verify_minisign_message(*check, *message);
     if (!verified.ok()) return err(verified.error());
   }
-  hash.reset();
   return body;
 }
 

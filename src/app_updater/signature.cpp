@@ -6,10 +6,11 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "app_updater/blake2b.h"
 #include "web/base64.h"
 #include "web/utf8.h"
 
@@ -160,26 +161,21 @@ std::string minisign_not_text_message(std::string_view base64_text) {
 }
 
 struct MinisignHasher::State {
-  crypto_generichash_state hash;
+  Blake2b512 hash = blake2b512_start();
 };
 
-MinisignHasher::MinisignHasher() : state_(std::make_unique<State>()) {
-  (void)sodium_ready();
-  (void)crypto_generichash_init(&state_->hash, nullptr, 0, crypto_generichash_BYTES_MAX);
-}
+MinisignHasher::MinisignHasher() : state_(std::make_unique<State>()) {}
 MinisignHasher::MinisignHasher(MinisignHasher&&) noexcept = default;
 MinisignHasher& MinisignHasher::operator=(MinisignHasher&&) noexcept = default;
 MinisignHasher::~MinisignHasher() = default;
 
 void MinisignHasher::update(std::span<const std::uint8_t> piece) {
-  (void)crypto_generichash_update(&state_->hash, piece.data(), piece.size());
+  blake2b512_add(state_->hash, piece);
 }
 
 MinisignHash MinisignHasher::finish() {
-  static_assert(crypto_generichash_BYTES_MAX == std::tuple_size_v<MinisignHash>);
-  MinisignHash hash{};
-  (void)crypto_generichash_final(&state_->hash, hash.data(), hash.size());
-  return hash;
+  static_assert(std::is_same_v<MinisignHash, Blake2b512Digest>);
+  return blake2b512_finish(state_->hash);
 }
 
 Result<MinisignCheck> read_minisign(std::string_view public_key_base64,

@@ -1,8 +1,8 @@
 // The update archive's signature check: minisign public key and signature files, each given as
-// standard Base64 of the file's text, verified with libsodium (Ed25519 over the archive itself,
-// or over its BLAKE2b-512 hash, and over the signature and its trusted comment). The files can
-// be read before the archive exists and the hash taken while it arrives, so that only the
-// Ed25519 steps remain once it is whole.
+// standard Base64 of the file's text, verified with libsodium's Ed25519 (over the archive itself,
+// or over its BLAKE2b-512 hash, blake2b.h, and over the signature and its trusted comment). The
+// files can be read before the archive exists and the hash taken while it arrives, so that only
+// the Ed25519 steps remain once it is whole.
 #pragma once
 
 #include <array>

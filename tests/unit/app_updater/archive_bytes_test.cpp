@@ -1,17 +1,21 @@
-// The held update archive, in an in-memory file and in a heap vector, and the archive's hash
-// taken while it is appended (on a thread that reads behind the appends, or inline).
+// The held update archive, in an in-memory file and in a heap vector, and the joiner that
+// appends a download's chunks to it (and hashes them) on a thread of its own.
 #include "app_updater/archive_bytes.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <span>
+#include <string>
 #include <vector>
 
-#include "app_updater/archive_hash.h"
+#include "app_updater/archive_join.h"
 #include "app_updater/signature.h"
 
 namespace vostrel::app_updater {
@@ -109,39 +113,88 @@ TEST(ArchiveBytes, BytesGivenInAVectorAreHeldAsThey) {
   EXPECT_EQ(archive.size(), 5002u);
 }
 
-// The hash that follows the appends is the archive's BLAKE2b-512, whichever way it is held,
-// however the chunks fall, and also for an empty archive.
-TEST(ArchiveHashFollower, FinishesWithTheHashOfEverythingAppended) {
+// The joiner holds every chunk added, in order, across blocks that fill up and wait for the
+// thread, whichever way the archive is held; with a hash asked for, it is the archive's
+// BLAKE2b-512, also for an empty archive, and without, there is none.
+TEST(ArchiveJoiner, JoinsEveryChunkInOrderAndHashesItWhenAsked) {
   for (const auto& holder : kHolders) {
-    for (std::size_t chunks : {std::size_t{0}, std::size_t{3}, kChunks.size()}) {
-      SCOPED_TRACE(std::string(holder.name) + ", " + std::to_string(chunks) + " chunks");
-      ArchiveBytes archive = holder.make();
-      ArchiveHashFollower follower(archive);
-      std::vector<std::uint8_t> all;
-      for (std::size_t i = 0; i < chunks; ++i) {
-        const auto chunk = random_bytes(kChunks[i], static_cast<unsigned>(i) + 20);
-        ASSERT_TRUE(archive.append(chunk).ok());
-        follower.appended(chunk);
-        all.insert(all.end(), chunk.begin(), chunk.end());
+    for (bool hash : {true, false}) {
+      for (std::size_t chunks : {std::size_t{0}, std::size_t{3}, kChunks.size()}) {
+        SCOPED_TRACE(std::string(holder.name) + (hash ? ", hashed, " : ", not hashed, ") +
+                     std::to_string(chunks) + " chunks");
+        ArchiveBytes archive = holder.make();
+        std::vector<std::uint8_t> all;
+        Result<std::optional<MinisignHash>> joined = std::optional<MinisignHash>();
+        {
+          ArchiveJoiner joiner(archive, hash);
+          for (std::size_t i = 0; i < chunks; ++i) {
+            const auto chunk = random_bytes(kChunks[i], static_cast<unsigned>(i) + 20);
+            ASSERT_TRUE(joiner.add(chunk).ok());
+            all.insert(all.end(), chunk.begin(), chunk.end());
+          }
+          joined = joiner.finish();
+        }
+        ASSERT_TRUE(joined.ok()) << joined.error();
+        EXPECT_EQ(viewed(archive), all);
+        if (hash) {
+          ASSERT_TRUE(joined->has_value());
+          EXPECT_EQ(**joined, hash_of(all));
+        } else {
+          EXPECT_FALSE(joined->has_value());
+        }
       }
-      auto hash = follower.finish();
-      ASSERT_TRUE(hash.ok()) << hash.error();
-      EXPECT_EQ(*hash, hash_of(all));
     }
   }
 }
 
-TEST(ArchiveHashFollower, LeftUnfinishedItStopsWithoutTheRest) {
+// A transfer that failed: the joiner goes without finishing, and what reached the archive by
+// then is whole blocks of what was added, in order.
+TEST(ArchiveJoiner, LeftUnfinishedItStopsAtABlocksEnd) {
   ArchiveBytes archive = ArchiveBytes::in_memory_file();
+  std::vector<std::uint8_t> all;
   {
-    ArchiveHashFollower follower(archive);
+    ArchiveJoiner joiner(archive, true);
     for (unsigned i = 0; i < 40; ++i) {
       const auto chunk = random_bytes(65536, i);
-      ASSERT_TRUE(archive.append(chunk).ok());
-      follower.appended(chunk);
+      ASSERT_TRUE(joiner.add(chunk).ok());
+      all.insert(all.end(), chunk.begin(), chunk.end());
     }
-  }  // a transfer that failed: the follower goes, the archive stays whole
-  EXPECT_EQ(archive.size(), 40u * 65536u);
+  }
+  EXPECT_EQ(archive.size() % (256u << 10), 0u);
+  EXPECT_LE(archive.size(), all.size());
+  const auto held = viewed(archive);
+  EXPECT_TRUE(std::equal(held.begin(), held.end(), all.begin()));
+}
+
+// An in-memory file that takes no more (here past the process's file size limit) stops the join:
+// the next chunks and the end tell the failure's text, and nothing after it reaches the archive.
+TEST(ArchiveJoiner, AnAppendThatFailsIsToldAndEndsTheJoin) {
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = 512u << 10;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+
+  ArchiveBytes archive = ArchiveBytes::in_memory_file();
+  std::optional<std::string> failure;
+  std::optional<std::string> at_the_end;
+  {
+    ArchiveJoiner joiner(archive, true);
+    for (unsigned i = 0; i < 64 && !failure; ++i) {
+      auto added = joiner.add(random_bytes(65536, i));
+      if (!added.ok()) failure = added.error();
+    }
+    auto finished = joiner.finish();
+    if (!finished.ok()) at_the_end = finished.error();
+  }
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
+  std::signal(SIGXFSZ, ignored);
+
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(*failure, "the update archive cannot be held in memory: File too large");
+  EXPECT_EQ(at_the_end, failure);
+  EXPECT_EQ(archive.size(), 512u << 10);
 }
 
 }  // namespace
