@@ -1,25 +1,21 @@
 #include "app_updater/http.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <memory>
-#include <mutex>
+
+#include "app_updater/curl_library.h"
 
 namespace vostrel::app_updater {
 namespace {
 
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  const CurlLibrary* curl = nullptr;
+  void operator()(CURL* easy) const { curl->easy_cleanup(easy); }
 };
 struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  const CurlLibrary* curl = nullptr;
+  void operator()(curl_slist* list) const { curl->slist_free_all(list); }
 };
 
 std::string lower(std::string_view text) {
@@ -47,6 +43,7 @@ bool is_followed_redirect(long status, const HttpHeaders& headers) {
 // What one transfer has seen so far; the callbacks write it.
 struct Transfer {
   const HttpGet* request = nullptr;
+  const CurlLibrary* curl = nullptr;
   CURL* easy = nullptr;
   HttpHeaders headers;  // of the response whose head is coming in
   long status = 0;
@@ -67,7 +64,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   }
   if (line == "\r\n" || line == "\n") {  // the end of a response's head
     long status = 0;
-    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    transfer.curl->easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200) return length;  // an interim response
     if (is_followed_redirect(status, transfer.headers)) {
       transfer.redirected = true;
@@ -112,53 +109,54 @@ bool redirects_may_be_plain(const HttpGet& request) {
 }
 
 // Every option of the request; false when libcurl refuses one.
-bool set_up(CURL* easy, const HttpGet& request, Transfer& transfer, curl_slist* headers) {
+bool set_up(const CurlLibrary& curl, CURL* easy, const HttpGet& request, Transfer& transfer,
+            curl_slist* headers) {
   const bool any_refused =
-      curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str()) != CURLE_OK ||
-      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) != CURLE_OK ||
-      curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) != CURLE_OK ||
-      curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK ||
-      curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) != CURLE_OK ||
-      curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L) != CURLE_OK ||
-      curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
+      curl.easy_setopt(easy, CURLOPT_URL, request.url.c_str()) != CURLE_OK ||
+      curl.easy_setopt(easy, CURLOPT_HTTPGET, 1L) != CURLE_OK ||
+      curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) != CURLE_OK ||
+      curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK ||
+      curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) != CURLE_OK ||
+      curl.easy_setopt(easy, CURLOPT_MAXREDIRS, 10L) != CURLE_OK ||
+      curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
                        redirects_may_be_plain(request) ? "http,https" : "https") != CURLE_OK ||
-      curl_easy_setopt(easy, CURLOPT_USERAGENT, request.user_agent.c_str()) != CURLE_OK ||
-      curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers) != CURLE_OK ||
-      curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, request.verify_certificates ? 1L : 0L) !=
+      curl.easy_setopt(easy, CURLOPT_USERAGENT, request.user_agent.c_str()) != CURLE_OK ||
+      curl.easy_setopt(easy, CURLOPT_HTTPHEADER, headers) != CURLE_OK ||
+      curl.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, request.verify_certificates ? 1L : 0L) !=
           CURLE_OK ||
-      curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, request.verify_hostnames ? 2L : 0L) !=
+      curl.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, request.verify_hostnames ? 2L : 0L) !=
           CURLE_OK ||
-      curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+      curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                        static_cast<long>(request.connect_timeout.count())) != CURLE_OK ||
-      curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+      curl.easy_setopt(easy, CURLOPT_TIMEOUT_MS,
                        static_cast<long>(request.total_timeout ? request.total_timeout->count()
                                                                : 0)) != CURLE_OK ||
-      curl_easy_setopt(easy, CURLOPT_NOPROGRESS, request.cancel ? 0L : 1L) != CURLE_OK ||
-      curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress) != CURLE_OK ||
-      curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer) != CURLE_OK ||
-      curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header) != CURLE_OK ||
-      curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer) != CURLE_OK ||
-      curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body) != CURLE_OK ||
-      curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer) != CURLE_OK;
+      curl.easy_setopt(easy, CURLOPT_NOPROGRESS, request.cancel ? 0L : 1L) != CURLE_OK ||
+      curl.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress) != CURLE_OK ||
+      curl.easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer) != CURLE_OK ||
+      curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header) != CURLE_OK ||
+      curl.easy_setopt(easy, CURLOPT_HEADERDATA, &transfer) != CURLE_OK ||
+      curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body) != CURLE_OK ||
+      curl.easy_setopt(easy, CURLOPT_WRITEDATA, &transfer) != CURLE_OK;
   if (any_refused) return false;
   if (request.stall_timeout) {
-    if (curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(request.low_speed)) !=
+    if (curl.easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(request.low_speed)) !=
             CURLE_OK ||
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
+        curl.easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
                          static_cast<long>(request.stall_timeout->count())) != CURLE_OK) {
       return false;
     }
   }
   if (request.ca_file) {
-    if (curl_easy_setopt(easy, CURLOPT_CAINFO, request.ca_file->c_str()) != CURLE_OK ||
-        curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr) != CURLE_OK) {
+    if (curl.easy_setopt(easy, CURLOPT_CAINFO, request.ca_file->c_str()) != CURLE_OK ||
+        curl.easy_setopt(easy, CURLOPT_CAPATH, nullptr) != CURLE_OK) {
       return false;
     }
   }
   if (request.no_proxy) {
-    if (curl_easy_setopt(easy, CURLOPT_PROXY, "") != CURLE_OK) return false;
+    if (curl.easy_setopt(easy, CURLOPT_PROXY, "") != CURLE_OK) return false;
   } else if (request.proxy) {
-    if (curl_easy_setopt(easy, CURLOPT_PROXY, request.proxy->c_str()) != CURLE_OK) return false;
+    if (curl.easy_setopt(easy, CURLOPT_PROXY, request.proxy->c_str()) != CURLE_OK) return false;
   }
   return true;
 }
@@ -166,25 +164,28 @@ bool set_up(CURL* easy, const HttpGet& request, Transfer& transfer, curl_slist* 
 }  // namespace
 
 Result<HttpGetOutcome> http_get(const HttpGet& request) {
-  init_curl_once();
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  auto library = curl_library();
+  if (!library) return err(library.error());
+  const CurlLibrary& curl = **library;
+  std::unique_ptr<CURL, EasyDeleter> easy(curl.easy_init(), EasyDeleter{&curl});
   if (!easy) return err(std::string(kBuilderErrorText));
-  std::unique_ptr<curl_slist, ListDeleter> headers;
+  std::unique_ptr<curl_slist, ListDeleter> headers(nullptr, ListDeleter{&curl});
   for (const auto& [name, value] : request.headers) {
     const std::string line = value.empty() ? name + ";" : name + ": " + value;
-    curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+    curl_slist* grown = curl.slist_append(headers.get(), line.c_str());
     if (grown == nullptr) return err(std::string(kBuilderErrorText));
     (void)headers.release();
     headers.reset(grown);
   }
   Transfer transfer;
   transfer.request = &request;
+  transfer.curl = &curl;
   transfer.easy = easy.get();
-  if (!set_up(easy.get(), request, transfer, headers.get())) {
+  if (!set_up(curl, easy.get(), request, transfer, headers.get())) {
     return err(std::string(kBuilderErrorText));
   }
 
-  const CURLcode code = curl_easy_perform(easy.get());
+  const CURLcode code = curl.easy_perform(easy.get());
   if (code == CURLE_ABORTED_BY_CALLBACK && request.cancel != nullptr && request.cancel->load()) {
     return err(std::string(kEndingText));
   }
