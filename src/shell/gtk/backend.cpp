@@ -556,10 +556,7 @@ class GtkBackend final : public Backend {
     }
     // The toolkit keeps the default icon for the process's life: its bytes are the icon's own,
     // kept by a reference to their owner, not a copy.
-    GBytes* bytes = icon_bytes(icon);
-    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(
-        bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4));
-    g_bytes_unref(bytes);  // the pixbuf holds its own reference
+    GObjectPtr<GdkPixbuf> pixbuf(icon_pixbuf(icon));
     gtk_window_set_default_icon(pixbuf.get());
   }
 

@@ -19,6 +19,15 @@ GBytes* icon_bytes(const IconPixels& icon) {
                                     new std::shared_ptr<const void>(icon.owner));
 }
 
+GdkPixbuf* icon_pixbuf(const IconPixels& icon) {
+  auto* owner = icon.owner ? new std::shared_ptr<const void>(icon.owner) : nullptr;
+  // The pixbuf API takes writable pixels; nothing writes to an icon handed to the toolkit.
+  return gdk_pixbuf_new_from_data(
+      const_cast<guchar*>(icon.rgba.data()), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+      icon.height, icon.width * 4,
+      owner != nullptr ? +[](guchar*, gpointer data) { release_owner(data); } : nullptr, owner);
+}
+
 void release_icon_pages(const IconPixels& icon) {
   if (icon.owner || icon.rgba.empty()) return;
   // Only the whole pages inside the pixels. Paging out keeps the contents of any memory (it

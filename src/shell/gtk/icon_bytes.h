@@ -1,6 +1,7 @@
 // The icon's pixels as GLib bytes for a pixbuf, without copying them.
 #pragma once
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
 
 #include "shell/backend.h"
@@ -10,6 +11,12 @@ namespace vostrel::shell::gtk {
 // Bytes over `icon.rgba`: static for the program's constant data; otherwise they hold a
 // reference to the icon's owner until GLib frees them. The caller owns the returned reference.
 GBytes* icon_bytes(const IconPixels& icon);
+
+// A pixbuf over `icon.rgba` itself, holding a reference to the icon's owner when it has one. A
+// pixbuf made from bytes copies them into memory of its own the first time the toolkit asks for
+// its pixels (GDK does, to draw a window's icon), and keeps the copy for its life; this one hands
+// out the icon's pixels, which the toolkit only reads. The caller owns the returned reference.
+GdkPixbuf* icon_pixbuf(const IconPixels& icon);
 
 // Gives back the resident pages of the program's constant icon data once the toolkit has read
 // them (a window's icon handed to the window manager, the tray's file written): the megabyte of
