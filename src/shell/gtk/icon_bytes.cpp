@@ -13,12 +13,6 @@ void release_owner(gpointer owner) { delete static_cast<std::shared_ptr<const vo
 
 }  // namespace
 
-GBytes* icon_bytes(const IconPixels& icon) {
-  if (!icon.owner) return g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
-  return g_bytes_new_with_free_func(icon.rgba.data(), icon.rgba.size(), release_owner,
-                                    new std::shared_ptr<const void>(icon.owner));
-}
-
 GdkPixbuf* icon_pixbuf(const IconPixels& icon) {
   auto* owner = icon.owner ? new std::shared_ptr<const void>(icon.owner) : nullptr;
   // The pixbuf API takes writable pixels; nothing writes to an icon handed to the toolkit.

@@ -1,16 +1,11 @@
-// The icon's pixels as GLib bytes for a pixbuf, without copying them.
+// The icon's pixels as a pixbuf, without copying them.
 #pragma once
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <glib.h>
 
 #include "shell/backend.h"
 
 namespace vostrel::shell::gtk {
-
-// Bytes over `icon.rgba`: static for the program's constant data; otherwise they hold a
-// reference to the icon's owner until GLib frees them. The caller owns the returned reference.
-GBytes* icon_bytes(const IconPixels& icon);
 
 // A pixbuf over `icon.rgba` itself, holding a reference to the icon's owner when it has one. A
 // pixbuf made from bytes copies them into memory of its own the first time the toolkit asks for

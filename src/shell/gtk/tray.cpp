@@ -88,10 +88,7 @@ Result<IconFile> write_icon(const IconPixels& icon) {
     return err("cannot create the tray icon's folder " + file.folder + ": " + g_strerror(errno));
   }
 
-  GBytes* bytes = icon_bytes(icon);
-  GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
-                                                         icon.width, icon.height, icon.width * 4));
-  g_bytes_unref(bytes);  // the pixbuf holds its own reference
+  GObjectPtr<GdkPixbuf> pixbuf(icon_pixbuf(icon));
   const std::string path = file.folder + "/" + name + ".png";
   const std::string partial = path + "." + std::to_string(getpid()) + ".part";
   GError* error = nullptr;
