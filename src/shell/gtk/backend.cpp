@@ -125,6 +125,32 @@ std::string web_extension_dir() {
   return dir.get();
 }
 
+// Starts connecting to the session bus in the background (GDBus makes the connection on a thread
+// of its own), so that it is made while the toolkit starts rather than inside the application's
+// registration, which then takes the same shared connection once it is ready. The pending request
+// keeps the connection until the registration holds it; its answer, the connection or the lack of
+// a bus, is dropped here: the registration meets the same outcome and acts on it.
+void connect_session_bus_early() {
+  g_bus_get(
+      G_BUS_TYPE_SESSION, nullptr,
+      +[](GObject*, GAsyncResult* result, gpointer) {
+        GError* error = nullptr;
+        if (GDBusConnection* bus = g_bus_get_finish(result, &error)) g_object_unref(bus);
+        g_clear_error(&error);
+      },
+      nullptr);
+}
+
+// The application object. The program carries no GResource bundle, so it has no resource base
+// path: GtkApplication then looks for no menus, help overlay or icons under one when it
+// registers, which would otherwise set up the icon theme and the toolkit's theme there, before
+// the window's first load.
+GtkApplication* new_application(const char* id, GApplicationFlags flags) {
+  GtkApplication* app = gtk_application_new(id, flags);
+  g_application_set_resource_base_path(G_APPLICATION(app), nullptr);
+  return app;
+}
+
 // A reply to one page call (its answer's parameters, or none to drop it), sent on the main
 // thread.
 void send_page_reply(WebKitUserMessage* message, GVariant* answer_parameters) {
@@ -141,6 +167,7 @@ class GtkBackend final : public Backend {
 
   Result<int> run(BackendHost& host) override {
     host_ = &host;
+    connect_session_bus_early();
     if (!gtk_init_check(nullptr, nullptr)) {
       // GTK's own reason, which gtk_init would print before ending the process.
       const char* display = gdk_get_display_arg_name();
@@ -156,12 +183,12 @@ class GtkBackend final : public Backend {
                          ? settings_.application_id.c_str()
                          : nullptr;
     // A launch with URLs hands them to the instance that runs, which opens them.
-    app_.reset(gtk_application_new(id, G_APPLICATION_HANDLES_OPEN));
+    app_.reset(new_application(id, G_APPLICATION_HANDLES_OPEN));
     GError* error = nullptr;
     if (!g_application_register(G_APPLICATION(app_.get()), nullptr, &error)) {
       // No session bus to be unique on: run as a plain, non-unique instance.
       g_clear_error(&error);
-      app_.reset(gtk_application_new(
+      app_.reset(new_application(
           id,
           static_cast<GApplicationFlags>(G_APPLICATION_NON_UNIQUE | G_APPLICATION_HANDLES_OPEN)));
       if (!g_application_register(G_APPLICATION(app_.get()), nullptr, &error)) {
