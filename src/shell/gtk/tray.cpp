@@ -69,6 +69,7 @@ int write_new_file(const std::string& path, std::span<const std::uint8_t> png) {
   for (std::size_t done = 0; done < png.size() && failure == 0;) {
     const ssize_t written = ::write(fd, png.data() + done, png.size() - done);
     if (written < 0 && errno != EINTR) failure = errno;
+    if (written == 0) failure = EIO;  // no progress: the file system takes no more
     if (written > 0) done += static_cast<std::size_t>(written);
   }
   if (::close(fd) != 0 && failure == 0) failure = errno;
