@@ -26,7 +26,8 @@ start-page: renders the page with the home page URL (@HOME_PAGE@, the configurat
 build.devUrl) and the settings, writes
 it out and embeds its brotli stream (window bits 22, quality 11).
 
-icon: decodes the PNG (8-bit RGBA, not interlaced) and embeds its pixels, rows top down.
+icon: decodes the PNG (8-bit RGBA, not interlaced) and embeds its pixels, rows top down, and
+the file's own bytes, which the tray writes out as its icon file.
 """
 
 import argparse
@@ -231,13 +232,14 @@ def decode_png(data):
 
 def generate_icon(args):
     with open(args.png, "rb") as f:
-        width, height, rgba = decode_png(f.read())
+        png = f.read()
+    width, height, rgba = decode_png(png)
     cpp = (HEADER % "icons/icon.png" +
            '#include <cstdint>\n\n#include "context/embedded_data.h"\n\n'
            "namespace vostrel::context {\nnamespace {\n\n" +
-           byte_array("kIconRgba", rgba) +
+           byte_array("kIconRgba", rgba) + "\n" + byte_array("kIconPng", png) +
            "\n}  // namespace\n\n"
-           "EmbeddedPixels embedded_icon() { return {kIconRgba, %dU, %dU}; }\n\n"
+           "EmbeddedPixels embedded_icon() { return {kIconRgba, %dU, %dU, kIconPng}; }\n\n"
            "}  // namespace vostrel::context\n" % (width, height))
     write(args.out_cpp, cpp)
 

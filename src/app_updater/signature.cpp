@@ -1,7 +1,5 @@
 #include "app_updater/signature.h"
 
-#include <sodium.h>
-
 #include <array>
 #include <cstring>
 #include <optional>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "app_updater/blake2b.h"
+#include "app_updater/sodium_library.h"
 #include "web/base64.h"
 #include "web/utf8.h"
 
@@ -130,24 +129,20 @@ Result<Signature> read_signature(std::string_view text) {
   return signature;
 }
 
-bool sodium_ready() {
-  static const bool ready = sodium_init() >= 0;
-  return ready;
-}
-
-[[nodiscard]] bool verify_detached(const std::array<std::uint8_t, kSignatureSize>& signature,
+[[nodiscard]] bool verify_detached(const SodiumLibrary& sodium,
+                                   const std::array<std::uint8_t, kSignatureSize>& signature,
                                    const std::uint8_t* data, std::size_t size,
                                    const std::array<std::uint8_t, kPublicKeySize>& key) {
-  return crypto_sign_verify_detached(signature.data(), data, size, key.data()) == 0;
+  return sodium.sign_verify_detached(signature.data(), data, size, key.data()) == 0;
 }
 
 // The global signature, over the signature and the trusted comment.
-[[nodiscard]] bool global_signature_holds(const MinisignCheck& check) {
+[[nodiscard]] bool global_signature_holds(const SodiumLibrary& sodium, const MinisignCheck& check) {
   std::vector<std::uint8_t> global_message(check.signature.begin(), check.signature.end());
   global_message.insert(global_message.end(), check.trusted_comment.begin(),
                         check.trusted_comment.end());
-  return verify_detached(check.global_signature, global_message.data(), global_message.size(),
-                         check.key);
+  return verify_detached(sodium, check.global_signature, global_message.data(),
+                         global_message.size(), check.key);
 }
 
 Error verification_failed() { return err(std::string(kMinisignVerificationFailed)); }
@@ -188,7 +183,9 @@ Result<MinisignCheck> read_minisign(std::string_view public_key_base64,
   if (!signature_text.ok()) return err(signature_text.error());
   auto signature = read_signature(*signature_text);
   if (!signature.ok()) return err(signature.error());
-  if (sodium_memcmp(signature->key_id.data(), key->key_id.data(), kKeyIdSize) != 0) {
+  auto sodium = sodium_library();
+  if (!sodium.ok()) return err(sodium.error());
+  if ((*sodium)->memcmp(signature->key_id.data(), key->key_id.data(), kKeyIdSize) != 0) {
     return err(std::string(kMinisignOtherKey));
   }
   MinisignCheck check;
@@ -201,9 +198,11 @@ Result<MinisignCheck> read_minisign(std::string_view public_key_base64,
 }
 
 Result<void> verify_minisign_hash(const MinisignCheck& check, const MinisignHash& hash) {
-  if (!check.prehashed || !sodium_ready()) return verification_failed();
-  if (!verify_detached(check.signature, hash.data(), hash.size(), check.key) ||
-      !global_signature_holds(check)) {
+  if (!check.prehashed) return verification_failed();
+  auto sodium = sodium_library();
+  if (!sodium.ok()) return err(sodium.error());
+  if (!verify_detached(**sodium, check.signature, hash.data(), hash.size(), check.key) ||
+      !global_signature_holds(**sodium, check)) {
     return verification_failed();
   }
   return {};
@@ -211,14 +210,15 @@ Result<void> verify_minisign_hash(const MinisignCheck& check, const MinisignHash
 
 Result<void> verify_minisign_message(const MinisignCheck& check,
                                      std::span<const std::uint8_t> message) {
-  if (!sodium_ready()) return verification_failed();
+  auto sodium = sodium_library();
+  if (!sodium.ok()) return err(sodium.error());
   if (check.prehashed) {
     MinisignHasher hasher;
     hasher.update(message);
     return verify_minisign_hash(check, hasher.finish());
   }
-  if (!verify_detached(check.signature, message.data(), message.size(), check.key) ||
-      !global_signature_holds(check)) {
+  if (!verify_detached(**sodium, check.signature, message.data(), message.size(), check.key) ||
+      !global_signature_holds(**sodium, check)) {
     return verification_failed();
   }
   return {};

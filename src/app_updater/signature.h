@@ -34,7 +34,8 @@ std::string minisign_not_text_message(std::string_view base64_text);
 // texts are taken as given, neither trimmed. Accepts the pre-hashed ("ED") and the legacy ("Ed")
 // algorithm; the signature's key identifier must be the key's, and the global signature must
 // hold over the signature and the trusted comment. Every malformed input is refused before any
-// cryptography runs; any failure answers one text and nothing else.
+// cryptography runs; any failure answers one text and nothing else. libsodium is loaded at the
+// first check (sodium_library.h): when it cannot be, the check fails with the loader's text.
 [[nodiscard]] Result<void> verify_minisign(std::span<const std::uint8_t> message,
                                            std::string_view public_key_base64,
                                            std::string_view signature_base64);

@@ -1,7 +1,5 @@
 #include "app_updater/unpack.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app_updater/archive_library.h"
 #include "shell/process.h"
 #include "web/utf8.h"
 
@@ -242,12 +241,13 @@ class Tree {
 };
 
 struct ArchiveCloser {
-  void operator()(struct archive* a) const { archive_read_free(a); }
+  const ArchiveLibrary* library;
+  void operator()(struct archive* a) const { library->read_free(a); }
 };
 using ArchiveReader = std::unique_ptr<struct archive, ArchiveCloser>;
 
-std::string reader_text(struct archive* reader) {
-  const char* text = archive_error_string(reader);
+std::string reader_text(const ArchiveLibrary& library, struct archive* reader) {
+  const char* text = library.error_string(reader);
   return text != nullptr ? std::string(text) : std::string("the update archive is damaged");
 }
 
@@ -311,17 +311,20 @@ struct LinkMade {
 
 class Unpacker {
  public:
-  Unpacker(struct archive* reader, Tree& tree) : reader_(reader), tree_(tree) {}
+  Unpacker(const ArchiveLibrary& library, struct archive* reader, Tree& tree)
+      : library_(library), reader_(reader), tree_(tree) {}
 
   Result<void> entry(struct archive_entry* item) {
-    const char* raw = archive_entry_pathname(item);
-    if (raw == nullptr) return err("an entry's path cannot be read: " + reader_text(reader_));
+    const char* raw = library_.entry_pathname(item);
+    if (raw == nullptr) {
+      return err("an entry's path cannot be read: " + reader_text(library_, reader_));
+    }
     const std::string name(raw);
     auto inner = inner_path(name);
     if (!inner) return err(outside_text(name));
-    const mode_t type = archive_entry_filetype(item);
-    const mode_t mode = archive_entry_perm(item) & kPermissionBits;
-    const char* hardlink = archive_entry_hardlink(item);
+    const mode_t type = library_.entry_filetype(item);
+    const mode_t mode = library_.entry_perm(item) & kPermissionBits;
+    const char* hardlink = library_.entry_hardlink(item);
 
     if (inner->empty()) {
       if (hardlink != nullptr || type != AE_IFDIR) {
@@ -410,9 +413,9 @@ class Unpacker {
       const void* block = nullptr;
       size_t size = 0;
       la_int64_t offset = 0;
-      const int r = archive_read_data_block(reader_, &block, &size, &offset);
+      const int r = library_.read_data_block(reader_, &block, &size, &offset);
       if (r == ARCHIVE_EOF) break;
-      if (r != ARCHIVE_OK) return err(entry_text(name, reader_text(reader_)));
+      if (r != ARCHIVE_OK) return err(entry_text(name, reader_text(library_, reader_)));
       const char* bytes = static_cast<const char*>(block);
       while (size > 0) {
         const ssize_t written = ::pwrite(file.get(), bytes, size, offset);
@@ -426,13 +429,14 @@ class Unpacker {
       }
     }
     // A sparse file may end in a hole.
-    if (archive_entry_size_is_set(item) && ::ftruncate(file.get(), archive_entry_size(item)) != 0) {
+    if (library_.entry_size_is_set(item) &&
+        ::ftruncate(file.get(), library_.entry_size(item)) != 0) {
       return err(entry_text(name, os_error(errno)));
     }
     if (::fchmod(file.get(), mode) != 0) return err(entry_text(name, os_error(errno)));
-    if (archive_entry_mtime_is_set(item)) {
+    if (library_.entry_mtime_is_set(item)) {
       const struct timespec times[2] = {
-          {0, UTIME_OMIT}, {archive_entry_mtime(item), archive_entry_mtime_nsec(item)}};
+          {0, UTIME_OMIT}, {library_.entry_mtime(item), library_.entry_mtime_nsec(item)}};
       (void)::futimens(file.get(), times);
     }
     return {};
@@ -440,7 +444,7 @@ class Unpacker {
 
   Result<void> symbolic_link(const std::string& name, struct archive_entry* item,
                              const Components& folder, int parent, const std::string& leaf) {
-    const char* target = archive_entry_symlink(item);
+    const char* target = library_.entry_symlink(item);
     if (target == nullptr) return err(entry_text(name, "the link's target cannot be read"));
     if (target[0] == '/') return err(outside_text(name));
     auto walk = tree_.resolve(folder, split_path(target), false);
@@ -470,6 +474,7 @@ class Unpacker {
     return {};
   }
 
+  const ArchiveLibrary& library_;
   struct archive* reader_;
   Tree& tree_;
   std::vector<std::pair<Components, mode_t>> folders_;
@@ -485,28 +490,31 @@ Result<void> unpack_update_archive(std::span<const std::uint8_t> archive,
   if (!root.valid()) return err(os_error(errno));
   Tree tree(std::move(root));
 
-  ArchiveReader reader(archive_read_new());
+  auto loaded = archive_library();
+  if (!loaded.ok()) return err(loaded.error());
+  const ArchiveLibrary& library = **loaded;
+  ArchiveReader reader(library.read_new(), ArchiveCloser{&library});
   if (!reader) return err(os_error(ENOMEM));
-  archive_read_support_filter_gzip(reader.get());
-  archive_read_support_format_tar(reader.get());
-  if (archive_read_open_memory(reader.get(), archive.data(), archive.size()) != ARCHIVE_OK) {
-    return err(reader_text(reader.get()));
+  library.read_support_filter_gzip(reader.get());
+  library.read_support_format_tar(reader.get());
+  if (library.read_open_memory(reader.get(), archive.data(), archive.size()) != ARCHIVE_OK) {
+    return err(reader_text(library, reader.get()));
   }
-  Unpacker unpacker(reader.get(), tree);
+  Unpacker unpacker(library, reader.get(), tree);
   bool first = true;
   while (true) {
     struct archive_entry* item = nullptr;
-    const int r = archive_read_next_header(reader.get(), &item);
+    const int r = library.read_next_header(reader.get(), &item);
     if (r == ARCHIVE_EOF) break;
-    if (r != ARCHIVE_OK) return err(reader_text(reader.get()));
-    if (first && archive_filter_code(reader.get(), 0) != ARCHIVE_FILTER_GZIP) {
+    if (r != ARCHIVE_OK) return err(reader_text(library, reader.get()));
+    if (first && library.filter_code(reader.get(), 0) != ARCHIVE_FILTER_GZIP) {
       return err("the update archive is not a gzip stream");
     }
     first = false;
     auto done = unpacker.entry(item);
     if (!done.ok()) return done;
   }
-  if (first && archive_filter_code(reader.get(), 0) != ARCHIVE_FILTER_GZIP) {
+  if (first && library.filter_code(reader.get(), 0) != ARCHIVE_FILTER_GZIP) {
     return err("the update archive is not a gzip stream");
   }
   return unpacker.finish(default_mode);

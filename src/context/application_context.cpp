@@ -53,6 +53,7 @@ Result<ApplicationContext> build_application_context(AssetTable assets, ContextL
               .rgba = literals.default_window_icon.rgba,
               .width = literals.default_window_icon.width,
               .height = literals.default_window_icon.height,
+              .png = literals.default_window_icon.png,
           },
       .tray_entry_icon = std::nullopt,
       .authority = std::move(authority),

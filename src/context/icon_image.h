@@ -16,6 +16,9 @@ struct IconImage {
   std::variant<std::span<const std::uint8_t>, std::vector<std::uint8_t>> rgba;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  // The same picture as a PNG file, constant data of the program: the built-in icon has one, an
+  // icon handed over at run time has none.
+  std::span<const std::uint8_t> png = {};
 
   std::span<const std::uint8_t> pixels() const;
 };

@@ -488,7 +488,8 @@ Result<int> Builder::run(context::ApplicationContext context, const BackendFacto
   // show it are refused instead (AppCore::create_window).
   if (const auto& icon = context.default_window_icon;
       icon && context::check_icon_image(*icon).ok()) {
-    IconPixels pixels{static_cast<int>(icon->width), static_cast<int>(icon->height), {}, {}};
+    IconPixels pixels{static_cast<int>(icon->width), static_cast<int>(icon->height), {}, {},
+                      icon->png};
     if (const auto* owned = std::get_if<std::vector<std::uint8_t>>(&icon->rgba)) {
       // An icon handed over at run time: one copy, shared by everything that shows it.
       auto kept = std::make_shared<const std::vector<std::uint8_t>>(*owned);

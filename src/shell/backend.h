@@ -56,12 +56,14 @@ using PageResponder = std::function<void(std::optional<PageReply>)>;
 
 // The default window icon, as straight RGBA pixels, row by row. The pixels are not copied:
 // `rgba` points into the program's constant data (no owner) or into bytes that `owner` keeps
-// alive, so the engine's icon and the tray's file are made from the one picture.
+// alive. `png` is the same picture as a PNG file in the program's constant data, which the tray
+// writes out as it is; an icon handed over at run time has none.
 struct IconPixels {
   int width = 0;
   int height = 0;
   std::span<const std::uint8_t> rgba;  // width * height * 4 bytes
   std::shared_ptr<const void> owner;   // empty for constant data
+  std::span<const std::uint8_t> png = {};
 };
 
 // A desktop notification, handed to the desktop's notification service.

@@ -14,8 +14,8 @@ namespace vostrel::shell::gtk {
 GdkPixbuf* icon_pixbuf(const IconPixels& icon);
 
 // Gives back the resident pages of the program's constant icon data once the toolkit has read
-// them (a window's icon handed to the window manager, the tray's file written): the megabyte of
-// pixels is read again from the program file when a later window needs it. Keeps owned pixels.
+// them (a window's icon handed to the window manager): the megabyte of pixels is read again from
+// the program file when a later window needs it. Keeps owned pixels.
 void release_icon_pages(const IconPixels& icon);
 
 }  // namespace vostrel::shell::gtk

@@ -5,10 +5,17 @@ vostrel_library(vostrel_shell_gtk
           ${CMAKE_CURRENT_LIST_DIR}/dialogs.cpp
           ${CMAKE_CURRENT_LIST_DIR}/downloads.cpp
           ${CMAKE_CURRENT_LIST_DIR}/icon_bytes.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/indicator_library.cpp
           ${CMAKE_CURRENT_LIST_DIR}/notifications.cpp
           ${CMAKE_CURRENT_LIST_DIR}/page_events.cpp
           ${CMAKE_CURRENT_LIST_DIR}/page_reply.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tray.cpp
           ${CMAKE_CURRENT_LIST_DIR}/window_state.cpp
   PUBLIC_DEPS vostrel::vostrel_shell_ipc
-  PRIVATE_DEPS vostrel::vostrel_web_pattern PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::APPINDICATOR)
+  PRIVATE_DEPS vostrel::vostrel_web_pattern PkgConfig::GTK3 PkgConfig::WEBKIT ${CMAKE_DL_LIBS})
+# The indicator library's headers and flags only: the tray loads the library itself
+# (indicator_library.h).
+target_include_directories(vostrel_shell_gtk PRIVATE
+                           $<TARGET_PROPERTY:PkgConfig::APPINDICATOR,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_options(vostrel_shell_gtk PRIVATE
+                       $<TARGET_PROPERTY:PkgConfig::APPINDICATOR,INTERFACE_COMPILE_OPTIONS>)

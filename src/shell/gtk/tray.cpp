@@ -2,12 +2,13 @@
 // a watcher, the toolkit's status icon otherwise) whose menu libayatana-appindicator exports on
 // the session bus. The application's icon is written once as a PNG file into a private folder
 // of the user's runtime directory, because the panel reads indicator icons by name from a
-// folder, not as pixels.
+// folder, not as pixels. The indicator library is loaded here, at the first entry
+// (indicator_library.h).
 #include "shell/gtk/tray.h"
 
+#include <fcntl.h>
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
-#include <libayatana-appindicator/app-indicator.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,7 +20,7 @@
 
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/guarded.h"
-#include "shell/gtk/icon_bytes.h"
+#include "shell/gtk/indicator_library.h"
 
 namespace vostrel::shell::gtk {
 namespace {
@@ -60,51 +61,30 @@ std::string application_name() {
   return name;
 }
 
-struct IconFile {
-  std::string folder;
-  std::string name;  // the file's name without ".png", as the panel looks it up
-};
-
-std::string gerror_text(GError* error, const char* fallback) {
-  std::string text = error != nullptr ? error->message : fallback;
-  g_clear_error(&error);
-  return text;
+// Writes `png` whole to `path`, a new file; the errno of the first failure, or 0.
+int write_new_file(const std::string& path, std::span<const std::uint8_t> png) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return errno;
+  int failure = 0;
+  for (std::size_t done = 0; done < png.size() && failure == 0;) {
+    const ssize_t written = ::write(fd, png.data() + done, png.size() - done);
+    if (written < 0 && errno != EINTR) failure = errno;
+    if (written == 0) failure = EIO;  // no progress: the file system takes no more
+    if (written > 0) done += static_cast<std::size_t>(written);
+  }
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  return failure;
 }
 
-// Writes the icon as <runtime dir>/<application>/<application>.png, once per process. The
-// folder is the user's alone; the file is replaced whole, so a panel never reads half of it.
-Result<IconFile> write_icon(const IconPixels& icon) {
-  static std::optional<IconFile> written;
+// Writes the icon as <runtime dir>/<application>/<application>.png, once per process.
+Result<TrayIconFile> write_icon(const IconPixels& icon) {
+  static std::optional<TrayIconFile> written;
   if (written) return *written;
-  if (icon.width <= 0 || icon.height <= 0 ||
-      icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) {
-    return err("the tray icon's pixels do not match its size");
-  }
+  if (icon.png.empty()) return err("the tray icon has no PNG form");
   const std::string name = application_name();
   GCharPtr folder(g_build_filename(g_get_user_runtime_dir(), name.c_str(), nullptr));
-  IconFile file{folder.get(), name};
-  if (g_mkdir_with_parents(file.folder.c_str(), 0700) != 0 ||
-      g_chmod(file.folder.c_str(), 0700) != 0) {
-    return err("cannot create the tray icon's folder " + file.folder + ": " + g_strerror(errno));
-  }
-
-  GObjectPtr<GdkPixbuf> pixbuf(icon_pixbuf(icon));
-  const std::string path = file.folder + "/" + name + ".png";
-  const std::string partial = path + "." + std::to_string(getpid()) + ".part";
-  GError* error = nullptr;
-  const gboolean saved = gdk_pixbuf_save(pixbuf.get(), partial.c_str(), "png", &error, nullptr);
-  pixbuf.reset();
-  release_icon_pages(icon);
-  if (!saved) {
-    (void)g_remove(partial.c_str());
-    return err("cannot write the tray icon: " + gerror_text(error, "unknown error"));
-  }
-  if (g_rename(partial.c_str(), path.c_str()) != 0) {
-    const int failure = errno;
-    (void)g_remove(partial.c_str());
-    return err("cannot write the tray icon " + path + ": " + g_strerror(failure));
-  }
-  written = file;
+  auto file = write_tray_icon_file(icon.png, folder.get(), name);
+  if (file.ok()) written = *file;
   return file;
 }
 
@@ -150,10 +130,34 @@ void add_to_icon_theme(const std::string& folder) {
 
 }  // namespace
 
+Result<TrayIconFile> write_tray_icon_file(std::span<const std::uint8_t> png,
+                                          const std::string& folder, const std::string& name) {
+  TrayIconFile file{folder, name};
+  if (g_mkdir_with_parents(file.folder.c_str(), 0700) != 0 ||
+      g_chmod(file.folder.c_str(), 0700) != 0) {
+    return err("cannot create the tray icon's folder " + file.folder + ": " + g_strerror(errno));
+  }
+  const std::string path = file.folder + "/" + name + ".png";
+  const std::string partial = path + "." + std::to_string(getpid()) + ".part";
+  if (const int failure = write_new_file(partial, png); failure != 0) {
+    (void)g_remove(partial.c_str());
+    return err("cannot write the tray icon " + partial + ": " + g_strerror(failure));
+  }
+  if (g_rename(partial.c_str(), path.c_str()) != 0) {
+    const int failure = errno;
+    (void)g_remove(partial.c_str());
+    return err("cannot write the tray icon " + path + ": " + g_strerror(failure));
+  }
+  return file;
+}
+
 Result<void> create_tray_entry(const TrayOptions& options, const std::optional<IconPixels>& icon,
                                TrayMenuHandler on_item) {
   if (auto valid = check(options); !valid.ok()) return valid;
-  std::optional<IconFile> icon_file;
+  auto loaded = indicator_library();
+  if (!loaded.ok()) return Error{loaded.error()};
+  const IndicatorLibrary& indicators = **loaded;
+  std::optional<TrayIconFile> icon_file;
   if (icon) {
     auto file = write_icon(*icon);
     if (!file.ok()) return Error{file.error()};
@@ -181,10 +185,11 @@ Result<void> create_tray_entry(const TrayOptions& options, const std::optional<I
 
   AppIndicator* indicator =
       icon_file
-          ? app_indicator_new_with_path(options.id.c_str(), icon_file->name.c_str(),
-                                        APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
-                                        icon_file->folder.c_str())
-          : app_indicator_new(options.id.c_str(), "", APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+          ? indicators.indicator_new_with_path(options.id.c_str(), icon_file->name.c_str(),
+                                               APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
+                                               icon_file->folder.c_str())
+          : indicators.indicator_new(options.id.c_str(), "",
+                                     APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
   if (indicator == nullptr) {
     gtk_widget_destroy(menu);
     g_object_unref(menu);
@@ -192,12 +197,12 @@ Result<void> create_tray_entry(const TrayOptions& options, const std::optional<I
   }
   // The indicator has no tooltip of its own: its title is what panels show on hover, and the
   // icon's description is what assistive technologies read.
-  app_indicator_set_title(indicator, options.tooltip.c_str());
+  indicators.set_title(indicator, options.tooltip.c_str());
   if (icon_file) {
-    app_indicator_set_icon_full(indicator, icon_file->name.c_str(), options.tooltip.c_str());
+    indicators.set_icon_full(indicator, icon_file->name.c_str(), options.tooltip.c_str());
   }
-  app_indicator_set_menu(indicator, GTK_MENU(menu));
-  app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
+  indicators.set_menu(indicator, GTK_MENU(menu));
+  indicators.set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
 
   entry->indicator = indicator;
   entry->menu = menu;
