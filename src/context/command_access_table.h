@@ -14,22 +14,26 @@
 namespace vostrel::context {
 
 // Which pages a grant fits: the local origin, or the remote pages whose URL matches a compiled
-// origin pattern. Copies share the compiled pattern.
+// origin pattern. The pattern is held in place: a grant's rules are one shared object already,
+// so its pattern needs no allocation of its own. Copies share the compiled pattern.
 class GrantOrigin {
  public:
-  static GrantOrigin local() { return GrantOrigin(nullptr); }
+  static GrantOrigin local() { return GrantOrigin(); }
   static GrantOrigin remote(web::OriginPattern pattern) {
-    return GrantOrigin(std::make_shared<const web::OriginPattern>(std::move(pattern)));
+    GrantOrigin origin;
+    origin.pattern_.emplace(std::move(pattern));
+    return origin;
   }
 
-  bool is_local() const noexcept { return pattern_ == nullptr; }
+  bool is_local() const noexcept { return !pattern_.has_value(); }
   // The pattern of a remote grant; null for a local one.
-  const web::OriginPattern* pattern() const noexcept { return pattern_.get(); }
+  const web::OriginPattern* pattern() const noexcept {
+    return pattern_.has_value() ? &*pattern_ : nullptr;
+  }
 
  private:
-  explicit GrantOrigin(std::shared_ptr<const web::OriginPattern> pattern)
-      : pattern_(std::move(pattern)) {}
-  std::shared_ptr<const web::OriginPattern> pattern_;
+  GrantOrigin() = default;
+  std::optional<web::OriginPattern> pattern_;
 };
 
 // What a grant checks of its caller: the origin and the compiled label globs.

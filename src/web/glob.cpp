@@ -41,6 +41,14 @@ bool token_accepts(const Glob& glob, const GlobToken& token, char32_t ch) noexce
 }  // namespace
 
 Result<Glob> compile_glob(std::string_view text) {
+  // Only "?", "*" and "[" start anything but a literal token, and as ASCII bytes they never
+  // appear inside the encoding of another character: without them, every token is a literal.
+  if (text.find_first_of("?*[") == std::string_view::npos) {
+    Glob glob;
+    glob.is_literal = true;
+    glob.literal = std::string(text);
+    return glob;
+  }
   std::vector<char32_t> chars;
   for (std::size_t pos = 0; pos < text.size();) {
     const utf8::Decoded d = utf8::decode(text, pos);
@@ -101,11 +109,7 @@ Result<Glob> compile_glob(std::string_view text) {
     }
     glob.tokens.push_back(token);
   }
-  glob.is_literal = true;
-  for (const GlobToken& token : glob.tokens) {
-    glob.is_literal = glob.is_literal && token.kind == GlobToken::Kind::kLiteral;
-  }
-  if (glob.is_literal) glob.literal = std::string(text);
+  // Every text that starts a wildcard or a class made one above or failed.
   return glob;
 }
 

@@ -36,10 +36,12 @@ struct GlobClassItem {
 
 // A compiled glob; made once, then matched any number of times without allocating.
 struct Glob {
+  // Empty for a literal glob, whose text stands for its run of literal tokens.
   std::vector<GlobToken> tokens;
   std::vector<GlobClassItem> class_items;
-  // Set when every token is a literal (no "?", "*" or class): the glob then matches its text
-  // alone, byte for byte, and `literal` holds that text.
+  // Set when every token would be a literal (no "?", "*" or class): the glob then matches its
+  // text alone, byte for byte, and `literal` holds that text. Such a glob (every label pattern of
+  // the access table) is compiled without decoding its text and keeps no tokens.
   bool is_literal = false;
   std::string literal;
 };

@@ -1,10 +1,12 @@
 #include "web/origin_pattern.h"
 
 #include <charconv>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "web/origin_pattern_shape.h"
 #include "web/url_pattern_canon.h"
 #include "web/url_pattern_constructor.h"
 
@@ -30,9 +32,88 @@ bool matches_special_scheme(const Component& protocol) {
   return false;
 }
 
+// The general matcher, out of line: building its view inside the gate's test of the common
+// shapes would cost that test registers and stack on every call.
+[[gnu::noinline]] bool general_component_fits(const CompiledUrlPattern& compiled,
+                                              UrlPatternComponent which,
+                                              std::string_view text) noexcept {
+  return url_pattern::component_matches(compiled.component(which), text);
+}
+
 }  // namespace
 
+CompiledUrlPattern::CompiledUrlPattern(
+    const std::array<std::string_view, kUrlPatternComponentCount>& texts,
+    std::array<Component, kUrlPatternComponentCount>& components) {
+  std::size_t most = 0;
+  for (std::size_t i = 0; i < kUrlPatternComponentCount; ++i) {
+    most += texts[i].size() + components[i].fixed.size();
+  }
+  char* chars = inline_;
+  if (most > kInlineChars) {
+    spilled_ = std::make_unique<char[]>(most);
+    chars = spilled_.get();
+  }
+  chars_ = chars;
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < kUrlPatternComponentCount; ++i) {
+    text_bounds_[i] = static_cast<std::uint32_t>(used);
+    if (!texts[i].empty()) std::memcpy(chars + used, texts[i].data(), texts[i].size());
+    used += texts[i].size();
+  }
+  text_bounds_[kUrlPatternComponentCount] = static_cast<std::uint32_t>(used);
+  for (std::size_t i = 0; i < kUrlPatternComponentCount; ++i) {
+    Component& component = components[i];
+    const std::string& fixed = component.fixed;
+    std::size_t at = fixed.empty() ? 0 : std::string_view(chars, used).find(fixed);
+    if (at == std::string_view::npos) {
+      at = used;
+      std::memcpy(chars + used, fixed.data(), fixed.size());
+      used += fixed.size();
+    }
+    fixed_[i] = Fixed{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(fixed.size())};
+    shapes_[i] = component.shape;
+    delimiters_[i] = component.delimiter;
+    if (component.shape == Component::Shape::kGeneral) {
+      if (!general_) {
+        general_ = std::make_unique<
+            std::array<std::vector<url_pattern::Part>, kUrlPatternComponentCount>>();
+      }
+      (*general_)[i] = std::move(component.parts);
+    }
+  }
+}
+
+std::array<std::string, kUrlPatternComponentCount> CompiledUrlPattern::texts() const {
+  std::array<std::string, kUrlPatternComponentCount> out;
+  for (std::size_t i = 0; i < kUrlPatternComponentCount; ++i) {
+    out[i] = std::string(text(static_cast<UrlPatternComponent>(i)));
+  }
+  return out;
+}
+
+bool operator==(const CompiledUrlPattern& a, const CompiledUrlPattern& b) noexcept {
+  for (std::size_t i = 0; i < kUrlPatternComponentCount; ++i) {
+    const auto which = static_cast<UrlPatternComponent>(i);
+    const url_pattern::ComponentView x = a.component(which), y = b.component(which);
+    const bool same_parts = x.shape != Component::Shape::kGeneral ||
+                            (x.parts != nullptr && y.parts != nullptr && *x.parts == *y.parts);
+    if (a.text(which) != b.text(which) || x.shape != y.shape || x.delimiter != y.delimiter ||
+        x.fixed != y.fixed || !same_parts) {
+      return false;
+    }
+  }
+  return true;
+}
+
 Result<OriginPattern> parse_origin_pattern(std::string_view text) {
+  if (std::optional<OriginPattern> common = origin_pattern_detail::compile_common_shape(text)) {
+    return std::move(*common);
+  }
+  return origin_pattern_detail::compile_in_general(text);
+}
+
+Result<OriginPattern> origin_pattern_detail::compile_in_general(std::string_view text) {
   Result<url_pattern::UrlPatternInit> parsed = url_pattern::parse_constructor_string(text);
   if (!parsed) return err(parsed.error());
   url_pattern::UrlPatternInit& init = *parsed;
@@ -49,8 +130,7 @@ Result<OriginPattern> parse_origin_pattern(std::string_view text) {
     init.pathname.emplace(1, '*');
   }
 
-  auto compiled = std::make_shared<CompiledUrlPattern>();
-  auto& texts = compiled->texts;
+  std::array<std::string, kUrlPatternComponentCount> texts;
   const std::optional<std::string>* values[] = {&init.protocol, &init.username, &init.password,
                                                 &init.hostname, &init.port,     &init.pathname,
                                                 &init.search,   &init.hash};
@@ -62,7 +142,7 @@ Result<OriginPattern> parse_origin_pattern(std::string_view text) {
   const std::optional<std::uint16_t> default_port = special_default_port(protocol_text);
   if (default_port && port == std::to_string(*default_port)) port.clear();
 
-  auto& components = compiled->components;
+  std::array<Component, kUrlPatternComponentCount> components;
   auto compile = [&](UrlPatternComponent which, const EncodingCallback& encode,
                      const ComponentOptions& options) -> Result<void> {
     Result<Component> component =
@@ -106,19 +186,27 @@ Result<OriginPattern> parse_origin_pattern(std::string_view text) {
   for (const Step& step : steps) {
     if (Result<void> r = compile(step.which, step.encode, step.options); !r) return err(r.error());
   }
-  return OriginPattern{std::string(text), std::move(compiled)};
+  std::array<std::string_view, kUrlPatternComponentCount> views;
+  for (std::size_t i = 0; i < kUrlPatternComponentCount; ++i) views[i] = texts[i];
+  return OriginPattern{std::string(text),
+                       std::make_shared<const CompiledUrlPattern>(views, components)};
 }
 
 bool origin_pattern_matches(const OriginPattern& pattern, const Url& url) noexcept {
   if (!pattern.compiled_pattern) return false;
-  const auto& c = pattern.compiled_pattern->components;
+  const CompiledUrlPattern& compiled = *pattern.compiled_pattern;
   // No component of a parsed URL holds a line terminator: the parser drops tabs and newlines
   // and percent-encodes what is not ASCII. So a "*" component fits without reading the URL's
   // part at all, and "*" before a fixed tail needs no scan of what it takes.
   const auto fits = [&](UrlPatternComponent which, const auto& part) {
-    const Component& component = c[index_of(which)];
-    return component.shape == Component::Shape::kAnything ||
-           url_pattern::component_matches_terminator_free(component, part());
+    // Most components are "*". The others read the URL's part first, then the shape and the
+    // fixed text again: read after that call, nothing needs keeping across it.
+    if (compiled.shape(which) == Component::Shape::kAnything) return true;
+    const std::string_view text = part();
+    const Component::Shape shape = compiled.shape(which);
+    if (shape == Component::Shape::kExact) return text == compiled.fixed(which);
+    if (shape == Component::Shape::kAnythingThenFixed) return text.ends_with(compiled.fixed(which));
+    return general_component_fits(compiled, which, text);
   };
   char port_text[8];
   const auto port = [&] {

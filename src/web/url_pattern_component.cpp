@@ -262,11 +262,8 @@ class FailureMemo {
 // remembered, so a match takes at most parts × positions² steps.
 class Matcher {
  public:
-  Matcher(const Component& component, std::string_view text)
-      : parts_(component.parts),
-        text_(text),
-        delimiter_(component.delimiter),
-        memo_(component.parts.size(), text.size() + 1) {}
+  Matcher(const std::vector<Part>& parts, char delimiter, std::string_view text)
+      : parts_(parts), text_(text), delimiter_(delimiter), memo_(parts.size(), text.size() + 1) {}
 
   bool from(std::size_t i, std::size_t pos) const noexcept {
     if (i == parts_.size()) return pos == text_.size();
@@ -419,7 +416,7 @@ Result<Component> compile_component(std::string_view input, const EncodingCallba
   return component;
 }
 
-bool component_matches(const Component& component, std::string_view text) noexcept {
+bool component_matches(ComponentView component, std::string_view text) noexcept {
   switch (component.shape) {
     case Component::Shape::kExact:
       return text == component.fixed;
@@ -429,7 +426,7 @@ bool component_matches(const Component& component, std::string_view text) noexce
       return text.ends_with(component.fixed) &&
              !has_line_terminator(text.substr(0, text.size() - component.fixed.size()));
     case Component::Shape::kGeneral:
-      return Matcher(component, text).from(0, 0);
+      return Matcher(*component.parts, component.delimiter, text).from(0, 0);
   }
   return false;
 }

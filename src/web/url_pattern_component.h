@@ -4,6 +4,7 @@
 // named groups, "*" wildcards, "{...}" groups and the "?", "*", "+" modifiers are.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ struct Part {
   std::string value;  // the canonical text of a fixed-text part
   std::string name;   // group name of a wildcard part ("0", "1", ... when unnamed)
   std::string prefix, suffix;
+
+  bool operator==(const Part&) const = default;
 };
 
 // Options per component: the delimiter that a segment wildcard does not cross, and the
@@ -44,7 +47,7 @@ Result<std::vector<Part>> parse_pattern_string(std::string_view input,
 
 struct Component {
   // The common shapes get a direct test; the rest go through the general matcher.
-  enum class Shape {
+  enum class Shape : std::uint8_t {
     kAnything,           // "*"
     kExact,              // fixed text only
     kAnythingThenFixed,  // "*" followed by fixed text, e.g. "*.example.com"
@@ -56,16 +59,35 @@ struct Component {
   char delimiter = 0;
 };
 
+// What the matchers read of a component, wherever it is stored: a compiled origin pattern keeps
+// its components' texts in one buffer of its own (web::CompiledUrlPattern) and hands out views.
+struct ComponentView {
+  Component::Shape shape = Component::Shape::kExact;
+  char delimiter = 0;
+  std::string_view fixed;
+  const std::vector<Part>* parts = nullptr;  // kGeneral only; never null then
+
+  ComponentView() = default;
+  ComponentView(Component::Shape shape_, char delimiter_, std::string_view fixed_,
+                const std::vector<Part>* parts_) noexcept
+      : shape(shape_), delimiter(delimiter_), fixed(fixed_), parts(parts_) {}
+  ComponentView(const Component& component) noexcept  // NOLINT: implicit
+      : shape(component.shape),
+        delimiter(component.delimiter),
+        fixed(component.fixed),
+        parts(&component.parts) {}
+};
+
 Result<Component> compile_component(std::string_view input, const EncodingCallback& encode,
                                     const ComponentOptions& options);
 
 // True when the whole `text` matches. Never allocates.
-bool component_matches(const Component& component, std::string_view text) noexcept;
+bool component_matches(ComponentView component, std::string_view text) noexcept;
 
 // The same for a text that holds no line terminator (CR, LF, U+2028, U+2029), as no component
 // of a parsed URL does: "*" then matches without reading the text. Inline, since the gate tests
 // several components of each caller's URL against each grant.
-inline bool component_matches_terminator_free(const Component& component,
+inline bool component_matches_terminator_free(ComponentView component,
                                               std::string_view text) noexcept {
   switch (component.shape) {
     case Component::Shape::kAnything:

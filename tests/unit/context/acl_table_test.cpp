@@ -10,6 +10,7 @@
 #include "acl_test_support.h"
 #include "context/acl_builtin.h"
 #include "context/acl_literals.h"
+#include "web/origin_pattern_shape.h"
 
 namespace vostrel::context {
 namespace {
@@ -134,6 +135,28 @@ TEST_F(AccessTableTest, EveryGrantCompiledItsOwnPatternsAndCopiesShareThem) {
   EXPECT_EQ(copy.rules.get(), original.rules.get());
   EXPECT_EQ(copy.origin().pattern(), original.origin().pattern());
   EXPECT_EQ(&copy.window_patterns(), &original.window_patterns());
+}
+
+// Every remote grant of the built-in table is compiled by the one pass for the common shape, and
+// that pass gives exactly what the general constructor-string path gives for the same text.
+TEST_F(AccessTableTest, EveryBuiltInOriginTakesTheCommonShapeAndCompilesAsTheGeneralPath) {
+  std::size_t compared = 0;
+  for (const auto& [key, grants] : table_.allow_table) {
+    for (const CommandGrant& grant : grants) {
+      if (grant.origin().is_local()) continue;
+      const web::OriginPattern& built = *grant.origin().pattern();
+      SCOPED_TRACE(built.pattern_text);
+      const auto common = web::origin_pattern_detail::compile_common_shape(built.pattern_text);
+      const auto general = web::origin_pattern_detail::compile_in_general(built.pattern_text);
+      ASSERT_TRUE(common.has_value());
+      ASSERT_TRUE(general.ok()) << general.error();
+      EXPECT_TRUE(*common->compiled_pattern == *general->compiled_pattern);
+      EXPECT_TRUE(*built.compiled_pattern == *general->compiled_pattern);
+      EXPECT_EQ(built.compiled_pattern->texts(), general->compiled_pattern->texts());
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, kExpectedCounts.remote);
 }
 
 TEST_F(AccessTableTest, ScopeTablesAndApplicationFlag) {

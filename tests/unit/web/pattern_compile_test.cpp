@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "web/origin_pattern.h"
+#include "web/origin_pattern_shape.h"
 #include "web/url_pattern_constructor.h"
 
 namespace vostrel::web {
@@ -17,7 +19,7 @@ Texts compiled_texts(const std::string& text) {
   Result<OriginPattern> pattern = parse_origin_pattern(text);
   EXPECT_TRUE(pattern.ok()) << text << ": " << (pattern.ok() ? "" : pattern.error());
   if (!pattern.ok()) return {};
-  return pattern->compiled_pattern->texts;
+  return pattern->compiled_pattern->texts();
 }
 
 TEST(OriginPatternCompile, ComponentTextsAfterDefaults) {
@@ -239,6 +241,109 @@ TEST(OriginPatternCompile, Errors) {
     ASSERT_FALSE(pattern.ok()) << row.text;
     EXPECT_NE(pattern.error().find(row.error_part), std::string::npos) << pattern.error();
   }
+}
+
+// The one pass for the common shape against the general path: whatever the one pass takes, it
+// compiles exactly as the general path does (texts, shapes, fixed texts, delimiters), and
+// parse_origin_pattern answers as the general path for every text, errors included.
+TEST(OriginPatternCompile, CommonShapeCompilesAsTheGeneralPath) {
+  struct Row {
+    const char* text;
+    bool common;  // whether the one pass takes it
+  };
+  const Row rows[] = {
+      {"https://vostrel.fr", true},
+      {"https://www.vostrel.fr", true},
+      {"https://*.vostrel.fr", true},
+      {"http://localhost:3000", true},
+      {"http://127.0.0.1:3000", true},
+      {"https://vostrel.fr/", true},
+      {"https://*.vostrel.fr/", true},
+      {"http://localhost:3000/", true},
+      {"https://vostrel.fr:443", true},
+      {"https://vostrel.fr:0443", true},
+      {"http://localhost:80", true},
+      {"http://localhost:443", true},
+      {"http://localhost:03000", true},
+      {"ws://localhost:80", true},
+      {"wss://a.example:443", true},
+      {"ftp://files.example:21", true},
+      {"http://1.2", true},
+      {"http://0x7f.1:3000", true},
+      {"https://xn--bcher-kva.example", true},
+      {"https://a..b", true},
+      {"https://-a-.example", true},
+      {"https://*.a", true},
+      {"https://*..", true},
+      {"https://*.1.2", false},
+      {"https://xn--a.example", true},
+      {"http://localhost:65536", false},
+      {"https://256.256.256.256", false},
+      {"http://localhost:", false},
+      {"https://*.", false},
+      {"https://*", false},
+      {"https://*example.com", false},
+      {"https://", false},
+      {"https://vostrel.fr//", false},
+      {"https://vostrel.fr/a", false},
+      {"https://vostrel.fr?", false},
+      {"https://vostrel.fr#", false},
+      {"https://user@vostrel.fr", false},
+      {"https://VOSTREL.FR", false},
+      {"HTTPS://vostrel.fr", false},
+      {"file://host", false},
+      {"foo://host", false},
+      {"https:vostrel.fr", false},
+      {"https://vostrel.fr:3a00", false},
+      {"https://[::1]", false},
+      {"https://v_strel.fr", false},
+      {"https://vostrel.fr.:3000/", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    const std::optional<OriginPattern> common = origin_pattern_detail::compile_common_shape(row.text);
+    const Result<OriginPattern> general = origin_pattern_detail::compile_in_general(row.text);
+    EXPECT_EQ(common.has_value(), row.common);
+    if (common) {
+      ASSERT_TRUE(general.ok()) << general.error();
+      EXPECT_EQ(common->pattern_text, general->pattern_text);
+      EXPECT_EQ(common->compiled_pattern->texts(), general->compiled_pattern->texts());
+      EXPECT_TRUE(*common->compiled_pattern == *general->compiled_pattern);
+    }
+    const Result<OriginPattern> parsed = parse_origin_pattern(row.text);
+    ASSERT_EQ(parsed.ok(), general.ok());
+    if (!parsed.ok()) {
+      EXPECT_EQ(parsed.error(), general.error());
+    } else {
+      EXPECT_TRUE(*parsed->compiled_pattern == *general->compiled_pattern);
+    }
+  }
+}
+
+// A compiled pattern keeps its texts and fixed texts in one buffer, inside the object while they
+// are short: a long one spills to a buffer of its own and still reads back whole, and a pattern
+// with a general component keeps that component's parts.
+TEST(OriginPatternCompile, CompiledTextsReadBackWhateverTheirLength) {
+  const std::string host = std::string(200, 'a') + ".example";
+  const std::string path = "/" + std::string(100, 'p');
+  const std::string query = "q=" + std::string(90, 'q');
+  const struct {
+    std::string text;
+    Texts expected;
+  } rows[] = {
+      {"https://" + host, {"https", "*", "*", host, "", "*", "*", "*"}},
+      {"https://*." + host, {"https", "*", "*", "*." + host, "", "*", "*", "*"}},
+      {"https://" + host + path + "/:id/x?" + query,
+       {"https", "*", "*", host, "", path + "/:id/x", query, "*"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(compiled_texts(row.text), row.expected);
+  }
+  const std::string one_segment = "https://" + host + path + "/7/x?" + query;
+  const std::string two_segments = "https://" + host + path + "/7/8/x?" + query;
+  expect_pattern(rows[2].text.c_str(), {{"that path and query", one_segment.c_str(), true},
+                                        {"two segments", two_segments.c_str(), false}});
 }
 
 }  // namespace
