@@ -125,22 +125,6 @@ std::string web_extension_dir() {
   return dir.get();
 }
 
-// Starts connecting to the session bus in the background (GDBus makes the connection on a thread
-// of its own), so that it is made while the toolkit starts rather than inside the application's
-// registration, which then takes the same shared connection once it is ready. The pending request
-// keeps the connection until the registration holds it; its answer, the connection or the lack of
-// a bus, is dropped here: the registration meets the same outcome and acts on it.
-void connect_session_bus_early() {
-  g_bus_get(
-      G_BUS_TYPE_SESSION, nullptr,
-      +[](GObject*, GAsyncResult* result, gpointer) {
-        GError* error = nullptr;
-        if (GDBusConnection* bus = g_bus_get_finish(result, &error)) g_object_unref(bus);
-        g_clear_error(&error);
-      },
-      nullptr);
-}
-
 // The application object. The program carries no GResource bundle, so it has no resource base
 // path: GtkApplication then looks for no menus, help overlay or icons under one when it
 // registers, which would otherwise set up the icon theme and the toolkit's theme there, before
@@ -167,7 +151,6 @@ class GtkBackend final : public Backend {
 
   Result<int> run(BackendHost& host) override {
     host_ = &host;
-    connect_session_bus_early();
     if (!gtk_init_check(nullptr, nullptr)) {
       // GTK's own reason, which gtk_init would print before ending the process.
       const char* display = gdk_get_display_arg_name();
