@@ -125,16 +125,6 @@ std::string web_extension_dir() {
   return dir.get();
 }
 
-// The application object. The program carries no GResource bundle, so it has no resource base
-// path: GtkApplication then looks for no menus, help overlay or icons under one when it
-// registers, which would otherwise set up the icon theme and the toolkit's theme there, before
-// the window's first load.
-GtkApplication* new_application(const char* id, GApplicationFlags flags) {
-  GtkApplication* app = gtk_application_new(id, flags);
-  g_application_set_resource_base_path(G_APPLICATION(app), nullptr);
-  return app;
-}
-
 // A reply to one page call (its answer's parameters, or none to drop it), sent on the main
 // thread.
 void send_page_reply(WebKitUserMessage* message, GVariant* answer_parameters) {
@@ -166,12 +156,12 @@ class GtkBackend final : public Backend {
                          ? settings_.application_id.c_str()
                          : nullptr;
     // A launch with URLs hands them to the instance that runs, which opens them.
-    app_.reset(new_application(id, G_APPLICATION_HANDLES_OPEN));
+    app_.reset(gtk_application_new(id, G_APPLICATION_HANDLES_OPEN));
     GError* error = nullptr;
     if (!g_application_register(G_APPLICATION(app_.get()), nullptr, &error)) {
       // No session bus to be unique on: run as a plain, non-unique instance.
       g_clear_error(&error);
-      app_.reset(new_application(
+      app_.reset(gtk_application_new(
           id,
           static_cast<GApplicationFlags>(G_APPLICATION_NON_UNIQUE | G_APPLICATION_HANDLES_OPEN)));
       if (!g_application_register(G_APPLICATION(app_.get()), nullptr, &error)) {
