@@ -1,43 +1,26 @@
 #include "app_updater/curl_library.h"
 
-#include <dlfcn.h>
-
-#include <string>
+#include "base/shared_library.h"
 
 namespace vostrel::app_updater {
-namespace {
-
-template <typename Function>
-bool resolve(void* handle, const char* name, Function& into, std::string& missing) {
-  into = reinterpret_cast<Function>(dlsym(handle, name));
-  if (into == nullptr) missing = name;
-  return into != nullptr;
-}
-
-}  // namespace
 
 Result<CurlLibrary> load_curl_library(const char* name) {
-  // The handle stays open for the process's life: the table points into the library.
-  void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* reason = dlerror();
-    return err(std::string("cannot load the HTTP library ") + name + ": " +
-               (reason != nullptr ? reason : "unknown error"));
-  }
+  auto opened = open_shared_library("HTTP", name);
+  if (!opened) return err(opened.error());
+  SharedLibrary& lib = *opened;
   CurlLibrary library;
   decltype(&::curl_global_init) global_init = nullptr;
-  std::string missing;
-  const bool found = resolve(handle, "curl_global_init", global_init, missing) &&
-                     resolve(handle, "curl_easy_init", library.easy_init, missing) &&
-                     resolve(handle, "curl_easy_cleanup", library.easy_cleanup, missing) &&
-                     resolve(handle, "curl_easy_setopt", library.easy_setopt, missing) &&
-                     resolve(handle, "curl_easy_getinfo", library.easy_getinfo, missing) &&
-                     resolve(handle, "curl_easy_perform", library.easy_perform, missing) &&
-                     resolve(handle, "curl_slist_append", library.slist_append, missing) &&
-                     resolve(handle, "curl_slist_free_all", library.slist_free_all, missing);
-  if (!found) return err(std::string("the HTTP library ") + name + " has no " + missing);
+  const bool found = find_entry(lib, "curl_global_init", global_init) &&
+                     find_entry(lib, "curl_easy_init", library.easy_init) &&
+                     find_entry(lib, "curl_easy_cleanup", library.easy_cleanup) &&
+                     find_entry(lib, "curl_easy_setopt", library.easy_setopt) &&
+                     find_entry(lib, "curl_easy_getinfo", library.easy_getinfo) &&
+                     find_entry(lib, "curl_easy_perform", library.easy_perform) &&
+                     find_entry(lib, "curl_slist_append", library.slist_append) &&
+                     find_entry(lib, "curl_slist_free_all", library.slist_free_all);
+  if (!found) return missing_entry(lib);
   if (global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-    return err(std::string("the HTTP library ") + name + " cannot be initialised");
+    return failed_initialisation(lib);
   }
   return library;
 }
