@@ -1,6 +1,8 @@
 // libarchive reached at the first unpack: the program does not carry it until then, the loaded
 // table has every entry point, and a library that cannot be loaded or is not libarchive fails
 // with a text naming it.
+#include "app_updater/archive_library.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,23 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app_updater/archive_library.h"
 #include "app_updater/unpack.h"
 #include "app_updater/update_fixtures.h"  // TempDir
+#include "maps_library.h"
 
 namespace vostrel::app_updater {
 namespace {
-
-bool maps_library(const std::string& name) {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    if (line.ends_with("/" + name) || line.find("/" + name + ".") != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
-}
 
 TEST(ArchiveLibrary, LoadedAtTheFirstUnpackWithEveryEntryPoint) {
   // Nothing in this test links libarchive, as nothing in the program does.

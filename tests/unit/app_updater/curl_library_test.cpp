@@ -1,26 +1,17 @@
 // libcurl reached at the first request: the program does not carry it until then, the loaded
 // table has every entry point, and a library that cannot be loaded or is not libcurl fails with
 // a text naming it instead of crashing the request.
+#include "app_updater/curl_library.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 
-#include "app_updater/curl_library.h"
+#include "maps_library.h"
 
 namespace vostrel::app_updater {
 namespace {
-
-bool maps_library(const std::string& name) {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    if (line.ends_with("/" + name) || line.find("/" + name + ".") != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
-}
 
 TEST(CurlLibrary, LoadedAtTheFirstUseWithEveryEntryPoint) {
   // Nothing in this test links libcurl, as nothing in the program does.

@@ -19,6 +19,7 @@
 
 #include "app_updater/signature.h"
 #include "app_updater/update_fixtures.h"  // TempDir
+#include "maps_library.h"
 #include "web/base64.h"
 
 namespace vostrel::app_updater {
@@ -26,17 +27,6 @@ namespace {
 
 // Set in the child that runs with a library of libsodium's name that is not libsodium.
 constexpr const char* kChildVariable = "VOSTREL_TEST_WRONG_SODIUM";
-
-bool maps_library(const std::string& name) {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    if (line.ends_with("/" + name) || line.find("/" + name + ".") != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
-}
 
 std::string base64_of(const std::string& text) {
   return web::base64_encode(std::vector<std::uint8_t>(text.begin(), text.end()));

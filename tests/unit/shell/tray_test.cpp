@@ -2,6 +2,8 @@
 // first entry and a library that cannot be loaded or is not it fails with a text naming it; the
 // icon file holds the built-in icon's own PNG bytes, which decode to exactly the pixels of the
 // context's icon, in a folder closed to others, replaced whole.
+#include "shell/gtk/tray.h"
+
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -16,24 +18,13 @@
 #include <vector>
 
 #include "context/embedded_data.h"
+#include "maps_library.h"
 #include "shell/gtk/indicator_library.h"
-#include "shell/gtk/tray.h"
 
 namespace vostrel::shell::gtk {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool maps_library(const std::string& name) {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    if (line.ends_with("/" + name) || line.find("/" + name + ".") != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
-}
 
 std::vector<std::uint8_t> read_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
