@@ -4,6 +4,8 @@ function(vostrel_defaults target)
   target_compile_features(${target} PUBLIC cxx_std_20)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                                            -Wimplicit-fallthrough)
+  # Each function in a section of its own, which the program's link may place (src/app.cmake).
+  target_compile_options(${target} PRIVATE -ffunction-sections)
   if(VOSTREL_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

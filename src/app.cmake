@@ -9,5 +9,19 @@ if(VOSTREL_GTK)
   # dynamic symbol table, and be read in at every start. The flag undoing it goes among the
   # libraries, after the imported targets' link options.
   target_link_libraries(vostrel-desktop PRIVATE -Wl,--no-export-dynamic)
+  # The functions a start runs (startup_functions.txt, listed by tools/startup_order.py) are
+  # placed side by side: the kernel maps code in 64 KiB windows around each page touched, and
+  # scattered over the program they made a start map nearly all of its code. lld places them;
+  # a sanitizer's build has no use for it, and without lld the program links as it is.
+  find_program(VOSTREL_LLD ld.lld)
+  if(VOSTREL_LLD AND NOT VOSTREL_SANITIZE AND NOT VOSTREL_TSAN AND NOT VOSTREL_FUZZ)
+    set(startup_functions "${CMAKE_CURRENT_LIST_DIR}/startup_functions.txt")
+    target_link_options(vostrel-desktop PRIVATE -fuse-ld=lld
+                        "LINKER:--symbol-ordering-file=${startup_functions}"
+                        "LINKER:--no-warn-symbol-ordering")
+    set_property(TARGET vostrel-desktop APPEND PROPERTY LINK_DEPENDS "${startup_functions}")
+  elseif(NOT VOSTREL_LLD)
+    message(STATUS "ld.lld not found: the program's start-up functions are not gathered")
+  endif()
   add_dependencies(vostrel-desktop vostrel_web_extension)
 endif()
