@@ -158,10 +158,17 @@
       };
     }
 
-    // The location members are read-only in a standard web view: the assignment then throws a
-    // TypeError in strict code, and the member stays as it is.
+    function isReadOnly(object, name) {
+      var descriptor = Object.getOwnPropertyDescriptor(object, name);
+      return descriptor !== undefined && 'value' in descriptor && descriptor.writable === false;
+    }
+
+    // The location members are read-only in a standard web view: an assignment would throw a
+    // TypeError in strict code and leave the member as it is, so none is tried (making the two
+    // errors at every document costs the engine more than the rest of this script).
     function patchLocation() {
       var location = window.location;
+      if (isReadOnly(location, 'assign') && isReadOnly(location, 'replace')) return;
       var assign = location.assign.bind(location);
       var replace = location.replace.bind(location);
       try {

@@ -81,6 +81,14 @@ function lenientLocation(href, navigations) {
   };
 }
 
+// A web view whose location has a read-only assign and a replaceable replace.
+function mixedLocation(href, navigations) {
+  const location = lenientLocation(href, navigations);
+  const {assign} = location;
+  Object.defineProperty(location, 'assign', {value: assign, writable: false});
+  return location;
+}
+
 // Runs the script in a fresh document. `internals` is what the shell's page script left on the
 // window (nothing when undefined); `setup(window)` may change the window before the script runs.
 function load({internals, document = new Document(), locationKind = standardLocation,
@@ -440,6 +448,14 @@ test('location.assign and location.replace', async (t) => {
     assert.strictEqual(page.window.location.assign, page.originals.location.assign);
     assert.strictEqual(page.window.location.replace, page.originals.location.replace);
     assert.deepStrictEqual(Object.keys(page.window.__VOSTREL_DESKTOP__), API_MEMBERS);
+  });
+
+  await t.test('one read-only member: the other is still replaced', () => {
+    const mixed = load({internals: shellInternals(), locationKind: mixedLocation});
+    assert.strictEqual(mixed.error, null);
+    assert.strictEqual(mixed.window.location.assign, mixed.originals.location.assign);
+    mixed.window.location.replace(`vostrel://${HOST}/fr/sso-callback`);
+    assert.strictEqual(mixed.navigations.at(-1).url, `${APP_ORIGIN}/fr/sso-callback`);
   });
 
   const page = load({internals: shellInternals(), locationKind: lenientLocation});
