@@ -158,29 +158,19 @@
       };
     }
 
-    function isReadOnly(object, name) {
-      var descriptor = Object.getOwnPropertyDescriptor(object, name);
-      return descriptor !== undefined && 'value' in descriptor && descriptor.writable === false;
-    }
-
-    // The location members are read-only in a standard web view: an assignment would throw a
-    // TypeError in strict code and leave the member as it is, so none is tried (making the two
-    // errors at every document costs the engine more than the rest of this script).
-    function patchLocation() {
-      var location = window.location;
-      if (isReadOnly(location, 'assign') && isReadOnly(location, 'replace')) return;
-      var assign = location.assign.bind(location);
-      var replace = location.replace.bind(location);
-      try {
-        location.assign = function (url) {
-          return assign(rewriteNavigationUrl(url));
-        };
-      } catch (error) {
-        if (!(error instanceof TypeError)) throw error;
+    // location[name], replaced by one that rewrites its URL first. The location members are
+    // read-only in a standard web view: an assignment would throw a TypeError in strict code and
+    // leave the member as it is, so none is tried on a read-only one (making that error at every
+    // document costs the engine more than the rest of this script).
+    function patchLocationMember(location, name) {
+      var descriptor = Object.getOwnPropertyDescriptor(location, name);
+      if (descriptor !== undefined && 'value' in descriptor && descriptor.writable === false) {
+        return;
       }
+      var native = location[name].bind(location);
       try {
-        location.replace = function (url) {
-          return replace(rewriteNavigationUrl(url));
+        location[name] = function (url) {
+          return native(rewriteNavigationUrl(url));
         };
       } catch (error) {
         if (!(error instanceof TypeError)) throw error;
@@ -195,7 +185,8 @@
     }
     patchFetch();
     patchXHR();
-    patchLocation();
+    patchLocationMember(window.location, 'assign');
+    patchLocationMember(window.location, 'replace');
   }
 
   function installApi() {
