@@ -48,7 +48,10 @@ int run() {
   builder.manage(std::make_shared<app_updater::UpdaterStore>());
   builder.setup(setup_app);
 
-  context::ApplicationContext app_context = build_context_on_startup_thread(embedded_asset_table());
+  // While the start-up thread builds the context, this thread opens the display, which the
+  // window shell's run would otherwise begin with.
+  context::ApplicationContext app_context = build_context_on_startup_thread(
+      embedded_asset_table(), context::built_in_literals(), shell::gtk::prepare_backend);
 
   // The window shell builds the application and runs its event loop until the application ends.
   Result<int> status = builder.run(std::move(app_context), shell::gtk::create_backend);

@@ -41,7 +41,8 @@ void* run_startup_job(void* argument) {
 }  // namespace
 
 context::ApplicationContext build_context_on_startup_thread(context::AssetTable assets,
-                                                            context::ContextLiterals literals) {
+                                                            context::ContextLiterals literals,
+                                                            void (*meanwhile)()) {
   StartupJob job{std::move(assets), std::move(literals), std::nullopt};
 
   pthread_attr_t attributes;
@@ -55,6 +56,7 @@ context::ApplicationContext build_context_on_startup_thread(context::AssetTable 
     fail_startup();
   }
   pthread_setname_np(thread, kStartupThreadName);
+  if (meanwhile != nullptr) meanwhile();
   pthread_join(thread, nullptr);
 
   if (!job.result) {

@@ -956,4 +956,10 @@ std::unique_ptr<Backend> create_backend(const BackendSettings& settings) {
   return std::make_unique<GtkBackend>(settings);
 }
 
+void prepare_backend() {
+  // The backend's run calls gtk_init_check again, which returns at once once the display is
+  // open, and tries it afresh when it did not open.
+  gtk_init_check(nullptr, nullptr);
+}
+
 }  // namespace vostrel::shell::gtk

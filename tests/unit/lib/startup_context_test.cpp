@@ -6,10 +6,13 @@
 #include <pthread.h>
 #include <sys/resource.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "context/context_test_support.h"
 #include "sanitized.h"
@@ -52,6 +55,40 @@ TEST(StartupThread, BuildsTheConfigurationOnTheStartupThreadWithItsEightMebibyte
   ASSERT_TRUE(configuration_site.has_value());
   EXPECT_FALSE(pthread_equal(configuration_site->thread, pthread_self()));
   EXPECT_EQ(configuration_site->stack_size, std::size_t{8} * 1024 * 1024);
+  EXPECT_EQ(built.configuration.product_name, "Vostrel");
+}
+
+// The caller's own work runs on its thread while the record is built: the configuration waits
+// (for at most ten seconds) until that work has begun, which it could not see if the work ran
+// only after the build.
+std::atomic<bool> meanwhile_started{false};
+std::optional<pthread_t> meanwhile_thread;
+bool configuration_saw_meanwhile = false;
+
+void note_meanwhile() {
+  meanwhile_thread = pthread_self();
+  meanwhile_started = true;
+}
+
+context::AppConfiguration configuration_waiting_for_meanwhile() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!meanwhile_started && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  configuration_saw_meanwhile = meanwhile_started;
+  return context::built_in_configuration_without_dev_url();
+}
+
+TEST(StartupThread, RunsTheCallersWorkOnItsThreadWhileTheRecordIsBuilt) {
+  context::ContextLiterals literals = context::built_in_literals();
+  literals.configuration = &configuration_waiting_for_meanwhile;
+  meanwhile_started = false;
+  meanwhile_thread.reset();
+  context::ApplicationContext built = build_context_on_startup_thread(
+      context::testing::built_in_assets(), literals, &note_meanwhile);
+  EXPECT_TRUE(configuration_saw_meanwhile);
+  ASSERT_TRUE(meanwhile_thread.has_value());
+  EXPECT_TRUE(pthread_equal(*meanwhile_thread, pthread_self()));
   EXPECT_EQ(built.configuration.product_name, "Vostrel");
 }
 
