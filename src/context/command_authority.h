@@ -101,7 +101,7 @@ class CommandAuthority {
   PermissionManifestMap manifests_;
   CommandAccessTable table_;
   // Over table_'s allow and deny tables, which never change after start.
-  GrantIndex allow_index_, deny_index_;
+  GrantIndex index_;
   std::unique_ptr<State> state_;
 };
 

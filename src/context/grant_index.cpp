@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/bytes_equal.h"
+
 namespace vostrel::context {
 namespace {
 
@@ -48,23 +50,29 @@ std::uint64_t key_hash(std::string_view key) noexcept {
 
 }  // namespace
 
-GrantIndex::GrantIndex(const ByteOrderMap<std::vector<CommandGrant>>& table) {
-  if (table.empty()) return;
-  slots_.resize(std::bit_ceil(table.size() * 2));
+GrantIndex::GrantIndex(const Table& allow, const Table& deny) {
+  // Every key once, whichever tables hold it.
+  std::size_t keys = allow.size();
+  for (const auto& entry : deny) keys += allow.contains(entry.first) ? 0 : 1;
+  if (keys == 0) return;
+  slots_.resize(std::bit_ceil(keys * 2));
   mask_ = slots_.size() - 1;
-  for (const auto& [key, grants] : table) {
+  const auto slot_of = [&](std::string_view key) -> Slot& {
     std::size_t at = key_hash(key) & mask_;
-    while (slots_[at].grants != nullptr) at = (at + 1) & mask_;
-    slots_[at] = Slot{key, &grants};
-  }
+    while (!slots_[at].empty() && slots_[at].key != key) at = (at + 1) & mask_;
+    slots_[at].key = key;
+    return slots_[at];
+  };
+  for (const auto& [key, grants] : allow) slot_of(key).grants.allow = &grants;
+  for (const auto& [key, grants] : deny) slot_of(key).grants.deny = &grants;
 }
 
-const std::vector<CommandGrant>* GrantIndex::find(std::string_view key) const noexcept {
-  if (slots_.empty()) return nullptr;
+IndexedGrants GrantIndex::lookup(std::string_view key) const noexcept {
+  if (slots_.empty()) return {};
   for (std::size_t at = key_hash(key) & mask_;; at = (at + 1) & mask_) {
     const Slot& slot = slots_[at];
-    if (slot.grants == nullptr) return nullptr;
-    if (slot.key == key) return slot.grants;
+    if (slot.empty()) return {};
+    if (bytes_equal(slot.key, key)) return slot.grants;
   }
 }
 
