@@ -5,11 +5,6 @@
 
 namespace vostrel::context {
 
-bool grant_origin_fits(const GrantOrigin& origin, const CallerOrigin& caller) {
-  if (origin.is_local() || caller.is_local()) return origin.is_local() && caller.is_local();
-  return web::origin_pattern_matches(*origin.pattern(), *caller.url());
-}
-
 bool grant_labels_fit(const CommandGrant& grant, std::string_view window_label,
                       std::string_view webview_label) {
   for (const web::LabelPattern& pattern : grant.webview_patterns()) {

@@ -21,31 +21,43 @@ std::uint64_t load4(const char* bytes) noexcept {
   return word;
 }
 
-std::uint64_t mix(std::uint64_t h, std::uint64_t word) noexcept {
-  h = (h ^ word) * 0xbf58476d1ce4e5b9u;
-  return h ^ (h >> 31);
+// The two halves of the 128-bit product, folded into one word: every bit of either factor
+// reaches the low bits, which pick the slot.
+std::uint64_t fold(std::uint64_t a, std::uint64_t b) noexcept {
+  __extension__ using Wide = unsigned __int128;
+  const Wide product = static_cast<Wide>(a) * b;
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
 }
 
-// Eight bytes at a time, each step mixed by a multiplication; the last eight bytes (which may
-// overlap the ones before) or, for a short key, its first, middle and last bytes end it. With
-// the length mixed in first, every key still has its own input. The table is fixed, so only
-// the spread over the slots matters.
-std::uint64_t key_hash(std::string_view key) noexcept {
+// Sixteen bytes at a time, each step one product; the last sixteen bytes (which may overlap the
+// ones before) or, for a shorter key, its first and last eight or four bytes, or its first,
+// middle and last bytes, end it. With the length mixed in, every key still has its own input.
+// The products of a short key do not wait on each other. The table is fixed, so only the
+// spread over the slots matters.
+inline std::uint64_t key_hash(std::string_view key) noexcept {
+  constexpr std::uint64_t k0 = 0xa0761d6478bd642fu, k1 = 0xe7037ed1a0b428dbu;
   const char* bytes = key.data();
   const std::size_t size = key.size();
-  std::uint64_t h = mix(0x9e3779b97f4a7c15u, size);
-  if (size >= 8) {
-    for (std::size_t at = 0; at + 8 < size; at += 8) h = mix(h, load8(bytes + at));
-    h = mix(h, load8(bytes + size - 8));
+  std::uint64_t seed = k0 ^ size, first = 0, last = 0;
+  if (size > 16) {
+    for (std::size_t at = 0; at + 16 < size; at += 16) {
+      seed = fold(load8(bytes + at) ^ k1, load8(bytes + at + 8) ^ seed);
+    }
+    first = load8(bytes + size - 16);
+    last = load8(bytes + size - 8);
+  } else if (size >= 8) {
+    first = load8(bytes);
+    last = load8(bytes + size - 8);
   } else if (size >= 4) {
-    h = mix(h, load4(bytes) | load4(bytes + size - 4) << 32);
+    first = load4(bytes);
+    last = load4(bytes + size - 4);
   } else if (size > 0) {
     const auto byte = [&](std::size_t at) {
       return static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at]));
     };
-    h = mix(h, byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16);
+    first = byte(0) << 16 | byte(size / 2) << 8 | byte(size - 1);
   }
-  return mix(h, 0x94d049bb133111ebu);
+  return fold(first ^ k1, last ^ seed) ^ fold(seed, k1);
 }
 
 }  // namespace
