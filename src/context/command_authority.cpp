@@ -5,11 +5,6 @@
 
 namespace vostrel::context {
 
-bool grant_origin_fits(const GrantOrigin& origin, const CallerOrigin& caller) {
-  if (origin.is_local() || caller.is_local()) return origin.is_local() && caller.is_local();
-  return web::origin_pattern_matches(*origin.pattern(), *caller.url());
-}
-
 bool grant_labels_fit(const CommandGrant& grant, std::string_view window_label,
                       std::string_view webview_label) {
   for (const web::LabelPattern& pattern : grant.webview_patterns()) {
@@ -24,23 +19,22 @@ bool grant_labels_fit(const CommandGrant& grant, std::string_view window_label,
 CommandAuthority::CommandAuthority(PermissionManifestMap manifests, CommandAccessTable table)
     : manifests_(std::move(manifests)),
       table_(std::move(table)),
-      allow_index_(table_.allow_table),
-      deny_index_(table_.deny_table),
+      index_(table_.allow_table, table_.deny_table),
       state_(std::make_unique<State>()) {}
 
 GrantList CommandAuthority::matching_grants(std::string_view key, std::string_view window_label,
                                             std::string_view webview_label,
                                             const CallerOrigin& caller) const {
   GrantList result;
-  if (const auto* denied = deny_index_.find(key)) {
-    for (const CommandGrant& grant : *denied) {
+  const IndexedGrants found = index_.lookup(key);
+  if (found.deny != nullptr) {
+    for (const CommandGrant& grant : *found.deny) {
       // Labels play no part in a deny.
       if (grant_origin_fits(grant.origin(), caller)) return result;
     }
   }
-  const auto* allowed = allow_index_.find(key);
-  if (allowed == nullptr) return result;
-  for (const CommandGrant& grant : *allowed) {
+  if (found.allow == nullptr) return result;
+  for (const CommandGrant& grant : *found.allow) {
     if (grant_origin_fits(grant.origin(), caller) &&
         grant_labels_fit(grant, window_label, webview_label)) {
       result.push_back(grant);

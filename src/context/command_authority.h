@@ -20,6 +20,7 @@
 #include "context/permission_manifest.h"
 #include "context/scope_parsed.h"
 #include "base/result.h"
+#include "web/origin_pattern.h"
 #include "web/url.h"
 
 namespace vostrel::context {
@@ -39,8 +40,12 @@ class CallerOrigin {
 };
 
 // True when the grant's origin fits the caller: local to local only; remote only when the
-// grant's origin pattern matches the whole caller URL.
-bool grant_origin_fits(const GrantOrigin& origin, const CallerOrigin& caller);
+// grant's origin pattern matches the whole caller URL. Inline: the lookup tries it on every
+// grant of the key.
+inline bool grant_origin_fits(const GrantOrigin& origin, const CallerOrigin& caller) {
+  if (origin.is_local() || caller.is_local()) return origin.is_local() && caller.is_local();
+  return web::origin_pattern_matches(*origin.pattern(), *caller.url());
+}
 
 // True when a web-view pattern matches `webview_label` or, failing that, a window pattern
 // matches `window_label`. A grant with both lists empty fits no caller.
@@ -101,7 +106,7 @@ class CommandAuthority {
   PermissionManifestMap manifests_;
   CommandAccessTable table_;
   // Over table_'s allow and deny tables, which never change after start.
-  GrantIndex allow_index_, deny_index_;
+  GrantIndex index_;
   std::unique_ptr<State> state_;
 };
 

@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/bytes_equal.h"
 #include "context/command_arguments.h"
 
 namespace vostrel::context {
@@ -80,8 +81,8 @@ bool is_plain_json_string(std::string_view text) noexcept {
 
 // The local origin's rule: its scheme and host, whatever the port.
 bool same_scheme_and_host(const web::Url& url, const web::Origin& origin) {
-  return !origin.is_opaque() && url.has_host() && url.scheme() == origin.scheme() &&
-         url.host() == origin.host();
+  return !origin.is_opaque() && url.has_host() && bytes_equal(url.scheme(), origin.scheme()) &&
+         bytes_equal(url.host(), origin.host());
 }
 
 }  // namespace
@@ -116,17 +117,22 @@ void answer_with_text(AnswerPath& answer, std::string&& text) {
 
 bool invoke_key_matches(std::string_view sent, std::string_view expected) noexcept {
   if (sent.size() != expected.size()) return false;
-  // Eight bytes at a time, then byte by byte; every byte is read whatever came before.
+  // Eight bytes at a time, the last eight (which may overlap the ones before) ending it; byte
+  // by byte when shorter. Every byte is read whatever came before.
+  const auto word = [](std::string_view text, std::size_t at) {
+    std::uint64_t value;
+    std::memcpy(&value, text.data() + at, 8);
+    return value;
+  };
+  const std::size_t size = sent.size();
   std::uint64_t difference = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= sent.size(); i += 8) {
-    std::uint64_t a, b;
-    std::memcpy(&a, sent.data() + i, 8);
-    std::memcpy(&b, expected.data() + i, 8);
-    difference |= a ^ b;
-  }
-  for (; i < sent.size(); ++i) {
-    difference |= static_cast<unsigned char>(sent[i] ^ expected[i]);
+  if (size >= 8) {
+    for (std::size_t i = 0; i + 8 < size; i += 8) difference |= word(sent, i) ^ word(expected, i);
+    difference |= word(sent, size - 8) ^ word(expected, size - 8);
+  } else {
+    for (std::size_t i = 0; i < size; ++i) {
+      difference |= static_cast<unsigned char>(sent[i] ^ expected[i]);
+    }
   }
   return difference == 0;
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/bytes_equal.h"
+
 namespace vostrel::context {
 namespace {
 
@@ -19,52 +21,70 @@ std::uint64_t load4(const char* bytes) noexcept {
   return word;
 }
 
-std::uint64_t mix(std::uint64_t h, std::uint64_t word) noexcept {
-  h = (h ^ word) * 0xbf58476d1ce4e5b9u;
-  return h ^ (h >> 31);
+// The two halves of the 128-bit product, folded into one word: every bit of either factor
+// reaches the low bits, which pick the slot.
+std::uint64_t fold(std::uint64_t a, std::uint64_t b) noexcept {
+  __extension__ using Wide = unsigned __int128;
+  const Wide product = static_cast<Wide>(a) * b;
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
 }
 
-// Eight bytes at a time, each step mixed by a multiplication; the last eight bytes (which may
-// overlap the ones before) or, for a short key, its first, middle and last bytes end it. With
-// the length mixed in first, every key still has its own input. The table is fixed, so only
-// the spread over the slots matters.
-std::uint64_t key_hash(std::string_view key) noexcept {
+// Sixteen bytes at a time, each step one product; the last sixteen bytes (which may overlap the
+// ones before) or, for a shorter key, its first and last eight or four bytes, or its first,
+// middle and last bytes, end it. With the length mixed in, every key still has its own input.
+// The products of a short key do not wait on each other. The table is fixed, so only the
+// spread over the slots matters.
+inline std::uint64_t key_hash(std::string_view key) noexcept {
+  constexpr std::uint64_t k0 = 0xa0761d6478bd642fu, k1 = 0xe7037ed1a0b428dbu;
   const char* bytes = key.data();
   const std::size_t size = key.size();
-  std::uint64_t h = mix(0x9e3779b97f4a7c15u, size);
-  if (size >= 8) {
-    for (std::size_t at = 0; at + 8 < size; at += 8) h = mix(h, load8(bytes + at));
-    h = mix(h, load8(bytes + size - 8));
+  std::uint64_t seed = k0 ^ size, first = 0, last = 0;
+  if (size > 16) {
+    for (std::size_t at = 0; at + 16 < size; at += 16) {
+      seed = fold(load8(bytes + at) ^ k1, load8(bytes + at + 8) ^ seed);
+    }
+    first = load8(bytes + size - 16);
+    last = load8(bytes + size - 8);
+  } else if (size >= 8) {
+    first = load8(bytes);
+    last = load8(bytes + size - 8);
   } else if (size >= 4) {
-    h = mix(h, load4(bytes) | load4(bytes + size - 4) << 32);
+    first = load4(bytes);
+    last = load4(bytes + size - 4);
   } else if (size > 0) {
     const auto byte = [&](std::size_t at) {
       return static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at]));
     };
-    h = mix(h, byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16);
+    first = byte(0) << 16 | byte(size / 2) << 8 | byte(size - 1);
   }
-  return mix(h, 0x94d049bb133111ebu);
+  return fold(first ^ k1, last ^ seed) ^ fold(seed, k1);
 }
 
 }  // namespace
 
-GrantIndex::GrantIndex(const ByteOrderMap<std::vector<CommandGrant>>& table) {
-  if (table.empty()) return;
-  slots_.resize(std::bit_ceil(table.size() * 2));
+GrantIndex::GrantIndex(const Table& allow, const Table& deny) {
+  // Every key once, whichever tables hold it.
+  std::size_t keys = allow.size();
+  for (const auto& entry : deny) keys += allow.contains(entry.first) ? 0 : 1;
+  if (keys == 0) return;
+  slots_.resize(std::bit_ceil(keys * 2));
   mask_ = slots_.size() - 1;
-  for (const auto& [key, grants] : table) {
+  const auto slot_of = [&](std::string_view key) -> Slot& {
     std::size_t at = key_hash(key) & mask_;
-    while (slots_[at].grants != nullptr) at = (at + 1) & mask_;
-    slots_[at] = Slot{key, &grants};
-  }
+    while (!slots_[at].empty() && slots_[at].key != key) at = (at + 1) & mask_;
+    slots_[at].key = key;
+    return slots_[at];
+  };
+  for (const auto& [key, grants] : allow) slot_of(key).grants.allow = &grants;
+  for (const auto& [key, grants] : deny) slot_of(key).grants.deny = &grants;
 }
 
-const std::vector<CommandGrant>* GrantIndex::find(std::string_view key) const noexcept {
-  if (slots_.empty()) return nullptr;
+IndexedGrants GrantIndex::lookup(std::string_view key) const noexcept {
+  if (slots_.empty()) return {};
   for (std::size_t at = key_hash(key) & mask_;; at = (at + 1) & mask_) {
     const Slot& slot = slots_[at];
-    if (slot.grants == nullptr) return nullptr;
-    if (slot.key == key) return slot.grants;
+    if (slot.empty()) return {};
+    if (bytes_equal(slot.key, key)) return slot.grants;
   }
 }
 

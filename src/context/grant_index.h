@@ -1,6 +1,7 @@
-// A hash index over the keys of one grant table (allow or deny), built once beside the table:
-// a lookup hashes the key and reads a slot or two instead of walking the byte-ordered map, whose
-// order the generators and the tests keep relying on.
+// A hash index over the keys of the grant tables, built once beside them: a lookup hashes the
+// key once and reads a slot or two instead of walking the byte-ordered maps, whose order the
+// generators and the tests keep relying on. One slot holds a key's allow grants and its deny
+// grants together, so that the gate's lookup of both takes one hash and one probe.
 #pragma once
 
 #include <cstddef>
@@ -11,20 +12,35 @@
 
 namespace vostrel::context {
 
+// The grant lists of one key; null where the table lacks the key.
+struct IndexedGrants {
+  const std::vector<CommandGrant>* allow = nullptr;
+  const std::vector<CommandGrant>* deny = nullptr;
+};
+
 class GrantIndex {
  public:
-  GrantIndex() = default;
-  // Refers to the table's keys and grant lists, which must stay where they are: the table is
-  // not changed for as long as the index is used (moving the map keeps its nodes).
-  explicit GrantIndex(const ByteOrderMap<std::vector<CommandGrant>>& table);
+  using Table = ByteOrderMap<std::vector<CommandGrant>>;
 
-  // The grants of `key`, in the table's stored order; null when the key is missing.
-  const std::vector<CommandGrant>* find(std::string_view key) const noexcept;
+  GrantIndex() = default;
+  // Refers to the tables' keys and grant lists, which must stay where they are: the tables are
+  // not changed for as long as the index is used (moving a map keeps its nodes).
+  GrantIndex(const Table& allow, const Table& deny);
+  // An index of one table, found as the allow grants.
+  explicit GrantIndex(const Table& table) : GrantIndex(table, Table{}) {}
+
+  // The grants of `key` in both tables, each in its table's stored order.
+  IndexedGrants lookup(std::string_view key) const noexcept;
+  // The allow grants of `key`; null when the allow table lacks the key.
+  const std::vector<CommandGrant>* find(std::string_view key) const noexcept {
+    return lookup(key).allow;
+  }
 
  private:
   struct Slot {
     std::string_view key;
-    const std::vector<CommandGrant>* grants = nullptr;  // null: an empty slot
+    IndexedGrants grants;  // both null: an empty slot
+    bool empty() const noexcept { return grants.allow == nullptr && grants.deny == nullptr; }
   };
   std::vector<Slot> slots_;  // a power of two in size, at most half full; none for no keys
   std::size_t mask_ = 0;

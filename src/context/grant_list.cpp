@@ -2,12 +2,8 @@
 
 namespace vostrel::context {
 
-void GrantList::push_back(const CommandGrant& grant) {
+void GrantList::push_back_past_held(const CommandGrant& grant) {
   if (more_.empty()) {
-    if (size_ < kHeld) {
-      held_[size_++] = grant;
-      return;
-    }
     more_.reserve(2 * kHeld);
     for (CommandGrant& held : held_) more_.push_back(std::move(held));
   }

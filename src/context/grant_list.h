@@ -30,7 +30,13 @@ class GrantList {
     return *this;
   }
 
-  void push_back(const CommandGrant& grant);
+  void push_back(const CommandGrant& grant) {
+    if (more_.empty() && size_ < kHeld) {
+      held_[size_++] = grant;
+      return;
+    }
+    push_back_past_held(grant);
+  }
 
   const CommandGrant* data() const noexcept { return more_.empty() ? held_.data() : more_.data(); }
   std::size_t size() const noexcept { return size_; }
@@ -42,6 +48,9 @@ class GrantList {
 
  private:
   static constexpr std::size_t kHeld = 2;
+  // A grant past the ones held in place: the list moves to `more_` first.
+  void push_back_past_held(const CommandGrant& grant);
+
   std::array<CommandGrant, kHeld> held_;  // the grants while there are at most kHeld
   std::vector<CommandGrant> more_;        // every grant once there are more
   std::size_t size_ = 0;

@@ -827,42 +827,6 @@ Result<Url> Url::parse(std::string_view input, const Url* base) {
   return url_detail::parse_by_state_machine(input, base);
 }
 
-std::string_view Url::scheme() const { return std::string_view(href_).substr(0, scheme_end_); }
-
-std::string_view Url::username() const {
-  return std::string_view(href_).substr(username_begin_, username_end_ - username_begin_);
-}
-
-std::string_view Url::password() const {
-  return std::string_view(href_).substr(password_begin_, password_end_ - password_begin_);
-}
-
-bool Url::has_host() const { return has_host_; }
-
-std::string_view Url::host() const {
-  return std::string_view(href_).substr(host_begin_, host_end_ - host_begin_);
-}
-
-std::optional<std::uint16_t> Url::port() const { return port_; }
-
-std::string_view Url::path() const {
-  return std::string_view(href_).substr(path_begin_, path_end_ - path_begin_);
-}
-
-bool Url::has_opaque_path() const { return opaque_path_; }
-
-std::optional<std::string_view> Url::query() const {
-  if (!has_query_) return std::nullopt;
-  return std::string_view(href_).substr(query_begin_, query_end_ - query_begin_);
-}
-
-std::optional<std::string_view> Url::fragment() const {
-  if (!has_fragment_) return std::nullopt;
-  return std::string_view(href_).substr(fragment_begin_);
-}
-
-bool Url::is_special() const { return special_; }
-
 bool is_special_scheme(std::string_view scheme) { return find_special_scheme(scheme) != nullptr; }
 
 std::optional<std::uint16_t> special_default_port(std::string_view scheme) {

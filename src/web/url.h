@@ -22,24 +22,41 @@ class Url {
   // Thread-safe; each thread reuses one scratch record, so a parse allocates little.
   static Result<Url> parse(std::string_view input, const Url* base = nullptr);
 
-  const std::string& href() const { return href_; }  // the serialisation
-  std::string_view scheme() const;                   // without the ':'
-  std::string_view username() const;
-  std::string_view password() const;
-  bool has_host() const;                      // false when the host is null
-  std::string_view host() const;              // serialised host, "" when null
-  std::optional<std::uint16_t> port() const;  // absent when null (or default)
-  std::string_view path() const;              // serialised path, without query
-  bool has_opaque_path() const;
-  std::optional<std::string_view> query() const;     // without the leading '?'
-  std::optional<std::string_view> fragment() const;  // without the leading '#'
-  bool is_special() const;
+  // Inline: the command gate reads the scheme, host and port of every caller.
+  const std::string& href() const { return href_; }                 // the serialisation
+  std::string_view scheme() const { return part(0, scheme_end_); }  // without the ':'
+  std::string_view username() const { return part(username_begin_, username_end_); }
+  std::string_view password() const { return part(password_begin_, password_end_); }
+  bool has_host() const { return has_host_; }  // false when the host is null
+  // Serialised host, "" when null.
+  std::string_view host() const { return part(host_begin_, host_end_); }
+  // Absent when null (or default).
+  std::optional<std::uint16_t> port() const { return port_; }
+  // Serialised path, without query.
+  std::string_view path() const { return part(path_begin_, path_end_); }
+  bool has_opaque_path() const { return opaque_path_; }
+  // Without the leading '?'.
+  std::optional<std::string_view> query() const {
+    if (!has_query_) return std::nullopt;
+    return part(query_begin_, query_end_);
+  }
+  // Without the leading '#'.
+  std::optional<std::string_view> fragment() const {
+    if (!has_fragment_) return std::nullopt;
+    return std::string_view(href_).substr(fragment_begin_);
+  }
+  bool is_special() const { return special_; }
 
   friend bool operator==(const Url& a, const Url& b) { return a.href_ == b.href_; }
 
  private:
   friend struct UrlBuilder;
   friend struct CommonShapeParser;
+
+  // The bytes [begin, end) of the serialisation.
+  std::string_view part(std::uint32_t begin, std::uint32_t end) const {
+    return std::string_view(href_).substr(begin, end - begin);
+  }
 
   std::string href_;
   // Offsets of the components inside href_: the scheme ends at scheme_end_ (the ':'); the

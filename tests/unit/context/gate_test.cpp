@@ -520,13 +520,23 @@ TEST(InvokeKeyTest, ComparesBytesExactly) {
   EXPECT_FALSE(invoke_key_matches("ab", "abc"));
   EXPECT_FALSE(invoke_key_matches("ABC", "abc"));
   EXPECT_FALSE(invoke_key_matches("", "abc"));
-  // Keys are compared a word at a time and then by bytes: a difference in any byte counts.
+  // Keys are compared a word at a time, the last word overlapping the one before, and short
+  // keys by bytes: a difference in any byte counts, at every length.
   const std::string key = "0123456789abcdefABCD";
   EXPECT_TRUE(invoke_key_matches(key, key));
   for (std::size_t at = 0; at < key.size(); ++at) {
     std::string other = key;
     other[at] = static_cast<char>(other[at] ^ 0x80);
     EXPECT_FALSE(invoke_key_matches(other, key)) << at;
+  }
+  for (std::size_t size = 0; size <= 33; ++size) {
+    const std::string expected = std::string(key + key).substr(0, size);
+    EXPECT_TRUE(invoke_key_matches(std::string(expected), expected)) << size;
+    for (std::size_t at = 0; at < size; ++at) {
+      std::string other = expected;
+      other[at] = static_cast<char>(other[at] ^ 0x01);
+      EXPECT_FALSE(invoke_key_matches(other, expected)) << size << " at " << at;
+    }
   }
 }
 
