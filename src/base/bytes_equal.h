@@ -10,35 +10,34 @@
 
 namespace vostrel {
 
-namespace bytes_detail {
-
-inline std::uint64_t load8(const char* at) noexcept {
+// Eight or four bytes from `at`, whatever its alignment, as one word.
+inline std::uint64_t load_bytes8(const char* at) noexcept {
   std::uint64_t word;
   std::memcpy(&word, at, 8);
   return word;
 }
 
-inline std::uint32_t load4(const char* at) noexcept {
+inline std::uint32_t load_bytes4(const char* at) noexcept {
   std::uint32_t word;
   std::memcpy(&word, at, 4);
   return word;
 }
 
-}  // namespace bytes_detail
-
 // The same as a == b.
 inline bool bytes_equal(std::string_view a, std::string_view b) noexcept {
-  using bytes_detail::load4;
-  using bytes_detail::load8;
   const std::size_t n = a.size();
   if (n != b.size()) return false;
   const char* x = a.data();
   const char* y = b.data();
   if (n >= 8) {
     if (n > 16) return std::memcmp(x, y, n) == 0;
-    return ((load8(x) ^ load8(y)) | (load8(x + n - 8) ^ load8(y + n - 8))) == 0;
+    return ((load_bytes8(x) ^ load_bytes8(y)) |
+            (load_bytes8(x + n - 8) ^ load_bytes8(y + n - 8))) == 0;
   }
-  if (n >= 4) return ((load4(x) ^ load4(y)) | (load4(x + n - 4) ^ load4(y + n - 4))) == 0;
+  if (n >= 4) {
+    return ((load_bytes4(x) ^ load_bytes4(y)) |
+            (load_bytes4(x + n - 4) ^ load_bytes4(y + n - 4))) == 0;
+  }
   if (n == 0) return true;
   // One to three bytes: the first, the middle and the last cover them all.
   return x[0] == y[0] && x[n / 2] == y[n / 2] && x[n - 1] == y[n - 1];

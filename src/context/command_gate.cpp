@@ -119,16 +119,13 @@ bool invoke_key_matches(std::string_view sent, std::string_view expected) noexce
   if (sent.size() != expected.size()) return false;
   // Eight bytes at a time, the last eight (which may overlap the ones before) ending it; byte
   // by byte when shorter. Every byte is read whatever came before.
-  const auto word = [](std::string_view text, std::size_t at) {
-    std::uint64_t value;
-    std::memcpy(&value, text.data() + at, 8);
-    return value;
-  };
   const std::size_t size = sent.size();
   std::uint64_t difference = 0;
   if (size >= 8) {
-    for (std::size_t i = 0; i + 8 < size; i += 8) difference |= word(sent, i) ^ word(expected, i);
-    difference |= word(sent, size - 8) ^ word(expected, size - 8);
+    for (std::size_t i = 0; i + 8 < size; i += 8) {
+      difference |= load_bytes8(sent.data() + i) ^ load_bytes8(expected.data() + i);
+    }
+    difference |= load_bytes8(sent.data() + size - 8) ^ load_bytes8(expected.data() + size - 8);
   } else {
     for (std::size_t i = 0; i < size; ++i) {
       difference |= static_cast<unsigned char>(sent[i] ^ expected[i]);
@@ -174,8 +171,8 @@ GateDecision pass_command_gate(const CommandGate& gate, CommandCall call) {
 
   // 3. Lookup, under the authority lock.
   std::unique_lock<std::mutex> guard(gate.authority.lock());
-  GrantList grants = gate.authority.matching_grants(
-      call.command_key, call.window_label, call.webview_label, caller);
+  GrantList grants = gate.authority.matching_grants(call.command_key, call.window_label,
+                                                    call.webview_label, caller);
   const bool app_acl_present = gate.authority.table().app_acl_present;
   guard.unlock();
 

@@ -2,24 +2,11 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "base/bytes_equal.h"
 
 namespace vostrel::context {
 namespace {
-
-std::uint64_t load8(const char* bytes) noexcept {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, 8);
-  return word;
-}
-
-std::uint64_t load4(const char* bytes) noexcept {
-  std::uint32_t word;
-  std::memcpy(&word, bytes, 4);
-  return word;
-}
 
 // The two halves of the 128-bit product, folded into one word: every bit of either factor
 // reaches the low bits, which pick the slot.
@@ -41,16 +28,16 @@ inline std::uint64_t key_hash(std::string_view key) noexcept {
   std::uint64_t seed = k0 ^ size, first = 0, last = 0;
   if (size > 16) {
     for (std::size_t at = 0; at + 16 < size; at += 16) {
-      seed = fold(load8(bytes + at) ^ k1, load8(bytes + at + 8) ^ seed);
+      seed = fold(load_bytes8(bytes + at) ^ k1, load_bytes8(bytes + at + 8) ^ seed);
     }
-    first = load8(bytes + size - 16);
-    last = load8(bytes + size - 8);
+    first = load_bytes8(bytes + size - 16);
+    last = load_bytes8(bytes + size - 8);
   } else if (size >= 8) {
-    first = load8(bytes);
-    last = load8(bytes + size - 8);
+    first = load_bytes8(bytes);
+    last = load_bytes8(bytes + size - 8);
   } else if (size >= 4) {
-    first = load4(bytes);
-    last = load4(bytes + size - 4);
+    first = load_bytes4(bytes);
+    last = load_bytes4(bytes + size - 4);
   } else if (size > 0) {
     const auto byte = [&](std::size_t at) {
       return static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at]));
