@@ -16,6 +16,8 @@ if(VOSTREL_GTK)
   pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
   pkg_check_modules(WEBKIT_EXTENSION REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
   pkg_check_modules(APPINDICATOR REQUIRED IMPORTED_TARGET ayatana-appindicator3-0.1)
+  # Xlib, for the system tray's selection owner (the tray's status icon).
+  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 endif()
 
 if(VOSTREL_BUILD_TESTS)

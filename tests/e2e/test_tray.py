@@ -12,6 +12,7 @@ import time
 from harness import config
 from harness.case import AppTestCase
 from harness.recorder import RecordingService
+from harness.sandbox import kill_group, start_process
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 IDENTIFIER = "fr.vostrel.desktop"  # the build setting's default, which the test build keeps
@@ -266,8 +267,28 @@ class TrayTest(AppTestCase):
 
 
 class NoWatcherTrayTest(AppTestCase):
-    """A desktop whose panel runs no StatusNotifierItem watcher (stock GNOME): the entry takes
-    the form the toolkit allows there, and the application runs on as before."""
+    """A desktop whose panel runs no StatusNotifierItem watcher: the entry takes the form the
+    toolkit allows there, a status icon, which docks in the panel's X11 system tray when it has
+    one (e2e-xtool's tray manager, which records the dock request), and the application runs on
+    as before."""
+
+    def tray_manager(self):
+        """e2e-xtool's system tray on the test's display, once it manages the tray."""
+        manager = start_process([config.XTOOL, "tray-manager", "40"],
+                                env=self.sandbox.environment(), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(kill_group, manager)
+        line = manager.stdout.readline().decode().strip()
+        if line != "managing":  # the manager ended: its error is all it wrote
+            self.fail("the tray manager did not start: " + manager.stderr.read().decode())
+        return manager
+
+    def assert_docked(self, manager):
+        """The first icon's dock request, which the manager prints (or gives up on)."""
+        line = manager.stdout.readline().decode().strip()
+        if not line:  # the manager ended without a request
+            self.fail("no dock request: " + manager.stderr.read().decode())
+        self.assertRegex(line, r"^dock 0x[0-9a-f]+$")
 
     def test_the_application_runs_on_without_a_watcher(self):
         app = self.launch("report_home")
@@ -283,3 +304,19 @@ class NoWatcherTrayTest(AppTestCase):
         self.assertTrue(os.path.isfile(icon), icon)
         self.x11.close(main)
         self.assertEqual(app.wait(20), 0, app.stderr())
+
+    def test_the_status_icon_docks_in_the_system_tray_of_the_panel(self):
+        manager = self.tray_manager()
+        app = self.launch("report_home")
+        self.wait_home(app)
+        self.assert_docked(manager)
+        self.assertTrue(app.running(), app.stderr())
+
+    def test_the_status_icon_docks_in_a_system_tray_that_comes_after_the_start(self):
+        app = self.launch("report_home")
+        self.wait_home(app)
+        # Long after the indicator fell back, with no tray to show a status icon in.
+        time.sleep(8)
+        manager = self.tray_manager()
+        self.assert_docked(manager)
+        self.assertTrue(app.running(), app.stderr())

@@ -9,7 +9,12 @@
  *                                             hears clients' requests, prints "listening", then
  *                                             the five data words of the first client message of
  *                                             type TYPE about the window; exits 1 when none
- *                                             comes within SECS seconds */
+ *                                             comes within SECS seconds
+ *   e2e-xtool tray-manager SECS               a panel's system tray: takes the screen's tray
+ *                                             selection, announces it with the MANAGER message,
+ *                                             prints "managing", then "dock WINDOW-ID" for the
+ *                                             first icon that asks to be docked; exits 1 when
+ *                                             none asks within SECS seconds */
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <poll.h>
@@ -145,6 +150,64 @@ static int wm_request(Window xid, const char* type, const char* seconds_text) {
   return 1;
 }
 
+/* The freedesktop system tray protocol's manager side, up to the dock request: the icon's
+ * embedding is the panel's business and is not done here. */
+static int tray_manager(const char* seconds_text) {
+  Display* x = XOpenDisplay(NULL);
+  if (x == NULL) {
+    g_printerr("cannot open the display\n");
+    return 1;
+  }
+  char name[64];
+  snprintf(name, sizeof name, "_NET_SYSTEM_TRAY_S%d", DefaultScreen(x));
+  Atom selection = XInternAtom(x, name, False);
+  Atom opcode = XInternAtom(x, "_NET_SYSTEM_TRAY_OPCODE", False);
+  Window root = DefaultRootWindow(x);
+  Window manager = XCreateSimpleWindow(x, root, -1, -1, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(x, selection, manager, CurrentTime);
+  if (XGetSelectionOwner(x, selection) != manager) {
+    g_printerr("another tray manager owns %s\n", name);
+    return 1;
+  }
+  XClientMessageEvent announce = {0};
+  announce.type = ClientMessage;
+  announce.window = root;
+  announce.message_type = XInternAtom(x, "MANAGER", False);
+  announce.format = 32;
+  announce.data.l[0] = CurrentTime;
+  announce.data.l[1] = (long)selection;
+  announce.data.l[2] = (long)manager;
+  XSendEvent(x, root, False, StructureNotifyMask, (XEvent*)&announce);
+  XSync(x, False);
+  printf("managing\n");
+  fflush(stdout);
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const double deadline = (double)now.tv_sec + now.tv_nsec / 1e9 + atof(seconds_text);
+  for (;;) {
+    while (XPending(x) > 0) {
+      XEvent event;
+      XNextEvent(x, &event);
+      /* SYSTEM_TRAY_REQUEST_DOCK (0), with the icon's window in the third word. */
+      if (event.type == ClientMessage && event.xclient.window == manager &&
+          event.xclient.message_type == opcode && event.xclient.format == 32 &&
+          event.xclient.data.l[1] == 0) {
+        printf("dock 0x%lx\n", (unsigned long)event.xclient.data.l[2]);
+        XCloseDisplay(x);
+        return 0;
+      }
+    }
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const double left = deadline - ((double)now.tv_sec + now.tv_nsec / 1e9);
+    if (left <= 0) break;
+    struct pollfd connection = {ConnectionNumber(x), POLLIN, 0};
+    poll(&connection, 1, (int)(left * 1000) + 1);
+  }
+  XCloseDisplay(x);
+  g_printerr("no icon asked to be docked\n");
+  return 1;
+}
+
 int main(int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) {
     g_printerr("cannot open the display\n");
@@ -166,9 +229,12 @@ int main(int argc, char** argv) {
   if (argc == 5 && strcmp(argv[1], "wm-request") == 0 && parse_window_id(argv[2], &xid)) {
     return wm_request(xid, argv[3], argv[4]);
   }
+  if (argc == 3 && strcmp(argv[1], "tray-manager") == 0) {
+    return tray_manager(argv[2]);
+  }
   g_printerr(
       "usage: %s screenshot WINDOW-ID FILE.png | pixel WINDOW-ID X Y | close WINDOW-ID | "
-      "clipboard | wm-request WINDOW-ID TYPE SECONDS\n",
+      "clipboard | wm-request WINDOW-ID TYPE SECONDS | tray-manager SECONDS\n",
       argv[0]);
   return 2;
 }

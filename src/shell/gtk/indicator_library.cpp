@@ -9,13 +9,11 @@ Result<IndicatorLibrary> load_indicator_library(const char* name) {
   if (!opened) return err(opened.error());
   SharedLibrary& lib = *opened;
   IndicatorLibrary library;
-  const bool found =
-      find_entry(lib, "app_indicator_new", library.indicator_new) &&
-      find_entry(lib, "app_indicator_new_with_path", library.indicator_new_with_path) &&
-      find_entry(lib, "app_indicator_set_icon_full", library.set_icon_full) &&
-      find_entry(lib, "app_indicator_set_menu", library.set_menu) &&
-      find_entry(lib, "app_indicator_set_status", library.set_status) &&
-      find_entry(lib, "app_indicator_set_title", library.set_title);
+  const bool found = find_entry(lib, "app_indicator_get_type", library.get_type) &&
+                     find_entry(lib, "app_indicator_set_icon_full", library.set_icon_full) &&
+                     find_entry(lib, "app_indicator_set_menu", library.set_menu) &&
+                     find_entry(lib, "app_indicator_set_status", library.set_status) &&
+                     find_entry(lib, "app_indicator_set_title", library.set_title);
   if (!found) return missing_entry(lib);
   return library;
 }

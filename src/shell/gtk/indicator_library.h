@@ -12,8 +12,7 @@
 namespace vostrel::shell::gtk {
 
 struct IndicatorLibrary {
-  decltype(&::app_indicator_new) indicator_new = nullptr;
-  decltype(&::app_indicator_new_with_path) indicator_new_with_path = nullptr;
+  decltype(&::app_indicator_get_type) get_type = nullptr;
   decltype(&::app_indicator_set_icon_full) set_icon_full = nullptr;
   decltype(&::app_indicator_set_menu) set_menu = nullptr;
   decltype(&::app_indicator_set_status) set_status = nullptr;

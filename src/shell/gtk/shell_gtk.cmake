@@ -9,10 +9,12 @@ vostrel_library(vostrel_shell_gtk
           ${CMAKE_CURRENT_LIST_DIR}/notifications.cpp
           ${CMAKE_CURRENT_LIST_DIR}/page_events.cpp
           ${CMAKE_CURRENT_LIST_DIR}/page_reply.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/system_tray.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tray.cpp
           ${CMAKE_CURRENT_LIST_DIR}/window_state.cpp
   PUBLIC_DEPS vostrel::vostrel_shell_ipc
-  PRIVATE_DEPS vostrel::vostrel_web_pattern PkgConfig::GTK3 PkgConfig::WEBKIT ${CMAKE_DL_LIBS})
+  PRIVATE_DEPS vostrel::vostrel_web_pattern PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::X11
+               ${CMAKE_DL_LIBS})
 # The indicator library's headers and flags only: the tray loads the library itself
 # (indicator_library.h).
 target_include_directories(vostrel_shell_gtk PRIVATE

@@ -4,6 +4,13 @@
 // of the user's runtime directory, because the panel reads indicator icons by name from a
 // folder, not as pixels. The indicator library is loaded here, at the first entry
 // (indicator_library.h).
+//
+// The status icon shows only in an X11 system tray (system_tray.h). Built on a desktop that has
+// neither a watcher nor such a tray (stock GNOME, a bare X server, Wayland), it shows nowhere
+// and costs the process about 1.5 MiB: GTK's status-icon and tray-icon code, the icon theme's
+// caches, the image loader. The entry's indicator is of a subclass whose status icon is built
+// when the indicator falls back to one and a tray is there, or later, when a tray manager
+// announces itself; it is taken down when the indicator reaches a watcher.
 #include "shell/gtk/tray.h"
 
 #include <fcntl.h>
@@ -21,6 +28,7 @@
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/guarded.h"
 #include "shell/gtk/indicator_library.h"
+#include "shell/gtk/system_tray.h"
 
 namespace vostrel::shell::gtk {
 namespace {
@@ -32,6 +40,9 @@ struct Entry {
   std::vector<std::unique_ptr<std::string>> item_ids;  // the "activate" handlers' data
   AppIndicator* indicator = nullptr;
   GtkWidget* menu = nullptr;
+  // Whether the indicator, finding no watcher, asked for its status icon; the icon once built.
+  bool wants_status_icon = false;
+  GtkStatusIcon* status_icon = nullptr;
 };
 
 struct ItemData {
@@ -86,6 +97,87 @@ Result<TrayIconFile> write_icon(const IconPixels& icon) {
   auto file = write_tray_icon_file(icon.png, folder.get(), name);
   if (file.ok()) written = *file;
   return file;
+}
+
+// The indicator class's own status-icon hooks, which build and take down the icon.
+struct StatusIconHooks {
+  GtkStatusIcon* (*build)(AppIndicator*) = nullptr;
+  void (*take_down)(AppIndicator*, GtkStatusIcon*) = nullptr;
+};
+
+StatusIconHooks& indicator_hooks() {
+  static StatusIconHooks hooks;
+  return hooks;
+}
+
+constexpr const char* kEntryKey = "vostrel-tray-entry";
+
+Entry* entry_of(AppIndicator* indicator) {
+  return static_cast<Entry*>(g_object_get_data(G_OBJECT(indicator), kEntryKey));
+}
+
+void build_status_icon(Entry& entry) {
+  if (entry.wants_status_icon && entry.status_icon == nullptr && indicator_hooks().build) {
+    entry.status_icon = indicator_hooks().build(entry.indicator);
+  }
+}
+
+void take_down_status_icon(Entry& entry) {
+  if (entry.status_icon != nullptr && indicator_hooks().take_down) {
+    indicator_hooks().take_down(entry.indicator, entry.status_icon);
+  }
+  entry.status_icon = nullptr;
+}
+
+// A tray manager took the system tray: the entries that wait for one get their status icon.
+void on_system_tray() {
+  guarded([] {
+    for (const auto& entry : entries()) build_status_icon(*entry);
+  });
+}
+
+// The indicator found no watcher. Its status icon is the entry's, built only where a tray is;
+// the indicator itself is given none, so that it never takes down an icon the entry keeps.
+GtkStatusIcon* on_fallback(AppIndicator* indicator) {
+  guarded([&] {
+    Entry* entry = entry_of(indicator);
+    if (entry == nullptr) return;
+    entry->wants_status_icon = true;
+    if (system_tray_present()) build_status_icon(*entry);
+  });
+  return nullptr;
+}
+
+// Only for an icon the indicator built itself, which the entry's indicator never has.
+void on_unfallback(AppIndicator* indicator, GtkStatusIcon* icon) {
+  if (icon != nullptr && indicator_hooks().take_down) indicator_hooks().take_down(indicator, icon);
+}
+
+// A watcher appeared: the indicator is a StatusNotifierItem now, and the status icon goes.
+// When the watcher goes, the indicator falls back again (on_fallback).
+void on_connection_changed(AppIndicator* indicator, gboolean connected, gpointer) {
+  guarded([&] {
+    Entry* entry = entry_of(indicator);
+    if (entry == nullptr || !connected) return;
+    entry->wants_status_icon = false;
+    take_down_status_icon(*entry);
+  });
+}
+
+void init_tray_indicator_class(gpointer klass, gpointer) {
+  auto* indicator_class = static_cast<AppIndicatorClass*>(klass);
+  // A subclass starts with its parent's class structure: these are the library's hooks.
+  indicator_hooks() = {indicator_class->fallback, indicator_class->unfallback};
+  indicator_class->fallback = on_fallback;
+  indicator_class->unfallback = on_unfallback;
+}
+
+// The entries' indicator type, registered once under the library's type.
+GType tray_indicator_type(const IndicatorLibrary& indicators) {
+  static const GType type = g_type_register_static_simple(
+      indicators.get_type(), "VostrelTrayIndicator", sizeof(AppIndicatorClass),
+      init_tray_indicator_class, sizeof(AppIndicator), nullptr, static_cast<GTypeFlags>(0));
+  return type;
 }
 
 void on_activate(GtkMenuItem*, gpointer data) {
@@ -183,18 +275,21 @@ Result<void> create_tray_entry(const TrayOptions& options, const std::optional<I
     gtk_widget_show(widget);
   }
 
-  AppIndicator* indicator =
-      icon_file
-          ? indicators.indicator_new_with_path(options.id.c_str(), icon_file->name.c_str(),
-                                               APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
-                                               icon_file->folder.c_str())
-          : indicators.indicator_new(options.id.c_str(), "",
-                                     APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  // As app_indicator_new_with_path builds one (app_indicator_new without an icon), of the
+  // entries' type; "ApplicationStatus" is the StatusNotifierItem category's text.
+  auto* indicator = static_cast<AppIndicator*>(
+      g_object_new(tray_indicator_type(indicators), "id", options.id.c_str(), "category",
+                   "ApplicationStatus", "icon-name", icon_file ? icon_file->name.c_str() : "",
+                   "icon-theme-path", icon_file ? icon_file->folder.c_str() : nullptr, nullptr));
   if (indicator == nullptr) {
     gtk_widget_destroy(menu);
     g_object_unref(menu);
     return err("the desktop's tray facility cannot build the entry " + options.id);
   }
+  entry->indicator = indicator;
+  g_object_set_data(G_OBJECT(indicator), kEntryKey, entry.get());
+  g_signal_connect(indicator, "connection-changed", G_CALLBACK(on_connection_changed), nullptr);
+  watch_system_trays(on_system_tray);
   // The indicator has no tooltip of its own: its title is what panels show on hover, and the
   // icon's description is what assistive technologies read.
   indicators.set_title(indicator, options.tooltip.c_str());
@@ -204,7 +299,6 @@ Result<void> create_tray_entry(const TrayOptions& options, const std::optional<I
   indicators.set_menu(indicator, GTK_MENU(menu));
   indicators.set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
 
-  entry->indicator = indicator;
   entry->menu = menu;
   entries().push_back(std::move(entry));
   return {};

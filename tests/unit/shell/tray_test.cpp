@@ -64,8 +64,7 @@ TEST(TrayIndicatorLibrary, LoadedAtTheFirstUseWithEveryEntryPoint) {
   ASSERT_TRUE(first.ok()) << first.error();
   EXPECT_TRUE(maps_library("libayatana-appindicator3.so"));
   const IndicatorLibrary& library = **first;
-  EXPECT_NE(library.indicator_new, nullptr);
-  EXPECT_NE(library.indicator_new_with_path, nullptr);
+  EXPECT_NE(library.get_type, nullptr);
   EXPECT_NE(library.set_icon_full, nullptr);
   EXPECT_NE(library.set_menu, nullptr);
   EXPECT_NE(library.set_status, nullptr);
@@ -84,7 +83,8 @@ TEST(TrayIndicatorLibrary, ALibraryThatIsNotThereOrNotTheIndicatorFailsWithItsNa
   const Case cases[] = {
       {"missing", "libvostrel-no-such-library.so.0",
        "cannot load the tray library libvostrel-no-such-library.so.0: "},
-      {"not the indicator", "libc.so.6", "the tray library libc.so.6 has no app_indicator_new"},
+      {"not the indicator", "libc.so.6",
+       "the tray library libc.so.6 has no app_indicator_get_type"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
