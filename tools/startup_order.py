@@ -5,7 +5,7 @@
                      [--out src/startup_functions.txt]
 
 The program must be built for the loopback test service, as bench/run builds build/bench-app.
-It starts under gdb in the end-to-end sandbox (Xvfb, private D-Bus session, fresh folders) with
+It starts under gdb (Debian's gdb package) in the end-to-end sandbox (Xvfb, private D-Bus session, fresh folders) with
 a breakpoint at every function of its code and at every place where a jump enters a function's
 split-off cold part, and runs until the home page reports its load and --settle seconds more;
 each breakpoint notes its function at its first hit and is then disabled. The functions that
@@ -120,8 +120,9 @@ def main():
                         help="the port the program was built for (bench/run's default)")
     parser.add_argument("--out", default=os.path.join(ROOT, "src", "startup_functions.txt"))
     parser.add_argument("--timeout", type=float, default=180)
-    parser.add_argument("--settle", type=float, default=2,
-                        help="seconds to go on after the load, for the work that follows it")
+    parser.add_argument("--settle", type=float, default=4,
+                        help="seconds to go on after the load, for the work that follows it "
+                             "(the update check, three seconds after the start)")
     args = parser.parse_args()
 
     config.PORT = args.port
