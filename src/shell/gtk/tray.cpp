@@ -137,18 +137,21 @@ void on_system_tray() {
 }
 
 // The indicator found no watcher. Its status icon is the entry's, built only where a tray is;
-// the indicator itself is given none, so that it never takes down an icon the entry keeps.
+// the indicator itself is given none, so that it never takes down an icon the entry keeps. An
+// indicator without an entry (none is built so) gets the library's own icon.
 GtkStatusIcon* on_fallback(AppIndicator* indicator) {
+  Entry* entry = entry_of(indicator);
+  if (entry == nullptr) {
+    return indicator_hooks().build ? indicator_hooks().build(indicator) : nullptr;
+  }
   guarded([&] {
-    Entry* entry = entry_of(indicator);
-    if (entry == nullptr) return;
     entry->wants_status_icon = true;
     if (system_tray_present()) build_status_icon(*entry);
   });
   return nullptr;
 }
 
-// Only for an icon the indicator built itself, which the entry's indicator never has.
+// Only for an icon the indicator built itself, which an entry's indicator never has.
 void on_unfallback(AppIndicator* indicator, GtkStatusIcon* icon) {
   if (icon != nullptr && indicator_hooks().take_down) indicator_hooks().take_down(indicator, icon);
 }
