@@ -110,6 +110,33 @@ static int print_clipboard(GdkDisplay* display) {
   return 0;
 }
 
+/* Waits up to SECS seconds for a 32-bit client message of type TYPE to WINDOW that `accept`
+ * takes (any, when it is NULL) and copies it to `out`: 1 when one came, 0 when none did. */
+static int wait_client_message(Display* x, Window window, Atom type, const char* seconds_text,
+                               int (*accept)(const XClientMessageEvent*),
+                               XClientMessageEvent* out) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const double deadline = (double)now.tv_sec + now.tv_nsec / 1e9 + atof(seconds_text);
+  for (;;) {
+    while (XPending(x) > 0) {
+      XEvent event;
+      XNextEvent(x, &event);
+      if (event.type == ClientMessage && event.xclient.window == window &&
+          event.xclient.message_type == type && event.xclient.format == 32 &&
+          (accept == NULL || accept(&event.xclient))) {
+        *out = event.xclient;
+        return 1;
+      }
+    }
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const double left = deadline - ((double)now.tv_sec + now.tv_nsec / 1e9);
+    if (left <= 0) return 0;
+    struct pollfd connection = {ConnectionNumber(x), POLLIN, 0};
+    poll(&connection, 1, (int)(left * 1000) + 1);
+  }
+}
+
 /* A client asks the window manager for a change of state (iconify, full screen, ...) with a
  * client message sent to the root window for every client that listens for the root's
  * substructure; without a window manager nobody acts on it, but it is still sent. */
@@ -124,31 +151,20 @@ static int wm_request(Window xid, const char* type, const char* seconds_text) {
   XSync(x, False);
   printf("listening\n");
   fflush(stdout);
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const double deadline = (double)now.tv_sec + now.tv_nsec / 1e9 + atof(seconds_text);
-  for (;;) {
-    while (XPending(x) > 0) {
-      XEvent event;
-      XNextEvent(x, &event);
-      if (event.type == ClientMessage && event.xclient.window == xid &&
-          event.xclient.message_type == wanted && event.xclient.format == 32) {
-        printf("%ld %ld %ld %ld %ld\n", event.xclient.data.l[0], event.xclient.data.l[1],
-               event.xclient.data.l[2], event.xclient.data.l[3], event.xclient.data.l[4]);
-        XCloseDisplay(x);
-        return 0;
-      }
-    }
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const double left = deadline - ((double)now.tv_sec + now.tv_nsec / 1e9);
-    if (left <= 0) break;
-    struct pollfd connection = {ConnectionNumber(x), POLLIN, 0};
-    poll(&connection, 1, (int)(left * 1000) + 1);
+  XClientMessageEvent message;
+  if (wait_client_message(x, xid, wanted, seconds_text, NULL, &message)) {
+    printf("%ld %ld %ld %ld %ld\n", message.data.l[0], message.data.l[1], message.data.l[2],
+           message.data.l[3], message.data.l[4]);
+    XCloseDisplay(x);
+    return 0;
   }
   XCloseDisplay(x);
   g_printerr("no %s message about 0x%lx\n", type, (unsigned long)xid);
   return 1;
 }
+
+/* SYSTEM_TRAY_REQUEST_DOCK (0), with the icon's window in the third word. */
+static int is_dock_request(const XClientMessageEvent* message) { return message->data.l[1] == 0; }
 
 /* The freedesktop system tray protocol's manager side, up to the dock request: the icon's
  * embedding is the panel's business and is not done here. */
@@ -181,27 +197,11 @@ static int tray_manager(const char* seconds_text) {
   XSync(x, False);
   printf("managing\n");
   fflush(stdout);
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const double deadline = (double)now.tv_sec + now.tv_nsec / 1e9 + atof(seconds_text);
-  for (;;) {
-    while (XPending(x) > 0) {
-      XEvent event;
-      XNextEvent(x, &event);
-      /* SYSTEM_TRAY_REQUEST_DOCK (0), with the icon's window in the third word. */
-      if (event.type == ClientMessage && event.xclient.window == manager &&
-          event.xclient.message_type == opcode && event.xclient.format == 32 &&
-          event.xclient.data.l[1] == 0) {
-        printf("dock 0x%lx\n", (unsigned long)event.xclient.data.l[2]);
-        XCloseDisplay(x);
-        return 0;
-      }
-    }
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const double left = deadline - ((double)now.tv_sec + now.tv_nsec / 1e9);
-    if (left <= 0) break;
-    struct pollfd connection = {ConnectionNumber(x), POLLIN, 0};
-    poll(&connection, 1, (int)(left * 1000) + 1);
+  XClientMessageEvent message;
+  if (wait_client_message(x, manager, opcode, seconds_text, is_dock_request, &message)) {
+    printf("dock 0x%lx\n", (unsigned long)message.data.l[2]);
+    XCloseDisplay(x);
+    return 0;
   }
   XCloseDisplay(x);
   g_printerr("no icon asked to be docked\n");
