@@ -30,8 +30,7 @@ GdkFilterReturn on_root_event(GdkXEvent* native, GdkEvent*, gpointer data) {
   auto* display = static_cast<GdkDisplay*>(data);
   if (event->type == ClientMessage && event->xclient.format == 32 &&
       event->xclient.message_type == gdk_x11_get_xatom_by_name_for_display(display, "MANAGER") &&
-      static_cast<Atom>(event->xclient.data.l[1]) == tray_selection(display) &&
-      tray_handler != nullptr) {
+      static_cast<Atom>(event->xclient.data.l[1]) == tray_selection(display)) {
     tray_handler();
   }
   return GDK_FILTER_CONTINUE;

@@ -146,6 +146,8 @@ GtkStatusIcon* on_fallback(AppIndicator* indicator) {
   }
   guarded([&] {
     entry->wants_status_icon = true;
+    // Only an entry that wants a status icon needs to hear of a tray appearing.
+    watch_system_trays(on_system_tray);
     if (system_tray_present()) build_status_icon(*entry);
   });
   return nullptr;
@@ -292,7 +294,6 @@ Result<void> create_tray_entry(const TrayOptions& options, const std::optional<I
   entry->indicator = indicator;
   g_object_set_data(G_OBJECT(indicator), kEntryKey, entry.get());
   g_signal_connect(indicator, "connection-changed", G_CALLBACK(on_connection_changed), nullptr);
-  watch_system_trays(on_system_tray);
   // The indicator has no tooltip of its own: its title is what panels show on hover, and the
   // icon's description is what assistive technologies read.
   indicators.set_title(indicator, options.tooltip.c_str());
