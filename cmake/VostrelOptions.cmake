@@ -13,6 +13,13 @@ set(VOSTREL_SHARED_DIR "${PROJECT_SOURCE_DIR}/../shared" CACHE PATH
     "Folder holding the external conformance data (testdata/)")
 
 set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+# Every program and module links with lld where it is installed: GNU ld takes four to five times
+# as long over the static libraries and their debug information, which a tree links some fifty
+# times (each test executable).
+find_program(VOSTREL_LLD ld.lld)
+if(VOSTREL_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
 set(CMAKE_CXX_EXTENSIONS OFF)
 # The web-process extension is a shared module that links the standards code.
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)

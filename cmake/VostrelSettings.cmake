@@ -47,48 +47,75 @@ endif()
 
 set(VOSTREL_SETTINGS_FILE "${PROJECT_BINARY_DIR}/generated/settings.json")
 set(VOSTREL_LITERALS_TOOL "${PROJECT_SOURCE_DIR}/tools/literals.py")
-set(vostrel_settings_args "")
-foreach(name IN LISTS vostrel_text_settings)
-  list(APPEND vostrel_settings_args "--string=${name}=${${name}}")
-endforeach()
-foreach(name IN LISTS vostrel_switch_settings)
-  if(${name})
-    list(APPEND vostrel_settings_args "--bool=${name}=ON")
-  else()
-    list(APPEND vostrel_settings_args "--bool=${name}=OFF")
-  endif()
-endforeach()
-execute_process(
-  COMMAND "${Python3_EXECUTABLE}" "${VOSTREL_LITERALS_TOOL}" settings
-          --out-json "${VOSTREL_SETTINGS_FILE}"
-          --out-header "${PROJECT_BINARY_DIR}/generated/build_settings.h"
-          ${vostrel_settings_args}
-  RESULT_VARIABLE vostrel_settings_status)
-if(NOT vostrel_settings_status EQUAL 0)
-  message(FATAL_ERROR "writing the build settings failed")
-endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${VOSTREL_LITERALS_TOOL}")
+
+# vostrel_write_settings(<generated folder> [NAME=VALUE...]): writes settings.json and
+# build_settings.h into the folder, from this tree's settings with the given ones replaced.
+function(vostrel_write_settings folder)
+  foreach(name IN LISTS vostrel_text_settings vostrel_switch_settings)
+    set(value_${name} "${${name}}")
+  endforeach()
+  foreach(override IN LISTS ARGN)
+    string(REGEX MATCH "^([A-Z0-9_]+)=(.*)$" matched "${override}")
+    if(NOT matched OR NOT (CMAKE_MATCH_1 IN_LIST vostrel_text_settings OR
+                           CMAKE_MATCH_1 IN_LIST vostrel_switch_settings))
+      message(FATAL_ERROR "not a build setting: ${override}")
+    endif()
+    set(value_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+  endforeach()
+  set(args "")
+  foreach(name IN LISTS vostrel_text_settings)
+    list(APPEND args "--string=${name}=${value_${name}}")
+  endforeach()
+  foreach(name IN LISTS vostrel_switch_settings)
+    if(value_${name})
+      list(APPEND args "--bool=${name}=ON")
+    else()
+      list(APPEND args "--bool=${name}=OFF")
+    endif()
+  endforeach()
+  execute_process(
+    COMMAND "${Python3_EXECUTABLE}" "${VOSTREL_LITERALS_TOOL}" settings
+            --out-json "${folder}/settings.json" --out-header "${folder}/build_settings.h" ${args}
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "writing the build settings into ${folder} failed")
+  endif()
+endfunction()
+vostrel_write_settings("${PROJECT_BINARY_DIR}/generated")
 
 # vostrel_embed_script(<source.js> NAMESPACE <ns> NAME <constant> [COMMENT <text>] OUT <var>)
 # Fills the settings into a page script at build time: the filled script goes to
 # generated/<folder>/<file>.js (which its tests run) and into the header
 # generated/<folder>/<file>_script.h as a string_view constant. <var> receives the header's path;
-# list it among the sources of the library whose code includes it.
+# list it among the sources of the library whose code includes it. Each script is also recorded
+# (the global property VOSTREL_EMBEDDED_SCRIPTS), so that a program variant with settings of its
+# own fills it in again (cmake/VostrelVariants.cmake).
 function(vostrel_embed_script source)
   cmake_parse_arguments(arg "" "NAMESPACE;NAME;COMMENT;OUT" "" ${ARGN})
+  vostrel_embed_script_into("${PROJECT_BINARY_DIR}/generated" "${VOSTREL_SETTINGS_FILE}" "${source}"
+                            "${arg_NAMESPACE}" "${arg_NAME}" "${arg_COMMENT}" header)
+  set_property(GLOBAL APPEND PROPERTY VOSTREL_EMBEDDED_SCRIPTS
+               "${source}|${arg_NAMESPACE}|${arg_NAME}|${arg_COMMENT}")
+  set(${arg_OUT} "${header}" PARENT_SCOPE)
+endfunction()
+
+# vostrel_embed_script_into(<generated folder> <settings.json> <source.js> <ns> <constant>
+#                           <comment> <out var>): the rule behind vostrel_embed_script.
+function(vostrel_embed_script_into generated settings source namespace name comment out)
   get_filename_component(folder "${source}" DIRECTORY)
   get_filename_component(folder "${folder}" NAME)
   get_filename_component(stem "${source}" NAME_WE)
-  set(script "${PROJECT_BINARY_DIR}/generated/${folder}/${stem}.js")
-  set(header "${PROJECT_BINARY_DIR}/generated/${folder}/${stem}_script.h")
+  set(script "${generated}/${folder}/${stem}.js")
+  set(header "${generated}/${folder}/${stem}_script.h")
   add_custom_command(
     OUTPUT "${header}" "${script}"
     COMMAND Python3::Interpreter "${VOSTREL_LITERALS_TOOL}" embed
-            --settings "${VOSTREL_SETTINGS_FILE}" --source "${source}"
+            --settings "${settings}" --source "${source}"
             --out-script "${script}" --out-header "${header}"
-            --namespace "${arg_NAMESPACE}" --name "${arg_NAME}" "--comment=${arg_COMMENT}"
-    DEPENDS "${source}" "${VOSTREL_LITERALS_TOOL}" "${VOSTREL_SETTINGS_FILE}"
+            --namespace "${namespace}" --name "${name}" "--comment=${comment}"
+    DEPENDS "${source}" "${VOSTREL_LITERALS_TOOL}" "${settings}"
     COMMENT "Filling in ${folder}/${stem}.js"
     VERBATIM)
-  set(${arg_OUT} "${header}" PARENT_SCOPE)
+  set(${out} "${header}" PARENT_SCOPE)
 endfunction()

@@ -20,6 +20,7 @@ function(vostrel_library name)
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src" "${PROJECT_BINARY_DIR}/generated")
   target_link_libraries(${name} PUBLIC ${arg_PUBLIC_DEPS} PRIVATE ${arg_PRIVATE_DEPS})
   vostrel_defaults(${name})
+  set_property(GLOBAL APPEND PROPERTY VOSTREL_LIBRARIES ${name})
 endfunction()
 
 # vostrel_unit_test(<name> LABEL <area> SOURCES <files...> DEPS <targets...>)

@@ -1,6 +1,12 @@
 # The application's executable: `main` calls `run` and nothing else.
 if(VOSTREL_GTK)
-  add_executable(vostrel-desktop ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+  # `main` is an object of its own, which the test variants of the program link too.
+  add_library(vostrel_main OBJECT ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+  target_link_libraries(vostrel_main PRIVATE vostrel::vostrel_lib
+                        vostrel::vostrel_app_updater_install vostrel::vostrel_app_updater_check)
+  vostrel_defaults(vostrel_main)
+  add_executable(vostrel-desktop $<TARGET_OBJECTS:vostrel_main>)
+  set_target_properties(vostrel-desktop PROPERTIES LINKER_LANGUAGE CXX)
   target_link_libraries(vostrel-desktop PRIVATE vostrel::vostrel_lib
                         vostrel::vostrel_app_updater_install vostrel::vostrel_app_updater_check)
   vostrel_defaults(vostrel-desktop)
@@ -13,11 +19,9 @@ if(VOSTREL_GTK)
   # placed side by side: the kernel maps code in 64 KiB windows around each page touched, and
   # scattered over the program they made a start map nearly all of its code. lld places them;
   # a sanitizer's build has no use for it, and without lld the program links as it is.
-  find_program(VOSTREL_LLD ld.lld)
   if(VOSTREL_LLD AND NOT VOSTREL_SANITIZE AND NOT VOSTREL_TSAN AND NOT VOSTREL_FUZZ)
     set(startup_functions "${CMAKE_CURRENT_LIST_DIR}/startup_functions.txt")
-    target_link_options(vostrel-desktop PRIVATE -fuse-ld=lld
-                        "LINKER:--symbol-ordering-file=${startup_functions}"
+    target_link_options(vostrel-desktop PRIVATE "LINKER:--symbol-ordering-file=${startup_functions}"
                         "LINKER:--no-warn-symbol-ordering")
     set_property(TARGET vostrel-desktop APPEND PROPERTY LINK_DEPENDS "${startup_functions}")
   elseif(NOT VOSTREL_LLD)

@@ -1,28 +1,38 @@
 # The permission model: manifests, the command access table resolved from the capability at
 # build time, the command authority with its gate, and the opener's URL scope.
-set(vostrel_acl_out "${PROJECT_BINARY_DIR}/generated/context")
-file(GLOB vostrel_acl_inputs CONFIGURE_DEPENDS
-  "${PROJECT_SOURCE_DIR}/config/permissions/*.json"
-  "${PROJECT_SOURCE_DIR}/config/capabilities/*.json")
-add_custom_command(
-  OUTPUT
-    "${vostrel_acl_out}/acl_manifests.cpp"
-    "${vostrel_acl_out}/acl_table.cpp"
-    "${vostrel_acl_out}/opener_link_script.cpp"
-  COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/tools/gen_acl.py"
-    --permissions "${PROJECT_SOURCE_DIR}/config/permissions"
-    --capabilities "${PROJECT_SOURCE_DIR}/config/capabilities"
-    --opener-link-script "${PROJECT_SOURCE_DIR}/src/plugins/opener_link.js"
-    --out-dir "${vostrel_acl_out}"
-    --settings "${VOSTREL_SETTINGS_FILE}"
-  DEPENDS
-    "${PROJECT_SOURCE_DIR}/tools/gen_acl.py"
-    "${VOSTREL_LITERALS_TOOL}"
-    "${VOSTREL_SETTINGS_FILE}"
-    "${PROJECT_SOURCE_DIR}/src/plugins/opener_link.js"
-    ${vostrel_acl_inputs}
-  COMMENT "Resolving the permission manifests and the capability into the command access table"
-  VERBATIM)
+
+# vostrel_acl_sources(<generated folder> <settings.json> <out var>): the rule that resolves the
+# manifests and the capability into the command access table; <out var> receives its C++ files.
+# A program variant calls it with settings of its own.
+function(vostrel_acl_sources generated settings out)
+  set(acl_out "${generated}/context")
+  file(GLOB inputs CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/config/permissions/*.json"
+    "${PROJECT_SOURCE_DIR}/config/capabilities/*.json")
+  add_custom_command(
+    OUTPUT
+      "${acl_out}/acl_manifests.cpp"
+      "${acl_out}/acl_table.cpp"
+      "${acl_out}/opener_link_script.cpp"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${acl_out}"
+    COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/tools/gen_acl.py"
+      --permissions "${PROJECT_SOURCE_DIR}/config/permissions"
+      --capabilities "${PROJECT_SOURCE_DIR}/config/capabilities"
+      --opener-link-script "${PROJECT_SOURCE_DIR}/src/plugins/opener_link.js"
+      --out-dir "${acl_out}"
+      --settings "${settings}"
+    DEPENDS
+      "${PROJECT_SOURCE_DIR}/tools/gen_acl.py"
+      "${VOSTREL_LITERALS_TOOL}"
+      "${settings}"
+      "${PROJECT_SOURCE_DIR}/src/plugins/opener_link.js"
+      ${inputs}
+    COMMENT "Resolving the permission manifests and the capability into the command access table"
+    VERBATIM)
+  set(${out} "${acl_out}/acl_manifests.cpp" "${acl_out}/acl_table.cpp"
+      "${acl_out}/opener_link_script.cpp" PARENT_SCOPE)
+endfunction()
+vostrel_acl_sources("${PROJECT_BINARY_DIR}/generated" "${VOSTREL_SETTINGS_FILE}" vostrel_acl_generated)
 
 vostrel_library(vostrel_acl
   SOURCES
@@ -35,9 +45,7 @@ vostrel_library(vostrel_acl
     ${CMAKE_CURRENT_LIST_DIR}/grant_list.cpp
     ${CMAKE_CURRENT_LIST_DIR}/opener_scope.cpp
     ${CMAKE_CURRENT_LIST_DIR}/permission_manifest.cpp
-    "${vostrel_acl_out}/acl_manifests.cpp"
-    "${vostrel_acl_out}/acl_table.cpp"
-    "${vostrel_acl_out}/opener_link_script.cpp"
+    ${vostrel_acl_generated}
   PUBLIC_DEPS
     vostrel::vostrel_web_pattern
     vostrel::vostrel_web_url

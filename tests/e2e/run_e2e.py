@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Runs end-to-end test modules against a test build of the application.
 
-    run_e2e.py --app BUILD/e2e-app/vostrel-desktop --xtool BUILD/e2e-xtool \\
-               --artifacts BUILD/e2e-artifacts --port 18431 test_window [test_ipc ...]
+    run_e2e.py --app BUILD/e2e-app/vostrel-desktop --install-tree BUILD \\
+               --xtool BUILD/tests/e2e/e2e-xtool --artifacts BUILD/e2e-artifacts --port 18431 \\
+               test_window [test_ipc ...]
 
 --app names the program or the build tree that holds it. Each module is a unittest module of
 this folder. The test service listens on 127.0.0.1:PORT
@@ -34,6 +35,7 @@ def main():
     parser.add_argument("--app", required=True)
     parser.add_argument("--setup-failure-app", default="")
     parser.add_argument("--no-dev-origins-app", default="")
+    parser.add_argument("--install-tree", default="")
     parser.add_argument("--xtool", required=True)
     parser.add_argument("--artifacts", required=True)
     parser.add_argument("--port", type=int, default=config.PORT)
@@ -45,6 +47,7 @@ def main():
         config.SETUP_FAILURE_APP = find_program(args.setup_failure_app)
     if args.no_dev_origins_app:
         config.NO_DEV_ORIGINS_APP = find_program(args.no_dev_origins_app)
+    config.INSTALL_TREE = os.path.abspath(args.install_tree) if args.install_tree else ""
     config.XTOOL = os.path.abspath(args.xtool)
     config.ARTIFACTS = os.path.abspath(args.artifacts)
     config.PORT = args.port

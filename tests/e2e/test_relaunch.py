@@ -103,9 +103,8 @@ class RelaunchTest(AppTestCase):
     def install(self):
         """The application installed under self.folder, with the updater variant's program."""
         prefix = os.path.join(self.folder, "usr")
-        build = os.path.join(self.e2e_app(), "build")
-        subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True,
-                       stdout=subprocess.DEVNULL)
+        subprocess.run(["cmake", "--install", config.INSTALL_TREE, "--strip", "--prefix", prefix],
+                       check=True, stdout=subprocess.DEVNULL)
         bundle = os.path.join(prefix, "lib", "vostrel-desktop")
         if not os.path.isdir(bundle):  # a multiarch library folder
             found = [os.path.join(root, d) for root, dirs, _ in os.walk(prefix) for d in dirs

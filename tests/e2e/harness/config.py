@@ -5,6 +5,7 @@ APP = ""  # the application binary built for these tests
 XTOOL = ""  # e2e-xtool: screenshots and close requests
 SETUP_FAILURE_APP = ""  # the application built with a configuration that has no "main" entry
 NO_DEV_ORIGINS_APP = ""  # the application as it ships: no grant for the development origins
+INSTALL_TREE = ""  # the build tree that `cmake --install` installs (the relaunch test's bundle)
 ARTIFACTS = ""  # folder for logs and screenshots, inside the build tree
 PORT = 18431  # the test service: http://localhost:PORT is the service origin
 PAGES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "pages")
