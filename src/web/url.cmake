@@ -38,5 +38,6 @@ vostrel_library(vostrel_web_url
     ${CMAKE_CURRENT_LIST_DIR}/origin.cpp
     ${CMAKE_CURRENT_LIST_DIR}/host.cpp
     ${CMAKE_CURRENT_LIST_DIR}/idna.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/punycode.cpp
     "${vostrel_idna_out}"
   PRIVATE_DEPS ICU::uc ICU::i18n)

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "web/idna_table.h"
+#include "web/punycode.h"
 #include "web/url.h"
 
 namespace vostrel::web {
@@ -71,6 +72,12 @@ TEST(Idna, HostsMapByTheCurrentTable) {
        "b.fr",
        nullptr},
       {"ill-formed UTF-8", "a%FF\xC3\xA9.fr", nullptr},
+      // A leading "-" after "xn--" is a digit of the label, not the end of an empty basic part:
+      // "-tda" does not decode, and "tda" ("\xC3\xBC") is another label.
+      {"Punycode label with a leading hyphen", "\xC3\xA9.xn---tda", nullptr},
+      {"Punycode label of a hyphen alone", "\xC3\xA9.xn---", nullptr},
+      {"Punycode label with nothing after its basic part", "\xC3\xA9.xn--a-", nullptr},
+      {"empty Punycode label", "\xC3\xA9.xn--", nullptr},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -80,6 +87,113 @@ TEST(Idna, HostsMapByTheCurrentTable) {
                 "invalid international domain name");
     } else {
       EXPECT_EQ(host.ok() ? *host : "failed: " + host.error(), c.host);
+    }
+  }
+}
+
+// A Punycode label that the processing accepts names itself: it decodes, and the decoded label
+// encodes back to the same text.
+TEST(Idna, PunycodeLabelsParseToThemselves) {
+  const char* const kLabels[] = {
+      "xn--9ca",          "xn--tda",          "xn--zca",    "xn--caf-dma", "xn--bcher-kva",
+      "xn--mgbh0fb",      "xn--fsqu00a",      "xn--zckzah", "xn--jxalpdlp", "xn--wgv71a119e",
+      "xn--80akhbyknj4f",
+  };
+  for (const char* label : kLabels) {
+    SCOPED_TRACE(label);
+    const auto host = parse_host(std::string(label) + ".\xC3\xA9", true);
+    EXPECT_EQ(host.ok() ? *host : "failed: " + host.error(), std::string(label) + ".xn--9ca");
+  }
+}
+
+struct PunycodeCase {
+  const char* name;
+  std::u32string_view unicode;
+  std::string_view punycode;
+};
+
+// The sample strings of RFC 3492 (section 7.1), each decoded and encoded.
+TEST(Punycode, TheSampleStringsDecodeAndEncode) {
+  const PunycodeCase kCases[] = {
+      {"(A) Arabic",
+       U"\u0644\u064A\u0647\u0645\u0627\u0628\u062A\u0643\u0644\u0645\u0648\u0634\u0639\u0631"
+       U"\u0628\u064A\u061F",
+       "egbpdaj6bu4bxfgehfvwxn"},
+      {"(B) Chinese, simplified", U"\u4ED6\u4EEC\u4E3A\u4EC0\u4E48\u4E0D\u8BF4\u4E2D\u6587",
+       "ihqwcrb4cv8a8dqg056pqjye"},
+      {"(C) Chinese, traditional", U"\u4ED6\u5011\u7232\u4EC0\u9EBD\u4E0D\u8AAA\u4E2D\u6587",
+       "ihqwctvzc91f659drss3x8bo0yb"},
+      {"(D) Czech", U"Pro\u010Dprost\u011Bnemluv\u00ED\u010Desky", "Proprostnemluvesky-uyb24dma41a"},
+      {"(E) Hebrew",
+       U"\u05DC\u05DE\u05D4\u05D4\u05DD\u05E4\u05E9\u05D5\u05D8\u05DC\u05D0\u05DE\u05D3\u05D1"
+       U"\u05E8\u05D9\u05DD\u05E2\u05D1\u05E8\u05D9\u05EA",
+       "4dbcagdahymbxekheh6e0a7fei0b"},
+      {"(F) Hindi",
+       U"\u092F\u0939\u0932\u094B\u0917\u0939\u093F\u0928\u094D\u0926\u0940\u0915\u094D\u092F"
+       U"\u094B\u0902\u0928\u0939\u0940\u0902\u092C\u094B\u0932\u0938\u0915\u0924\u0947\u0939"
+       U"\u0948\u0902",
+       "i1baa7eci9glrd9b2ae1bj0hfcgg6iyaf8o0a1dig0cd"},
+      {"(G) Japanese",
+       U"\u306A\u305C\u307F\u3093\u306A\u65E5\u672C\u8A9E\u3092\u8A71\u3057\u3066\u304F\u308C"
+       U"\u306A\u3044\u306E\u304B",
+       "n8jok5ay5dzabd5bym9f0cm5685rrjetr6pdxa"},
+      {"(J) Spanish", U"Porqu\u00E9nopuedensimplementehablarenEspa\u00F1ol",
+       "PorqunopuedensimplementehablarenEspaol-fmd56a"},
+      {"(K) Vietnamese",
+       U"T\u1EA1isaoh\u1ECDkh\u00F4ngth\u1EC3ch\u1EC9n\u00F3iti\u1EBFngVi\u1EC7t",
+       "TisaohkhngthchnitingVit-kjcr8268qyxafd2f1b9g"},
+      {"(L) 3 basic code points among ideographs", U"3\u5E74B\u7D44\u91D1\u516B\u5148\u751F",
+       "3B-ww4c5e180e575a65lsy2b"},
+      {"(M) basic part that starts with a hyphen",
+       U"\u5B89\u5BA4\u5948\u7F8E\u6075-with-SUPER-MONKEYS",
+       "-with-SUPER-MONKEYS-pc58ag80a8qai00g7n9n"},
+      {"(N) basic part that ends with a hyphen",
+       U"Hello-Another-Way-\u305D\u308C\u305E\u308C\u306E\u5834\u6240",
+       "Hello-Another-Way--fc4qua05auwb3674vfr0b"},
+      {"(O) digit after kana", U"\u3072\u3068\u3064\u5C4B\u6839\u306E\u4E0B" U"2",
+       "2-u9tlzr9756bt3uc0v"},
+      {"(P) Latin and kana", U"Maji\u3067Koi\u3059\u308B" U"5\u79D2\u524D",
+       "MajiKoi5-783gue6qz075azm5e"},
+      {"(Q) katakana around Latin", U"\u30D1\u30D5\u30A3\u30FC" U"de\u30EB\u30F3\u30D0",
+       "de-jg4avhby1noc0d"},
+      {"(R) kana only", U"\u305D\u306E\u30B9\u30D4\u30FC\u30C9\u3067", "d9juau41awczczp"},
+      {"(S) basic code points only", U"-> $1.00 <-", "-> $1.00 <--"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::u32string punycode(c.punycode.begin(), c.punycode.end());
+    std::u32string decoded;
+    ASSERT_TRUE(url_detail::punycode_decode(punycode, decoded));
+    EXPECT_TRUE(decoded == c.unicode);
+    std::string encoded;
+    ASSERT_TRUE(url_detail::punycode_encode(c.unicode, encoded));
+    EXPECT_EQ(encoded, c.punycode);
+  }
+}
+
+// Where the basic part ends: at the last "-" only when something stands before it.
+TEST(Punycode, ALeadingHyphenIsReadAsADigit) {
+  struct Case {
+    std::u32string_view punycode;
+    const char32_t* decoded;  // nullptr: not valid Punycode
+  };
+  const Case kCases[] = {
+      {U"-tda", nullptr},
+      {U"-", nullptr},
+      {U"--tda", U"\u00BE-"},
+      {U"a-", U"a"},
+      {U"tda", U"\u00FC"},
+      {U"", U""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.punycode.begin(), c.punycode.end()));
+    std::u32string decoded;
+    const bool ok = url_detail::punycode_decode(c.punycode, decoded);
+    if (c.decoded == nullptr) {
+      EXPECT_FALSE(ok);
+    } else {
+      EXPECT_TRUE(ok);
+      EXPECT_TRUE(decoded == c.decoded);
     }
   }
 }
