@@ -1,6 +1,7 @@
 // Hosts by the current IDNA mapping table: code points whose mapping changed in recent Unicode
 // versions or that were assigned since, and the label checks the processing applies on its own.
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <string>
 #include <string_view>
@@ -33,7 +34,8 @@ TEST(Idna, HostsMapByTheCurrentTable) {
        "ab.kr"},
       {"corrected compatibility ideograph mapped", "\xF0\xAF\xA1\xA8.cn", "xn--snl.cn"},
       {"letter assigned in Unicode 16", "\xF0\x9E\x97\x90.in", "xn--zo5h.in"},
-      {"ideograph assigned in Unicode 17", "\xF0\xB2\x8E\xB0.cn", "xn--031o.cn"},
+      {"ideograph assigned in Unicode 17, after the table's version", "\xF0\xB2\x8E\xB0.cn",
+       nullptr},
       {"upper case and full-width dot",
        "CAF\xC3\x89\xE3\x80\x82"
        "FR",
@@ -88,6 +90,94 @@ TEST(Idna, HostsMapByTheCurrentTable) {
     } else {
       EXPECT_EQ(host.ok() ? *host : "failed: " + host.error(), c.host);
     }
+  }
+}
+
+// The table and the character properties are of one Unicode version: code points of its newest
+// release are read by their own properties (ICU's data is older), and newer ones are not let
+// through with ICU's defaults for unassigned code points.
+TEST(Idna, CodePointsOfTheTablesVersionByTheirOwnProperties) {
+  EXPECT_STREQ(url_detail::kIdnaUnicodeVersion, "16.0.0");
+  const HostCase kCases[] = {
+      {"dual-joining and right-joining Arabic letters of Unicode 16 around a non-joiner",
+       "\xF0\x90\xBB\x83\xE2\x80\x8C\xF0\x90\xBB\x82.eg", "xn--0ug7315gba.eg"},
+      {"the same with a transparent mark of Unicode 16 before the non-joiner",
+       "\xF0\x90\xBB\x83\xF0\x90\xBB\xBC\xE2\x80\x8C\xF0\x90\xBB\x82.eg", "xn--0ug7315gba2u.eg"},
+      {"non-joiner after a spacing virama of Unicode 16",
+       "\xF0\x91\x8E\x92\xF0\x91\x8F\x8F\xE2\x80\x8C.in", "xn--0ug0307gifa.in"},
+      {"right-to-left letters of Unicode 16", "\xF0\x90\xB5\x8A\xF0\x90\xB5\x8B.ml",
+       "xn--9f0dc.ml"},
+      {"right-to-left letter and Arabic digit of Unicode 16",
+       "\xF0\x90\xB5\x8A\xF0\x90\xB5\x80.ml", "xn--zf0dta.ml"},
+      {"left-to-right letter of Unicode 16", "\xF0\x90\x97\x80.al", "xn--4u8c.al"},
+      {"non-joiner after a right-to-left letter that does not join",
+       "\xF0\x90\xB5\x8A\xE2\x80\x8C\xF0\x90\xBB\x82.ml", nullptr},
+      {"label that starts with a transparent mark of Unicode 16",
+       "\xF0\x90\xBB\xBC\xF0\x90\xBB\x82.eg", nullptr},
+      {"label that starts with a virama of Unicode 16", "\xF0\x91\x8F\x8E\xF0\x91\x8E\x92.in",
+       nullptr},
+      {"right-to-left label of Unicode 16 ending in a left-to-right letter",
+       "\xF0\x90\xB5\x8A"
+       "a.ml",
+       nullptr},
+      {"Arabic digit of Unicode 16 in a left-to-right label", "a\xF0\x90\xB5\x80.ml", nullptr},
+      {"label that starts with an Arabic digit of Unicode 16",
+       "\xF0\x90\xB5\x80\xF0\x90\xB5\x8A.ml", nullptr},
+      {"European and Arabic digits of Unicode 16 in one label",
+       "\xF0\x90\xB5\x8A"
+       "1\xF0\x90\xB5\x80.ml",
+       nullptr},
+      {"label that starts with a combining mark of Unicode 17",
+       "\xE1\xAB\x8F"
+       "a.fr",
+       nullptr},
+      {"Arabic symbol of Unicode 17 in a right-to-left label", "\xD8\xA7\xEF\xAF\x83.eg",
+       nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const auto host = parse_host(c.input, true);
+    if (c.host == nullptr) {
+      EXPECT_EQ(host.ok() ? "parsed as " + *host : host.error(),
+                "invalid international domain name");
+    } else {
+      EXPECT_EQ(host.ok() ? *host : "failed: " + host.error(), c.host);
+    }
+  }
+}
+
+// One code point of each property class that Unicode 16 brought, as the generated rows give it.
+TEST(Idna, TheNewestCodePointsCarryTheDatabasesProperties) {
+  struct Case {
+    char32_t c;
+    int bidi, joining;
+    bool mark, virama;
+  };
+  const Case kCases[] = {
+      {0x105C0, U_LEFT_TO_RIGHT, U_JT_NON_JOINING, false, false},
+      {0x10D4A, U_RIGHT_TO_LEFT, U_JT_NON_JOINING, false, false},
+      {0x10D40, U_ARABIC_NUMBER, U_JT_NON_JOINING, false, false},
+      {0x10EC2, U_RIGHT_TO_LEFT_ARABIC, U_JT_RIGHT_JOINING, false, false},
+      {0x10EC3, U_RIGHT_TO_LEFT_ARABIC, U_JT_DUAL_JOINING, false, false},
+      {0x10EFC, U_DIR_NON_SPACING_MARK, U_JT_TRANSPARENT, true, false},
+      {0x113CE, U_DIR_NON_SPACING_MARK, U_JT_TRANSPARENT, true, true},
+      {0x113CF, U_LEFT_TO_RIGHT, U_JT_NON_JOINING, true, true},
+      {0x1E5EF, U_DIR_NON_SPACING_MARK, U_JT_TRANSPARENT, true, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(static_cast<unsigned>(c.c));
+    const url_detail::IdnaNewerCodePoints* row = url_detail::newer_than_icu(c.c);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->major, 16);
+    EXPECT_EQ(row->bidi, c.bidi);
+    EXPECT_EQ(row->joining, c.joining);
+    EXPECT_EQ(row->mark, c.mark);
+    EXPECT_EQ(row->virama, c.virama);
+  }
+  // Code points of Unicode 17 are unassigned at the table's version.
+  for (const char32_t c : {U'\u1ACF', U'\uFBC3', U'\uFBD2', U'\U000323B0'}) {
+    EXPECT_EQ(url_detail::idna_range_of(c).status, url_detail::IdnaStatus::kDisallowed)
+        << static_cast<unsigned>(c);
   }
 }
 
