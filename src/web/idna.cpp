@@ -6,6 +6,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,14 +18,29 @@
 
 namespace vostrel::web::url_detail {
 
-const IdnaRange& idna_range_of(char32_t c) {
+namespace {
+
+const IdnaRange& search_range_of(char32_t c) {
   const IdnaRange* end = kIdnaRanges + kIdnaRangeCount;
   const IdnaRange* after = std::upper_bound(
       kIdnaRanges, end, c, [](char32_t v, const IdnaRange& r) { return v < r.first; });
   return *(after - 1);
 }
 
+}  // namespace
+
+const IdnaRange& idna_range_of(char32_t c) {
+  // ASCII, which most labels are made of, by a table of the ranges looked up once.
+  static const auto ascii = [] {
+    std::array<const IdnaRange*, 0x80> ranges{};
+    for (char32_t a = 0; a < 0x80; ++a) ranges[a] = &search_range_of(a);
+    return ranges;
+  }();
+  return c < 0x80 ? *ascii[c] : search_range_of(c);
+}
+
 const IdnaNewerCodePoints* newer_than_icu(char32_t c) {
+  if (kIdnaNewerCount == 0 || c < kIdnaNewerCodePoints[0].first) return nullptr;
   static const std::pair<int, int> icu_version = [] {
     UVersionInfo version;
     u_getUnicodeVersion(version);
@@ -73,10 +89,26 @@ void from_utf16(std::u16string_view text, std::u32string& out) {
   }
 }
 
+// Whether every code point of `text` is one that NFC keeps as it is wherever it stands (quick
+// check Yes, combining class 0): such a text is in NFC, as ICU's own check finds from the same
+// data, without converting it. Below U+0300 every code point is one.
+bool plainly_nfc(const UNormalizer2* n, std::u32string_view text) {
+  for (char32_t c : text) {
+    if (c < 0x300) continue;
+    const auto cp = static_cast<UChar32>(c);
+    if (unorm2_getCombiningClass(n, cp) != 0 ||
+        u_getIntPropertyValue(cp, UCHAR_NFC_QUICK_CHECK) != UNORM_YES) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Whether `text` is in NFC; puts its NFC form in `text` when `normalize` is set.
 bool nfc_form(std::u32string& text, bool normalize) {
   const UNormalizer2* n = nfc();
   if (n == nullptr) return false;
+  if (plainly_nfc(n, text)) return true;
   std::u16string utf16;
   if (!to_utf16(text, utf16)) return false;
   const auto length = static_cast<int32_t>(utf16.size());

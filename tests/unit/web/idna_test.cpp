@@ -2,6 +2,7 @@
 // versions or that were assigned since, and the label checks the processing applies on its own.
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
+#include <unicode/unorm2.h>
 
 #include <string>
 #include <string_view>
@@ -285,6 +286,18 @@ TEST(Punycode, ALeadingHyphenIsReadAsADigit) {
       EXPECT_TRUE(ok);
       EXPECT_TRUE(decoded == c.decoded);
     }
+  }
+}
+
+// The processing takes a text of code points below U+0300 to be in NFC without asking ICU: each
+// of them is one that NFC keeps wherever it stands.
+TEST(Idna, CodePointsBelowCombiningMarksAreKeptByNfc) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  for (UChar32 c = 0; c < 0x300; ++c) {
+    EXPECT_EQ(unorm2_getCombiningClass(nfc, c), 0) << c;
+    EXPECT_EQ(u_getIntPropertyValue(c, UCHAR_NFC_QUICK_CHECK), UNORM_YES) << c;
   }
 }
 
