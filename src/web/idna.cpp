@@ -104,8 +104,9 @@ bool plainly_nfc(const UNormalizer2* n, std::u32string_view text) {
   return true;
 }
 
-// Whether `text` is in NFC; puts its NFC form in `text` when `normalize` is set.
-bool nfc_form(std::u32string& text, bool normalize) {
+// Whether `text` is in NFC; when it is not and `normalized` is given, puts its NFC form there
+// (which may be the string `text` views: `text` is read in full before).
+bool nfc_form(std::u32string_view text, std::u32string* normalized) {
   const UNormalizer2* n = nfc();
   if (n == nullptr) return false;
   if (plainly_nfc(n, text)) return true;
@@ -115,14 +116,14 @@ bool nfc_form(std::u32string& text, bool normalize) {
   UErrorCode status = U_ZERO_ERROR;
   const UBool already = unorm2_isNormalized(n, utf16.data(), length, &status);
   if (U_FAILURE(status)) return false;
-  if (already || !normalize) return already;
-  std::u16string normalized(utf16.size() * 3 + 16, u'\0');
+  if (already || normalized == nullptr) return already;
+  std::u16string result(utf16.size() * 3 + 16, u'\0');
   status = U_ZERO_ERROR;
-  const int32_t written = unorm2_normalize(n, utf16.data(), length, normalized.data(),
-                                           static_cast<int32_t>(normalized.size()), &status);
+  const int32_t written = unorm2_normalize(n, utf16.data(), length, result.data(),
+                                           static_cast<int32_t>(result.size()), &status);
   if (U_FAILURE(status)) return false;
-  normalized.resize(static_cast<std::size_t>(written));
-  from_utf16(normalized, text);
+  result.resize(static_cast<std::size_t>(written));
+  from_utf16(result, *normalized);
   return true;
 }
 
@@ -172,8 +173,12 @@ UCharDirection direction(char32_t c) {
   return u_charDirection(static_cast<UChar32>(c));
 }
 
+// No code point below the Hebrew block is right-to-left or an Arabic digit.
+constexpr char32_t kFirstRightToLeft = 0x590;
+
 bool is_rtl_label(std::u32string_view label) {
   for (char32_t c : label) {
+    if (c < kFirstRightToLeft) continue;
     const UCharDirection d = direction(c);
     if (d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC || d == U_ARABIC_NUMBER) return true;
   }
@@ -236,8 +241,8 @@ bool all_ascii(std::u32string_view label) {
 }
 
 // The label checks a processed label must pass (a decoded one is checked for NFC too).
-bool label_is_valid(std::u32string& label, bool decoded) {
-  if (decoded && !nfc_form(label, false)) return false;
+bool label_is_valid(std::u32string_view label, bool decoded) {
+  if (decoded && !nfc_form(label, nullptr)) return false;
   if (starts_with_ace_prefix(label)) return false;
   if (is_mark(label.front())) return false;
   for (char32_t c : label) {
@@ -290,26 +295,33 @@ bool domain_to_ascii(std::string_view domain, std::string& out) {
         return false;
     }
   }
-  if (!nfc_form(mapped, true)) return false;
+  if (!nfc_form(mapped, &mapped)) return false;
 
-  // Labels, each decoded from Punycode when it carries the prefix, then checked.
-  std::vector<std::u32string> labels;
-  std::vector<bool> decoded;
+  // Labels, each decoded from Punycode when it carries the prefix, then checked. A label views
+  // `mapped`, or its decoded form in `unicode_labels`, which holds room for every label so
+  // that no view moves.
+  struct Label {
+    std::u32string_view text;
+    bool decoded;
+  };
+  const auto count = static_cast<std::size_t>(std::count(mapped.begin(), mapped.end(), U'.')) + 1;
+  std::vector<Label> labels;
+  labels.reserve(count);
   for (std::size_t start = 0;;) {
     const std::size_t dot = mapped.find(U'.', start);
     const std::size_t end = dot == std::u32string::npos ? mapped.size() : dot;
-    labels.emplace_back(mapped, start, end - start);
-    decoded.push_back(false);
+    labels.push_back({std::u32string_view(mapped).substr(start, end - start), false});
     if (dot == std::u32string::npos) break;
     start = dot + 1;
   }
+  std::vector<std::u32string> unicode_labels;
   bool rtl = false;
-  for (std::size_t k = 0; k < labels.size(); ++k) {
-    std::u32string& label = labels[k];
+  for (Label& entry : labels) {
+    const std::u32string_view label = entry.text;
     if (label.empty()) continue;
     if (starts_with_ace_prefix(label)) {
       if (!all_ascii(label)) return false;
-      const std::u32string_view ace = std::u32string_view(label).substr(4);
+      const std::u32string_view ace = label.substr(4);
       std::u32string unicode;
       if (!punycode_decode(ace, unicode)) return false;
       if (unicode.empty() || all_ascii(unicode)) return false;
@@ -320,22 +332,23 @@ bool domain_to_ascii(std::string_view domain, std::string& out) {
                                                            ace.end())) {
         return false;
       }
-      label.swap(unicode);
-      decoded[k] = true;
+      if (unicode_labels.empty()) unicode_labels.reserve(count);
+      unicode_labels.push_back(std::move(unicode));
+      entry = {unicode_labels.back(), true};
     }
-    if (!label_is_valid(label, decoded[k])) return false;
-    rtl = rtl || is_rtl_label(label);
+    if (!label_is_valid(entry.text, entry.decoded)) return false;
+    rtl = rtl || is_rtl_label(entry.text);
   }
   if (rtl) {
-    for (const auto& label : labels) {
-      if (!label.empty() && !bidi_rules_hold(label)) return false;
+    for (const Label& entry : labels) {
+      if (!entry.text.empty() && !bidi_rules_hold(entry.text)) return false;
     }
   }
 
   out.clear();
   for (std::size_t k = 0; k < labels.size(); ++k) {
     if (k > 0) out.push_back('.');
-    const std::u32string& label = labels[k];
+    const std::u32string_view label = labels[k].text;
     if (all_ascii(label)) {
       for (char32_t c : label) out.push_back(static_cast<char>(c));
     } else {

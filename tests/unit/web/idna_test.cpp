@@ -301,6 +301,14 @@ TEST(Idna, CodePointsBelowCombiningMarksAreKeptByNfc) {
   }
 }
 
+// The processing looks for right-to-left text only from the Hebrew block on.
+TEST(Idna, NoCodePointBelowHebrewIsRightToLeft) {
+  for (UChar32 c = 0; c < 0x590; ++c) {
+    const UCharDirection d = u_charDirection(c);
+    EXPECT_TRUE(d != U_RIGHT_TO_LEFT && d != U_RIGHT_TO_LEFT_ARABIC && d != U_ARABIC_NUMBER) << c;
+  }
+}
+
 // The generated table covers every code point once, in order, and its mappings stay inside
 // the mapping array.
 TEST(Idna, TheTableCoversEveryCodePointOnce) {
