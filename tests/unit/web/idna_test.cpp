@@ -20,6 +20,20 @@ struct HostCase {
   const char* host;  // the serialised host, or nullptr for "invalid international domain name"
 };
 
+template <std::size_t N>
+void expect_hosts(const HostCase (&cases)[N]) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto host = parse_host(c.input, true);
+    if (c.host == nullptr) {
+      EXPECT_EQ(host.ok() ? "parsed as " + *host : host.error(),
+                "invalid international domain name");
+    } else {
+      EXPECT_EQ(host.ok() ? *host : "failed: " + host.error(), c.host);
+    }
+  }
+}
+
 TEST(Idna, HostsMapByTheCurrentTable) {
   const HostCase kCases[] = {
       {"Georgian capital to its small letter", "\xE1\x82\xA0.ge", "xn--rkj.ge"},
@@ -82,16 +96,7 @@ TEST(Idna, HostsMapByTheCurrentTable) {
       {"Punycode label with nothing after its basic part", "\xC3\xA9.xn--a-", nullptr},
       {"empty Punycode label", "\xC3\xA9.xn--", nullptr},
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    const auto host = parse_host(c.input, true);
-    if (c.host == nullptr) {
-      EXPECT_EQ(host.ok() ? "parsed as " + *host : host.error(),
-                "invalid international domain name");
-    } else {
-      EXPECT_EQ(host.ok() ? *host : "failed: " + host.error(), c.host);
-    }
-  }
+  expect_hosts(kCases);
 }
 
 // The table and the character properties are of one Unicode version: code points of its newest
@@ -135,16 +140,7 @@ TEST(Idna, CodePointsOfTheTablesVersionByTheirOwnProperties) {
       {"Arabic symbol of Unicode 17 in a right-to-left label", "\xD8\xA7\xEF\xAF\x83.eg",
        nullptr},
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    const auto host = parse_host(c.input, true);
-    if (c.host == nullptr) {
-      EXPECT_EQ(host.ok() ? "parsed as " + *host : host.error(),
-                "invalid international domain name");
-    } else {
-      EXPECT_EQ(host.ok() ? *host : "failed: " + host.error(), c.host);
-    }
-  }
+  expect_hosts(kCases);
 }
 
 // One code point of each property class that Unicode 16 brought, as the generated rows give it.
