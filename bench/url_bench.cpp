@@ -309,8 +309,7 @@ void ada_parse_service_urls(benchmark::State& state, const Ada& ada, UrlSet set)
 
 int main(int argc, char** argv) {
   if (auto ada = load_ada()) {
-    benchmark::RegisterBenchmark("BM_AdaCParseWptInputsWithBaseText", ada_parse_wpt_inputs,
-                                 *ada);
+    benchmark::RegisterBenchmark("BM_AdaCParseWptInputsWithBaseText", ada_parse_wpt_inputs, *ada);
     benchmark::RegisterBenchmark("BM_AdaCParseServiceUrls", ada_parse_service_urls, *ada,
                                  &service_urls);
     benchmark::RegisterBenchmark("BM_AdaCParseWideServiceUrls", ada_parse_service_urls, *ada,

@@ -328,8 +328,8 @@ bool domain_to_ascii(std::string_view domain, std::string& out) {
       // Only the label's own Punycode form names it: one that encodes back to other text is
       // refused rather than read as the label it encodes.
       std::string again;
-      if (!punycode_encode(unicode, again) || !std::equal(again.begin(), again.end(), ace.begin(),
-                                                           ace.end())) {
+      if (!punycode_encode(unicode, again) ||
+          !std::equal(again.begin(), again.end(), ace.begin(), ace.end())) {
         return false;
       }
       if (unicode_labels.empty()) unicode_labels.reserve(count);

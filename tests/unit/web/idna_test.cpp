@@ -113,8 +113,8 @@ TEST(Idna, CodePointsOfTheTablesVersionByTheirOwnProperties) {
        "\xF0\x91\x8E\x92\xF0\x91\x8F\x8F\xE2\x80\x8C.in", "xn--0ug0307gifa.in"},
       {"right-to-left letters of Unicode 16", "\xF0\x90\xB5\x8A\xF0\x90\xB5\x8B.ml",
        "xn--9f0dc.ml"},
-      {"right-to-left letter and Arabic digit of Unicode 16",
-       "\xF0\x90\xB5\x8A\xF0\x90\xB5\x80.ml", "xn--zf0dta.ml"},
+      {"right-to-left letter and Arabic digit of Unicode 16", "\xF0\x90\xB5\x8A\xF0\x90\xB5\x80.ml",
+       "xn--zf0dta.ml"},
       {"left-to-right letter of Unicode 16", "\xF0\x90\x97\x80.al", "xn--4u8c.al"},
       {"non-joiner after a right-to-left letter that does not join",
        "\xF0\x90\xB5\x8A\xE2\x80\x8C\xF0\x90\xBB\x82.ml", nullptr},
@@ -137,8 +137,7 @@ TEST(Idna, CodePointsOfTheTablesVersionByTheirOwnProperties) {
        "\xE1\xAB\x8F"
        "a.fr",
        nullptr},
-      {"Arabic symbol of Unicode 17 in a right-to-left label", "\xD8\xA7\xEF\xAF\x83.eg",
-       nullptr},
+      {"Arabic symbol of Unicode 17 in a right-to-left label", "\xD8\xA7\xEF\xAF\x83.eg", nullptr},
   };
   expect_hosts(kCases);
 }
@@ -182,9 +181,9 @@ TEST(Idna, TheNewestCodePointsCarryTheDatabasesProperties) {
 // encodes back to the same text.
 TEST(Idna, PunycodeLabelsParseToThemselves) {
   const char* const kLabels[] = {
-      "xn--9ca",          "xn--tda",          "xn--zca",    "xn--caf-dma", "xn--bcher-kva",
-      "xn--mgbh0fb",      "xn--fsqu00a",      "xn--zckzah", "xn--jxalpdlp", "xn--wgv71a119e",
-      "xn--80akhbyknj4f",
+      "xn--9ca",       "xn--tda",        "xn--zca",          "xn--caf-dma",
+      "xn--bcher-kva", "xn--mgbh0fb",    "xn--fsqu00a",      "xn--zckzah",
+      "xn--jxalpdlp",  "xn--wgv71a119e", "xn--80akhbyknj4f",
   };
   for (const char* label : kLabels) {
     SCOPED_TRACE(label);
@@ -210,7 +209,8 @@ TEST(Punycode, TheSampleStringsDecodeAndEncode) {
        "ihqwcrb4cv8a8dqg056pqjye"},
       {"(C) Chinese, traditional", U"\u4ED6\u5011\u7232\u4EC0\u9EBD\u4E0D\u8AAA\u4E2D\u6587",
        "ihqwctvzc91f659drss3x8bo0yb"},
-      {"(D) Czech", U"Pro\u010Dprost\u011Bnemluv\u00ED\u010Desky", "Proprostnemluvesky-uyb24dma41a"},
+      {"(D) Czech", U"Pro\u010Dprost\u011Bnemluv\u00ED\u010Desky",
+       "Proprostnemluvesky-uyb24dma41a"},
       {"(E) Hebrew",
        U"\u05DC\u05DE\u05D4\u05D4\u05DD\u05E4\u05E9\u05D5\u05D8\u05DC\u05D0\u05DE\u05D3\u05D1"
        U"\u05E8\u05D9\u05DD\u05E2\u05D1\u05E8\u05D9\u05EA",
@@ -226,8 +226,7 @@ TEST(Punycode, TheSampleStringsDecodeAndEncode) {
        "n8jok5ay5dzabd5bym9f0cm5685rrjetr6pdxa"},
       {"(J) Spanish", U"Porqu\u00E9nopuedensimplementehablarenEspa\u00F1ol",
        "PorqunopuedensimplementehablarenEspaol-fmd56a"},
-      {"(K) Vietnamese",
-       U"T\u1EA1isaoh\u1ECDkh\u00F4ngth\u1EC3ch\u1EC9n\u00F3iti\u1EBFngVi\u1EC7t",
+      {"(K) Vietnamese", U"T\u1EA1isaoh\u1ECDkh\u00F4ngth\u1EC3ch\u1EC9n\u00F3iti\u1EBFngVi\u1EC7t",
        "TisaohkhngthchnitingVit-kjcr8268qyxafd2f1b9g"},
       {"(L) 3 basic code points among ideographs", U"3\u5E74B\u7D44\u91D1\u516B\u5148\u751F",
        "3B-ww4c5e180e575a65lsy2b"},
@@ -237,11 +236,17 @@ TEST(Punycode, TheSampleStringsDecodeAndEncode) {
       {"(N) basic part that ends with a hyphen",
        U"Hello-Another-Way-\u305D\u308C\u305E\u308C\u306E\u5834\u6240",
        "Hello-Another-Way--fc4qua05auwb3674vfr0b"},
-      {"(O) digit after kana", U"\u3072\u3068\u3064\u5C4B\u6839\u306E\u4E0B" U"2",
+      {"(O) digit after kana",
+       U"\u3072\u3068\u3064\u5C4B\u6839\u306E\u4E0B"
+       U"2",
        "2-u9tlzr9756bt3uc0v"},
-      {"(P) Latin and kana", U"Maji\u3067Koi\u3059\u308B" U"5\u79D2\u524D",
+      {"(P) Latin and kana",
+       U"Maji\u3067Koi\u3059\u308B"
+       U"5\u79D2\u524D",
        "MajiKoi5-783gue6qz075azm5e"},
-      {"(Q) katakana around Latin", U"\u30D1\u30D5\u30A3\u30FC" U"de\u30EB\u30F3\u30D0",
+      {"(Q) katakana around Latin",
+       U"\u30D1\u30D5\u30A3\u30FC"
+       U"de\u30EB\u30F3\u30D0",
        "de-jg4avhby1noc0d"},
       {"(R) kana only", U"\u305D\u306E\u30B9\u30D4\u30FC\u30C9\u3067", "d9juau41awczczp"},
       {"(S) basic code points only", U"-> $1.00 <-", "-> $1.00 <--"},
@@ -265,12 +270,8 @@ TEST(Punycode, ALeadingHyphenIsReadAsADigit) {
     const char32_t* decoded;  // nullptr: not valid Punycode
   };
   const Case kCases[] = {
-      {U"-tda", nullptr},
-      {U"-", nullptr},
-      {U"--tda", U"\u00BE-"},
-      {U"a-", U"a"},
-      {U"tda", U"\u00FC"},
-      {U"", U""},
+      {U"-tda", nullptr}, {U"-", nullptr},     {U"--tda", U"\u00BE-"},
+      {U"a-", U"a"},      {U"tda", U"\u00FC"}, {U"", U""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.punycode.begin(), c.punycode.end()));
