@@ -1,8 +1,11 @@
 // Parsing speed of the URL parser over every input of the web-platform-tests URL data and over
-// the program's own URLs; each also through the state machine alone, which the one-pass path
-// for common URLs is measured against. Given a library that exports ada's C interface (the
-// environment's VOSTREL_ADA_LIBRARY: Debian's libnode carries it), the same inputs are also
-// parsed by ada's url_aggregator, in the same run, as the figure to be measured against.
+// the program's own URLs (the six of a navigation, and a wider set of the shapes a service page
+// loads); each also through the state machine alone, which the one-pass path for common URLs is
+// measured against. Built with ada (VOSTREL_BENCH_ADA, bench/url.cmake), the same inputs are
+// also parsed by ada::parse<ada::url_aggregator> called directly, with bases parsed beforehand
+// as the parser's are. Given a library that exports ada's C interface instead (the environment's
+// VOSTREL_ADA_LIBRARY: Debian's libnode carries an older ada), they are parsed through it, each
+// result allocated and freed and each base parsed at every call.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -21,6 +24,10 @@
 #include "alloc_counter.h"
 #include "web/url.h"
 #include "web/url_common_shape.h"
+
+#ifdef VOSTREL_BENCH_ADA
+#include "ada.h"
+#endif
 
 namespace {
 
@@ -81,6 +88,38 @@ const std::vector<std::string>& service_urls() {
   return urls;
 }
 
+// The shapes a service page loads beside them: ports, queries, fragments, percent-escapes,
+// hosts with "www." and international ones, assets, a web socket, a sign-in provider.
+const std::vector<std::string>& wide_service_urls() {
+  static const std::vector<std::string> urls = [] {
+    std::vector<std::string> out = service_urls();
+    for (const char* url : {
+             "https://www.vostrel.fr/",
+             "https://vostrel.fr/fr/rooms/42?tab=members&sort=desc#latest",
+             "https://vostrel.fr:8443/api/v1/rooms/42/messages?limit=50&before=1734480000",
+             "https://vostrel.fr/fr/search?q=caf%C3%A9%20cr%C3%A8me&page=2",
+             "https://cdn.vostrel.fr/assets/app.3f9a1c2e.js",
+             "https://cdn.vostrel.fr/fonts/Inter-Regular.woff2?v=4.0",
+             "https://vostrel.fr/fr/rooms/r%C3%A9union%20d%27%C3%A9quipe/files",
+             "https://caf\xC3\xA9.vostrel.fr/fr/",
+             "https://www.xn--caf-dma.fr/fr/menu",
+             "wss://vostrel.fr/socket/websocket?token=eyJhbGciOiJIUzI1NiJ9.e30.abc&vsn=2.0.0",
+             "https://accounts.google.com/o/oauth2/v2/auth?client_id=123-abc.apps."
+             "googleusercontent.com&redirect_uri=https%3A%2F%2Fvostrel.fr%2Foauth%2Fcallback"
+             "&response_type=code&scope=openid%20email%20profile&state=f3a9",
+             "https://vostrel.fr/fr/rooms#message-1234",
+             "http://localhost:3000/api/health",
+             "https://www.vostrel.fr/fr/profile/edit?section=notifications#email",
+         }) {
+      out.emplace_back(url);
+    }
+    return out;
+  }();
+  return urls;
+}
+
+using UrlSet = const std::vector<std::string>& (*)();
+
 // Wall time of the whole loop divided by the URLs parsed, as a plain number of nanoseconds.
 class PerUrlClock {
  public:
@@ -126,9 +165,10 @@ void BM_ParseWptInputs(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseWptInputs)->ArgName("state_machine_only")->Arg(0)->Arg(1);
 
-void BM_ParseServiceUrls(benchmark::State& state) {
+template <UrlSet set>
+void parse_urls(benchmark::State& state) {
   const Parser parse = kParsers[state.range(0)];
-  const auto& urls = service_urls();
+  const auto& urls = set();
   const PerUrlClock clock(state, urls.size());
   for (auto _ : state) {
     for (const auto& text : urls) {
@@ -137,7 +177,12 @@ void BM_ParseServiceUrls(benchmark::State& state) {
     }
   }
 }
+
+void BM_ParseServiceUrls(benchmark::State& state) { parse_urls<&service_urls>(state); }
 BENCHMARK(BM_ParseServiceUrls)->ArgName("state_machine_only")->Arg(0)->Arg(1);
+
+void BM_ParseWideServiceUrls(benchmark::State& state) { parse_urls<&wide_service_urls>(state); }
+BENCHMARK(BM_ParseWideServiceUrls)->ArgName("state_machine_only")->Arg(0)->Arg(1);
 
 // The web-platform-tests inputs with their bases as texts, each base parsed again at every call:
 // the work ada's C interface does for a URL with a base, measured the same way for both.
@@ -159,6 +204,56 @@ void BM_ParseWptInputsWithBaseText(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ParseWptInputsWithBaseText);
+
+#ifdef VOSTREL_BENCH_ADA
+// ada called directly, over the inputs the parser's figures run over, bases parsed beforehand.
+void BM_AdaParseWptInputs(benchmark::State& state) {
+  struct AdaInput {
+    std::string_view text;
+    std::optional<ada::url_aggregator> base;
+    bool has_base;
+  };
+  std::vector<AdaInput> inputs;
+  for (const auto& input : wpt_inputs()) {
+    AdaInput ada_input{input.text, std::nullopt, input.base != nullptr};
+    if (input.base != nullptr) {
+      auto base = ada::parse<ada::url_aggregator>(input.base->href());
+      if (base) ada_input.base = std::move(*base);
+    }
+    inputs.push_back(std::move(ada_input));
+  }
+  const PerUrlClock clock(state, inputs.size());
+  for (auto _ : state) {
+    for (const auto& input : inputs) {
+      // A base ada refuses leaves the input as one that fails, as it would for a caller.
+      if (input.has_base && !input.base) continue;
+      auto url = ada::parse<ada::url_aggregator>(input.text, input.base ? &*input.base : nullptr);
+      benchmark::DoNotOptimize(url);
+    }
+  }
+}
+BENCHMARK(BM_AdaParseWptInputs);
+
+template <UrlSet set>
+void ada_parse_urls(benchmark::State& state) {
+  const auto& urls = set();
+  const PerUrlClock clock(state, urls.size());
+  for (auto _ : state) {
+    for (const auto& text : urls) {
+      auto url = ada::parse<ada::url_aggregator>(text);
+      benchmark::DoNotOptimize(url);
+    }
+  }
+}
+
+void BM_AdaParseServiceUrls(benchmark::State& state) { ada_parse_urls<&service_urls>(state); }
+BENCHMARK(BM_AdaParseServiceUrls);
+
+void BM_AdaParseWideServiceUrls(benchmark::State& state) {
+  ada_parse_urls<&wide_service_urls>(state);
+}
+BENCHMARK(BM_AdaParseWideServiceUrls);
+#endif
 
 // ada's C interface, found in the library the environment names.
 struct Ada {
@@ -198,8 +293,8 @@ void ada_parse_wpt_inputs(benchmark::State& state, const Ada& ada) {
   }
 }
 
-void ada_parse_service_urls(benchmark::State& state, const Ada& ada) {
-  const auto& urls = service_urls();
+void ada_parse_service_urls(benchmark::State& state, const Ada& ada, UrlSet set) {
+  const auto& urls = set();
   const PerUrlClock clock(state, urls.size());
   for (auto _ : state) {
     for (const auto& text : urls) {
@@ -214,8 +309,11 @@ void ada_parse_service_urls(benchmark::State& state, const Ada& ada) {
 
 int main(int argc, char** argv) {
   if (auto ada = load_ada()) {
-    benchmark::RegisterBenchmark("BM_AdaParseWptInputsWithBaseText", ada_parse_wpt_inputs, *ada);
-    benchmark::RegisterBenchmark("BM_AdaParseServiceUrls", ada_parse_service_urls, *ada);
+    benchmark::RegisterBenchmark("BM_AdaCParseWptInputsWithBaseText", ada_parse_wpt_inputs, *ada);
+    benchmark::RegisterBenchmark("BM_AdaCParseServiceUrls", ada_parse_service_urls, *ada,
+                                 &service_urls);
+    benchmark::RegisterBenchmark("BM_AdaCParseWideServiceUrls", ada_parse_service_urls, *ada,
+                                 &wide_service_urls);
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -6,25 +6,41 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "web/idna_table.h"
+#include "web/punycode.h"
 
 namespace vostrel::web::url_detail {
 
-const IdnaRange& idna_range_of(char32_t c) {
+namespace {
+
+const IdnaRange& search_range_of(char32_t c) {
   const IdnaRange* end = kIdnaRanges + kIdnaRangeCount;
   const IdnaRange* after = std::upper_bound(
       kIdnaRanges, end, c, [](char32_t v, const IdnaRange& r) { return v < r.first; });
   return *(after - 1);
 }
 
+}  // namespace
+
+const IdnaRange& idna_range_of(char32_t c) {
+  // ASCII, which most labels are made of, by a table of the ranges looked up once.
+  static const auto ascii = [] {
+    std::array<const IdnaRange*, 0x80> ranges{};
+    for (char32_t a = 0; a < 0x80; ++a) ranges[a] = &search_range_of(a);
+    return ranges;
+  }();
+  return c < 0x80 ? *ascii[c] : search_range_of(c);
+}
+
 const IdnaNewerCodePoints* newer_than_icu(char32_t c) {
+  if (kIdnaNewerCount == 0 || c < kIdnaNewerCodePoints[0].first) return nullptr;
   static const std::pair<int, int> icu_version = [] {
     UVersionInfo version;
     u_getUnicodeVersion(version);
@@ -41,117 +57,6 @@ const IdnaNewerCodePoints* newer_than_icu(char32_t c) {
 }
 
 namespace {
-
-// Punycode (RFC 3492) with its parameters for IDNA.
-constexpr std::uint32_t kBase = 36, kTMin = 1, kTMax = 26, kSkew = 38, kDamp = 700,
-                        kInitialBias = 72, kInitialN = 0x80;
-constexpr std::uint32_t kMaxInt = std::numeric_limits<std::uint32_t>::max();
-
-std::uint32_t adapt(std::uint32_t delta, std::uint32_t points, bool first) {
-  delta = first ? delta / kDamp : delta / 2;
-  delta += delta / points;
-  std::uint32_t k = 0;
-  while (delta > ((kBase - kTMin) * kTMax) / 2) {
-    delta /= kBase - kTMin;
-    k += kBase;
-  }
-  return k + (kBase - kTMin + 1) * delta / (delta + kSkew);
-}
-
-std::uint32_t threshold(std::uint32_t k, std::uint32_t bias) {
-  if (k <= bias) return kTMin;
-  if (k >= bias + kTMax) return kTMax;
-  return k - bias;
-}
-
-char encode_digit(std::uint32_t d) { return static_cast<char>(d < 26 ? 'a' + d : '0' + d - 26); }
-
-int decode_digit(char32_t c) {
-  if (c >= 'a' && c <= 'z') return static_cast<int>(c - 'a');
-  if (c >= 'A' && c <= 'Z') return static_cast<int>(c - 'A');
-  if (c >= '0' && c <= '9') return static_cast<int>(c - '0' + 26);
-  return -1;
-}
-
-// Decodes the Punycode text `in` (ASCII) into `out`; false when it is not valid Punycode or
-// names something that is not a Unicode scalar value.
-bool punycode_decode(std::u32string_view in, std::u32string& out) {
-  out.clear();
-  const std::size_t delimiter = in.rfind(U'-');
-  std::size_t pos = 0;
-  if (delimiter != std::u32string_view::npos) {
-    // Copied one by one: GCC 12 at -O2 misreads a bulk copy here as overlapping (-Wrestrict).
-    for (std::size_t k = 0; k < delimiter; ++k) out.push_back(in[k]);
-    pos = delimiter + 1;
-  }
-  std::uint32_t n = kInitialN, i = 0, bias = kInitialBias;
-  while (pos < in.size()) {
-    const std::uint32_t old_i = i;
-    std::uint32_t w = 1;
-    for (std::uint32_t k = kBase;; k += kBase) {
-      if (pos >= in.size()) return false;
-      const int digit = decode_digit(in[pos++]);
-      if (digit < 0) return false;
-      const auto d = static_cast<std::uint32_t>(digit);
-      if (d > (kMaxInt - i) / w) return false;
-      i += d * w;
-      const std::uint32_t t = threshold(k, bias);
-      if (d < t) break;
-      if (w > kMaxInt / (kBase - t)) return false;
-      w *= kBase - t;
-    }
-    const auto length = static_cast<std::uint32_t>(out.size() + 1);
-    bias = adapt(i - old_i, length, old_i == 0);
-    if (i / length > kMaxInt - n) return false;
-    n += i / length;
-    i %= length;
-    if (n > 0x10FFFF || (n >= 0xD800 && n <= 0xDFFF)) return false;
-    out.insert(out.begin() + i, static_cast<char32_t>(n));
-    ++i;
-  }
-  return true;
-}
-
-// Appends the Punycode form of `label` to `out`.
-bool punycode_encode(std::u32string_view label, std::string& out) {
-  std::uint32_t basic = 0;
-  for (char32_t c : label) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++basic;
-    }
-  }
-  if (basic > 0) out.push_back('-');
-  std::uint32_t n = kInitialN, delta = 0, bias = kInitialBias, handled = basic;
-  const auto total = static_cast<std::uint32_t>(label.size());
-  while (handled < total) {
-    char32_t m = 0x10FFFF;
-    for (char32_t c : label) {
-      if (c >= n && c < m) m = c;
-    }
-    if (m - n > (kMaxInt - delta) / (handled + 1)) return false;
-    delta += (m - n) * (handled + 1);
-    n = m;
-    for (char32_t c : label) {
-      if (c < n && ++delta == 0) return false;
-      if (c != n) continue;
-      std::uint32_t q = delta;
-      for (std::uint32_t k = kBase;; k += kBase) {
-        const std::uint32_t t = threshold(k, bias);
-        if (q < t) break;
-        out.push_back(encode_digit(t + (q - t) % (kBase - t)));
-        q = (q - t) / (kBase - t);
-      }
-      out.push_back(encode_digit(q));
-      bias = adapt(delta, handled + 1, handled == basic);
-      delta = 0;
-      ++handled;
-    }
-    ++delta;
-    ++n;
-  }
-  return true;
-}
 
 const UNormalizer2* nfc() {
   static const UNormalizer2* const instance = [] {
@@ -184,24 +89,41 @@ void from_utf16(std::u16string_view text, std::u32string& out) {
   }
 }
 
-// Whether `text` is in NFC; puts its NFC form in `text` when `normalize` is set.
-bool nfc_form(std::u32string& text, bool normalize) {
+// Whether every code point of `text` is one that NFC keeps as it is wherever it stands (quick
+// check Yes, combining class 0): such a text is in NFC, as ICU's own check finds from the same
+// data, without converting it. Below U+0300 every code point is one.
+bool plainly_nfc(const UNormalizer2* n, std::u32string_view text) {
+  for (char32_t c : text) {
+    if (c < 0x300) continue;
+    const auto cp = static_cast<UChar32>(c);
+    if (unorm2_getCombiningClass(n, cp) != 0 ||
+        u_getIntPropertyValue(cp, UCHAR_NFC_QUICK_CHECK) != UNORM_YES) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether `text` is in NFC; when it is not and `normalized` is given, puts its NFC form there
+// (which may be the string `text` views: `text` is read in full before).
+bool nfc_form(std::u32string_view text, std::u32string* normalized) {
   const UNormalizer2* n = nfc();
   if (n == nullptr) return false;
+  if (plainly_nfc(n, text)) return true;
   std::u16string utf16;
   if (!to_utf16(text, utf16)) return false;
   const auto length = static_cast<int32_t>(utf16.size());
   UErrorCode status = U_ZERO_ERROR;
   const UBool already = unorm2_isNormalized(n, utf16.data(), length, &status);
   if (U_FAILURE(status)) return false;
-  if (already || !normalize) return already;
-  std::u16string normalized(utf16.size() * 3 + 16, u'\0');
+  if (already || normalized == nullptr) return already;
+  std::u16string result(utf16.size() * 3 + 16, u'\0');
   status = U_ZERO_ERROR;
-  const int32_t written = unorm2_normalize(n, utf16.data(), length, normalized.data(),
-                                           static_cast<int32_t>(normalized.size()), &status);
+  const int32_t written = unorm2_normalize(n, utf16.data(), length, result.data(),
+                                           static_cast<int32_t>(result.size()), &status);
   if (U_FAILURE(status)) return false;
-  normalized.resize(static_cast<std::size_t>(written));
-  from_utf16(normalized, text);
+  result.resize(static_cast<std::size_t>(written));
+  from_utf16(result, *normalized);
   return true;
 }
 
@@ -251,8 +173,12 @@ UCharDirection direction(char32_t c) {
   return u_charDirection(static_cast<UChar32>(c));
 }
 
+// No code point below the Hebrew block is right-to-left or an Arabic digit.
+constexpr char32_t kFirstRightToLeft = 0x590;
+
 bool is_rtl_label(std::u32string_view label) {
   for (char32_t c : label) {
+    if (c < kFirstRightToLeft) continue;
     const UCharDirection d = direction(c);
     if (d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC || d == U_ARABIC_NUMBER) return true;
   }
@@ -315,8 +241,8 @@ bool all_ascii(std::u32string_view label) {
 }
 
 // The label checks a processed label must pass (a decoded one is checked for NFC too).
-bool label_is_valid(std::u32string& label, bool decoded) {
-  if (decoded && !nfc_form(label, false)) return false;
+bool label_is_valid(std::u32string_view label, bool decoded) {
+  if (decoded && !nfc_form(label, nullptr)) return false;
   if (starts_with_ace_prefix(label)) return false;
   if (is_mark(label.front())) return false;
   for (char32_t c : label) {
@@ -369,44 +295,60 @@ bool domain_to_ascii(std::string_view domain, std::string& out) {
         return false;
     }
   }
-  if (!nfc_form(mapped, true)) return false;
+  if (!nfc_form(mapped, &mapped)) return false;
 
-  // Labels, each decoded from Punycode when it carries the prefix, then checked.
-  std::vector<std::u32string> labels;
-  std::vector<bool> decoded;
+  // Labels, each decoded from Punycode when it carries the prefix, then checked. A label views
+  // `mapped`, or its decoded form in `unicode_labels`, which holds room for every label so
+  // that no view moves.
+  struct Label {
+    std::u32string_view text;
+    bool decoded;
+  };
+  const auto count = static_cast<std::size_t>(std::count(mapped.begin(), mapped.end(), U'.')) + 1;
+  std::vector<Label> labels;
+  labels.reserve(count);
   for (std::size_t start = 0;;) {
     const std::size_t dot = mapped.find(U'.', start);
     const std::size_t end = dot == std::u32string::npos ? mapped.size() : dot;
-    labels.emplace_back(mapped, start, end - start);
-    decoded.push_back(false);
+    labels.push_back({std::u32string_view(mapped).substr(start, end - start), false});
     if (dot == std::u32string::npos) break;
     start = dot + 1;
   }
+  std::vector<std::u32string> unicode_labels;
   bool rtl = false;
-  for (std::size_t k = 0; k < labels.size(); ++k) {
-    std::u32string& label = labels[k];
+  for (Label& entry : labels) {
+    const std::u32string_view label = entry.text;
     if (label.empty()) continue;
     if (starts_with_ace_prefix(label)) {
       if (!all_ascii(label)) return false;
+      const std::u32string_view ace = label.substr(4);
       std::u32string unicode;
-      if (!punycode_decode(std::u32string_view(label).substr(4), unicode)) return false;
+      if (!punycode_decode(ace, unicode)) return false;
       if (unicode.empty() || all_ascii(unicode)) return false;
-      label.swap(unicode);
-      decoded[k] = true;
+      // Only the label's own Punycode form names it: one that encodes back to other text is
+      // refused rather than read as the label it encodes.
+      std::string again;
+      if (!punycode_encode(unicode, again) ||
+          !std::equal(again.begin(), again.end(), ace.begin(), ace.end())) {
+        return false;
+      }
+      if (unicode_labels.empty()) unicode_labels.reserve(count);
+      unicode_labels.push_back(std::move(unicode));
+      entry = {unicode_labels.back(), true};
     }
-    if (!label_is_valid(label, decoded[k])) return false;
-    rtl = rtl || is_rtl_label(label);
+    if (!label_is_valid(entry.text, entry.decoded)) return false;
+    rtl = rtl || is_rtl_label(entry.text);
   }
   if (rtl) {
-    for (const auto& label : labels) {
-      if (!label.empty() && !bidi_rules_hold(label)) return false;
+    for (const Label& entry : labels) {
+      if (!entry.text.empty() && !bidi_rules_hold(entry.text)) return false;
     }
   }
 
   out.clear();
   for (std::size_t k = 0; k < labels.size(); ++k) {
     if (k > 0) out.push_back('.');
-    const std::u32string& label = labels[k];
+    const std::u32string_view label = labels[k].text;
     if (all_ascii(label)) {
       for (char32_t c : label) out.push_back(static_cast<char>(c));
     } else {
