@@ -56,6 +56,10 @@ inline const std::set<std::string> kNewApp = {"vostrel-desktop",
                                               "web-extensions",
                                               "web-extensions/extension.so",
                                               "data-link -> lib/data.txt"};
+// The new build's program, as the fixtures made it for this machine.
+inline std::string new_program() {
+  return read_file(update_fixtures() / "tree" / "app" / "vostrel-desktop");
+}
 inline const std::set<std::string> kOldApp = {"vostrel-desktop", "old.txt", "lib", "lib/old.so"};
 
 class InstallTest : public ::testing::Test {
