@@ -3,10 +3,8 @@
 // pkexec is in administrator_install_test.cpp.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -212,33 +210,6 @@ TEST_F(InstallTest, AFailureAfterTheMoveAsidePutsThePreviousFolderBack) {
   EXPECT_EQ(installed.error(), "No such file or directory (os error 2)");
   expect_untouched(bundle);
 }
-
-// This thread loses the right to ignore file permissions, as an ordinary user has none; a
-// program it starts gets the user's full rights back, as pkexec would.
-class WithoutPermissionOverride {
- public:
-  WithoutPermissionOverride() {
-    if (::geteuid() != 0) return;
-    header_.version = _LINUX_CAPABILITY_VERSION_3;
-    header_.pid = 0;
-    if (::syscall(SYS_capget, &header_, saved_) != 0) {
-      ADD_FAILURE() << "capget";
-      return;
-    }
-    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-    active_ = ::syscall(SYS_capset, &header_, reduced) == 0;
-    EXPECT_TRUE(active_) << "capset";
-  }
-  ~WithoutPermissionOverride() {
-    if (active_) (void)::syscall(SYS_capset, &header_, saved_);
-  }
-
- private:
-  __user_cap_header_struct header_{};
-  __user_cap_data_struct saved_[2]{};
-  bool active_ = false;
-};
 
 // Updates that hold no runnable program for this machine at the bundle's program path: the
 // install fails before the swap, with the text that names the program, and the installed folder
