@@ -198,10 +198,11 @@ Result<uid_t> calling_user() {
 }
 
 int run_install_helper(std::span<const char* const> args, std::string_view public_key) {
-  const char* name = !args.empty() && args[0] != nullptr ? args[0] : "vostrel-desktop";
+  const std::string name =
+      printable(!args.empty() && args[0] != nullptr ? args[0] : "vostrel-desktop");
   if (args.size() != 5 || !is_install_helper_call(args)) {
     std::fprintf(stderr, "usage: %s %s <archive file> <signature file> <application folder>\n",
-                 name, kInstallHelperOption.data());
+                 name.c_str(), kInstallHelperOption.data());
     return 1;
   }
   ::umask(022);
@@ -222,7 +223,7 @@ int run_install_helper(std::span<const char* const> args, std::string_view publi
                                           .caller = *caller});
   }
   if (installed.ok()) return 0;
-  std::fprintf(stderr, "%s: %s\n", name, installed.error().c_str());
+  std::fprintf(stderr, "%s: %s\n", name.c_str(), installed.error().c_str());
   return 1;
 }
 

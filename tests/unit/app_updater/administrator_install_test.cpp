@@ -414,6 +414,18 @@ TEST_F(AdministratorInstallTest, RootRefusesWhatItCannotTrust) {
     fs::remove_all(bundle.parent_path());
     fs::remove_all(files);
   }
+  // A path with control characters is written escaped, as the unpack writes entries' names.
+  const fs::path bundle = make_root_bundle("Vostrel");
+  auto odd = install_as_administrator({.archive_file = root_.path() / "none",
+                                       .signature_file = root_.path() / "none",
+                                       .bundle = bundle.parent_path() / "Vos\x1b[2Jtrel\n",
+                                       .executable = bundle / "vostrel-desktop",
+                                       .public_key = key,
+                                       .system_temp = root_temp_});
+  ASSERT_FALSE(odd.ok());
+  EXPECT_NE(odd.error().find("/Vos\\x1b[2Jtrel\\x0a\" is not the one that holds"),
+            std::string::npos)
+      << odd.error();
 }
 
 // Root's bundle serves every user of the machine: whatever modes the archive gives, its folders
