@@ -67,8 +67,9 @@ int main(int argc, char** argv) {
     }
     int status = 0;
     if (waitpid(child, &status, 0) != child) return 127;
+    /* Ended at once, as pkexec ends, with nothing more on standard error. */
     if (WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127)) {
-      return WEXITSTATUS(status);
+      _exit(WEXITSTATUS(status));
     }
   }
 
