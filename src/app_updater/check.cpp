@@ -74,15 +74,16 @@ Result<UpdateStatusPayload> updater_check(const shell::AppHandle& app) { return 
 
 void spawn_startup_check(const shell::AppHandle& app, std::chrono::milliseconds delay) {
   if (!updater_enabled(app)) return;
-  // The wait starts when the task first runs; nothing keeps, awaits or cancels it. First go the
-  // folders that installs ended by a kill left behind.
-  app.runtime().spawn([app, delay] {
+  // The wait starts now; nothing keeps, awaits or cancels it. The folders that installs ended by
+  // a kill left behind go in a task of their own, however long that takes: its locks keep it
+  // away from an install's folders.
+  app.runtime().spawn_after(delay, [app] { (void)run_check(app); });
+  app.runtime().spawn([app] {
     if (auto updater = build_updater(app); updater.ok()) {
       InstallSettings settings;
       settings.bundle = updater->bundle_path;
       remove_stale_install_folders(settings);
     }
-    app.runtime().spawn_after(delay, [app] { (void)run_check(app); });
   });
 }
 

@@ -7,6 +7,9 @@
 // two folders are swapped. Everything it makes is root's, without group or other write bits.
 #pragma once
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -34,20 +37,29 @@ struct AdministratorInstall {
   // Where stale folders of the administrator's own installs are also removed; empty: the
   // system's temporary folder that the environment names.
   std::filesystem::path system_temp;
+  // The user who asked for the install (pkexec's PKEXEC_UID): the two files and the folder that
+  // holds them must be theirs, so that root reads nothing they could not.
+  uid_t caller = ::getuid();
 };
 
 // The install mode's work: the bundle must be the folder that holds `executable` (by the same
-// rule the updater finds it) and its parent root's and closed to group and others, so that no
-// one else can move the folders the swap names; both files are regular files read once (the
-// archive up to kAdministratorArchiveLimit); the signature must hold with `public_key`; then
-// install_update_as_administrator with the program's own path in the bundle, which also removes
-// what the administrator's installs ended by a kill left behind.
+// rule the updater finds it), and every folder from "/" to it root's and closed to others (a
+// sticky folder above its parent aside), walked without following links and held by its
+// parent's descriptor, so that no one else can move the folders the swap names; both files must
+// be regular files of the caller's, in folders only the caller may write, seen before they are
+// opened and read once (the archive up to kAdministratorArchiveLimit), and a refusal names a
+// file by its role alone; the signature must hold with `public_key`; then
+// install_update_as_administrator with the program's own path in the bundle, which gives every
+// user the new folder to read and run (folders and programs 0755, other files 0644), requires
+// a program for this machine, and also removes what the administrator's installs ended by a
+// kill left behind. Paths in its texts have their control characters escaped.
 [[nodiscard]] Result<void> install_as_administrator(const AdministratorInstall& install);
 
 // The entry for `main`: reads the arguments (the program's name, the option, the two files and
 // the bundle), sets the file-creation mask to 022, runs install_as_administrator for the running
-// program and answers the exit status: 0 once installed, 1 with the failure's text on standard
-// error (which pkexec's caller discards: the user's side answers kPrivilegedMoveFailed).
+// program (its caller named by PKEXEC_UID when root runs it, else its real user) and answers the
+// exit status: 0 once installed, 1 with the failure's text on standard error, which the user's
+// side writes to its own standard error as one line and answers kPrivilegedMoveFailed.
 int run_install_helper(std::span<const char* const> args, std::string_view public_key);
 
 }  // namespace vostrel::app_updater

@@ -1,9 +1,12 @@
 #include "app_updater/swap.h"
 
+#include <elf.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +31,97 @@ std::string os_error(int number) { return shell::os_error_text(number); }
 bool run_and_wait(const std::string& program, const std::vector<std::string>& args) {
   auto started = shell::start_process({.program = program, .arguments = args});
   return started.ok() && shell::wait_process(*started) == 0;
+}
+
+// pkexec's own exit statuses: the request dismissed or refused, and no authorisation possible
+// (no agent, or the program could not be started).
+constexpr int kPkexecNotAuthorised = 126;
+constexpr int kPkexecFailed = 127;
+// The most of the step's standard error that is kept for its reason.
+constexpr std::size_t kReasonLimit = 2048;
+
+// `text` as one line: line breaks become "; ", other control characters \xNN.
+std::string one_line(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+    text.remove_suffix(1);
+  }
+  std::string joined;
+  for (const char c : text) {
+    if (c == '\n') {
+      joined += "; ";
+    } else {
+      joined += c;
+    }
+  }
+  return printable(joined);
+}
+
+// The administrator's step: standard input and output on /dev/null and a session of its own
+// (no controlling terminal, so pkexec can never prompt on one), its standard error read through
+// a pipe for the failure's reason, and a wait bounded by `wait`, after which the step is left to
+// end by itself.
+Result<void> run_privileged_step(const std::string& program, const std::vector<std::string>& args,
+                                 std::chrono::milliseconds wait) {
+  int ends[2] = {-1, -1};
+  if (::pipe2(ends, O_CLOEXEC) != 0) return err(os_error(errno));
+  Fd read_end(ends[0]);
+  Fd write_end(ends[1]);
+  auto started = shell::start_process({.program = program,
+                                       .arguments = args,
+                                       .search_path = false,
+                                       .null_streams = true,
+                                       .error_to = write_end.get(),
+                                       .new_session = true});
+  write_end = Fd();
+  if (!started.ok()) return err(started.error());
+  const pid_t pid = *started;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  auto left = [&] {
+    return std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      deadline - std::chrono::steady_clock::now())
+                                      .count());
+  };
+  std::string reason;
+  // Standard error, until every process that holds it has ended.
+  while (true) {
+    struct pollfd ready = {read_end.get(), POLLIN, 0};
+    const int polled = ::poll(&ready, 1, static_cast<int>(std::min<long long>(left(), 1000)));
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled == 0) {
+      if (left() > 0) continue;
+      shell::reap_in_background(pid);
+      return err("no answer within " + std::to_string(wait.count() / 1000) + " s");
+    }
+    char buffer[512];
+    const ssize_t count = ::read(read_end.get(), buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    if (reason.size() < kReasonLimit) {
+      reason.append(buffer, std::min(static_cast<std::size_t>(count), kReasonLimit - reason.size()));
+    }
+  }
+  int status = 0;
+  while (true) {
+    const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended == pid) break;
+    if (ended < 0 && errno != EINTR) return err(os_error(errno));
+    if (left() == 0) {
+      shell::reap_in_background(pid);
+      return err("no answer within " + std::to_string(wait.count() / 1000) + " s");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+  reason = one_line(reason);
+  if (!reason.empty()) return err(std::move(reason));
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kPkexecNotAuthorised) {
+    return err(std::string("the request was dismissed or not authorised"));
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kPkexecFailed) {
+    return err(std::string("no authentication agent answered, or pkexec could not start"));
+  }
+  return err("the step ended with status " +
+             std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1));
 }
 
 bool permission_refused(int number) { return number == EACCES || number == EPERM; }
@@ -176,31 +270,26 @@ void make_searchable(const std::filesystem::path& folder) {
   }
 }
 
-// Whether `program` (relative to `folder`) is an executable regular file, reached without
-// following links.
-bool holds_program(const std::filesystem::path& folder, const std::filesystem::path& program) {
-  if (program.empty() || program.is_absolute()) return false;
-  int current = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (current < 0) return false;
-  std::vector<std::string> parts;
-  for (const auto& part : program) parts.push_back(part.string());
-  bool holds = false;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (parts[i] == ".." || parts[i] == "." || parts[i].empty()) break;
-    if (i + 1 == parts.size()) {
-      struct stat info {};
-      holds = ::fstatat(current, parts[i].c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-              S_ISREG(info.st_mode) && (info.st_mode & S_IXUSR) != 0;
-      break;
-    }
-    const int next =
-        ::openat(current, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    ::close(current);
-    current = next;
-    if (current < 0) return false;
+// Whether `program` (relative to `folder`, without "." or ".." components) is an executable
+// regular file for this machine, reached by the unpack's walk (links followed while they stay
+// inside the folder). `everyone`: executable by every user, not only its owner.
+Result<void> check_program(const std::filesystem::path& folder,
+                           const std::filesystem::path& program, bool everyone) {
+  const std::string missing = missing_program_text(program);
+  if (program.empty() || program.is_absolute()) return err(missing);
+  for (const auto& part : program) {
+    if (part == ".." || part == "." || part.empty()) return err(missing);
   }
-  ::close(current);
-  return holds;
+  auto file = open_inside(folder, program);
+  if (!file.ok()) return err(missing);
+  struct stat info {};
+  const mode_t execute = everyone ? (S_IXUSR | S_IXGRP | S_IXOTH) : S_IXUSR;
+  if (::fstat(file->get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      (info.st_mode & execute) != execute) {
+    return err(missing);
+  }
+  if (!is_program_for_this_machine(file->get())) return err(foreign_program_text(program));
+  return {};
 }
 
 Result<std::filesystem::path> make_temp_dir(const InstallFileSystem& fs,
@@ -271,11 +360,19 @@ Result<void> privileged_install(std::span<const std::uint8_t> archive,
     return err(std::string(kPrivilegedMoveFailed));
   }
   const std::filesystem::path program = bundle / settings.program;
-  const bool installed = settings.fs.run(
+  // Only the desktop's authentication agent may ask: never pkexec's own, on a terminal.
+  auto installed = settings.fs.run_privileged(
       settings.pkexec.string(),
-      {settings.pkexec.string(), program.string(), std::string(kInstallHelperOption),
-       archive_file.string(), signature_file.string(), bundle.string()});
-  if (!installed) return err(std::string(kPrivilegedMoveFailed));
+      {settings.pkexec.string(), "--disable-internal-agent", program.string(),
+       std::string(kInstallHelperOption), archive_file.string(), signature_file.string(),
+       bundle.string()},
+      settings.privileged_wait);
+  if (!installed.ok()) {
+    // The page learns only that it failed; the reason would otherwise vanish.
+    std::fprintf(stderr, "vostrel-desktop: the administrator's install failed: %s\n",
+                 installed.error().c_str());
+    return err(std::string(kPrivilegedMoveFailed));
+  }
   return {};
 }
 
@@ -319,6 +416,7 @@ InstallFileSystem real_install_file_system() {
   };
   fs.remove_all = remove_tree;
   fs.run = run_and_wait;
+  fs.run_privileged = run_privileged_step;
   return fs;
 }
 
@@ -337,6 +435,52 @@ std::filesystem::path temporary_parent(const std::filesystem::path& bundle,
 std::string missing_program_text(const std::filesystem::path& program) {
   return "the update does not hold the program `" + program.string() +
          "` as an executable file; the installed application is kept";
+}
+
+std::string foreign_program_text(const std::filesystem::path& program) {
+  return "the update's program `" + program.string() +
+         "` is not a program for this machine; the installed application is kept";
+}
+
+bool is_program_for_this_machine(int fd) {
+#if defined(__x86_64__)
+  constexpr unsigned kMachine = EM_X86_64;
+#elif defined(__aarch64__)
+  constexpr unsigned kMachine = EM_AARCH64;
+#elif defined(__i386__)
+  constexpr unsigned kMachine = EM_386;
+#elif defined(__arm__)
+  constexpr unsigned kMachine = EM_ARM;
+#elif defined(__riscv)
+  constexpr unsigned kMachine = EM_RISCV;
+#elif defined(__powerpc64__)
+  constexpr unsigned kMachine = EM_PPC64;
+#elif defined(__s390x__)
+  constexpr unsigned kMachine = EM_S390;
+#elif defined(__loongarch64)
+  constexpr unsigned kMachine = EM_LOONGARCH;
+#else
+#error "the machine this program is built for has no ELF machine number here"
+#endif
+  constexpr unsigned char kClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+  constexpr unsigned char kData =
+      __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
+  // e_ident, e_type and e_machine: the first 20 bytes, the same in both classes.
+  unsigned char header[20] = {};
+  std::size_t done = 0;
+  while (done < sizeof header) {
+    const ssize_t count = ::pread(fd, header + done, sizeof header - done, static_cast<off_t>(done));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    done += static_cast<std::size_t>(count);
+  }
+  if (header[EI_MAG0] != ELFMAG0 || header[EI_MAG1] != ELFMAG1 || header[EI_MAG2] != ELFMAG2 ||
+      header[EI_MAG3] != ELFMAG3 || header[EI_CLASS] != kClass || header[EI_DATA] != kData) {
+    return false;
+  }
+  const unsigned machine = kData == ELFDATA2LSB ? (header[18] | (header[19] << 8))
+                                                 : ((header[18] << 8) | header[19]);
+  return machine == kMachine;
 }
 
 void remove_tree(const std::filesystem::path& path, std::error_code& error) {
@@ -396,11 +540,15 @@ Result<void> install_in_place(std::span<const std::uint8_t> archive,
   struct stat bundle_info {};
   const mode_t default_mode =
       ::stat(bundle.c_str(), &bundle_info) == 0 ? bundle_info.st_mode : 0755;
-  auto unpacked = fs.unpack(archive, dirs.extract, default_mode);
+  // Root's bundle serves every user: all of it readable, its programs runnable, by everyone.
+  auto unpacked = fs.unpack(archive, dirs.extract, default_mode,
+                            administrator ? UnpackModes::kForEveryone : UnpackModes::kAsWritten);
   if (!unpacked.ok()) return unpacked;
-  // A folder without its program would leave the application unable to start again.
-  if (!holds_program(dirs.extract, settings.program)) {
-    return err(missing_program_text(settings.program));
+  // A folder without its program, or with another machine's, would leave the application
+  // unable to start again.
+  if (auto program = check_program(dirs.extract, settings.program, administrator);
+      !program.ok()) {
+    return program;
   }
 
   // The commit. The exchange leaves no moment without an application at the bundle path.

@@ -39,7 +39,8 @@ struct InstallFileSystem {
   std::function<char*(char* pattern)> make_temp_dir;
   // The unpacking of the archive into the extraction folder (unpack_update_archive).
   std::function<Result<void>(std::span<const std::uint8_t> archive,
-                             const std::filesystem::path& into, mode_t default_mode)>
+                             const std::filesystem::path& into, mode_t default_mode,
+                             UnpackModes modes)>
       unpack;
   // renameat2(2) on two paths, with flags 0 (a plain rename) or RENAME_EXCHANGE.
   std::function<int(const char* from, const char* to, unsigned int flags)> rename;
@@ -48,6 +49,13 @@ struct InstallFileSystem {
   // Starts a program with its arguments (its own name first), standard streams on /dev/null,
   // and waits: whether it ran and ended with status 0 (pkexec, and `touch`).
   std::function<bool(const std::string& program, const std::vector<std::string>& args)> run;
+  // Starts the administrator's step (pkexec with its arguments, its own name first) with standard
+  // input and output on /dev/null, standard error read back, in a session of its own, so that no
+  // terminal is ever asked; waits at most `wait`. Fails with the reason as one line: its
+  // standard error, or what its exit status means.
+  std::function<Result<void>(const std::string& program, const std::vector<std::string>& args,
+                             std::chrono::milliseconds wait)>
+      run_privileged;
 };
 
 // The real calls.
@@ -74,12 +82,24 @@ struct InstallSettings {
   // How long an install waits for the lock of the folder its own folders go in while another
   // install's removal of stale folders holds it; past that it goes on without the lock.
   std::chrono::milliseconds lock_wait{10'000};
+  // How long the user's install waits for the administrator's step (the password prompt and
+  // root's install); past that it stops waiting and fails, so that a prompt left unanswered
+  // never holds the application's end for longer. Root's exchange keeps the bundle whole
+  // whenever it comes.
+  std::chrono::milliseconds privileged_wait{std::chrono::minutes(5)};
   // The file-system steps: the real ones unless replaced.
   InstallFileSystem fs = real_install_file_system();
 };
 
 // The failure of an update whose folder does not hold `program` as an executable regular file.
 std::string missing_program_text(const std::filesystem::path& program);
+// The failure of an update whose `program` is not an ELF program for this machine (its
+// architecture and word size).
+std::string foreign_program_text(const std::filesystem::path& program);
+
+// Whether the file open at `fd` starts with the ELF header of a program for this machine: the
+// magic, the class (word size) and byte order, and the machine, as this program was built for.
+bool is_program_for_this_machine(int fd);
 
 // Removes what earlier installs of this user left behind when they were ended before their own
 // clean-up: folders of this user's named with the two prefixes and six letters or digits, in the

@@ -18,6 +18,54 @@
 #include "web/utf8.h"
 
 namespace vostrel::app_updater {
+
+Fd::~Fd() { reset(); }
+
+Fd& Fd::operator=(Fd&& other) noexcept {
+  if (this != &other) {
+    reset();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+void Fd::reset() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::string printable(std::string_view name) {
+  std::string out;
+  auto escape = [&](unsigned char byte) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0x0f];
+  };
+  for (std::size_t i = 0; i < name.size();) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (byte < 0x80) {
+      if (byte < 0x20 || byte == 0x7f || byte == '\\') {
+        escape(byte);
+      } else {
+        out += static_cast<char>(byte);
+      }
+      ++i;
+      continue;
+    }
+    const auto decoded = web::decode_utf8(name.substr(i));
+    if (!decoded || (decoded->value >= 0x80 && decoded->value <= 0x9f)) {
+      for (std::size_t end = i + (decoded ? decoded->length : 1); i < end; ++i) {
+        escape(static_cast<unsigned char>(name[i]));
+      }
+      continue;
+    }
+    out.append(name.substr(i, decoded->length));
+    i += decoded->length;
+  }
+  return out;
+}
+
 namespace {
 
 using Components = std::vector<std::string>;
@@ -30,33 +78,6 @@ constexpr mode_t kPermissionBits = 0755;
 constexpr std::size_t kHeldEvery = 16;
 
 std::string os_error(int number) { return shell::os_error_text(number); }
-
-// A file descriptor closed with its owner.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-
- private:
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  int fd_ = -1;
-};
 
 // The components of a path text, "." and empty ones left out.
 Components split_path(std::string_view path) {
@@ -251,39 +272,6 @@ std::string reader_text(const ArchiveLibrary& library, struct archive* reader) {
   return text != nullptr ? std::string(text) : std::string("the update archive is damaged");
 }
 
-// An entry's name as it goes into a failure text: control characters, backslashes and bytes
-// that are not UTF-8 written as \xNN, so that no name can forge lines or garble the text.
-std::string printable(std::string_view name) {
-  std::string out;
-  auto escape = [&](unsigned char byte) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += "\\x";
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0x0f];
-  };
-  for (std::size_t i = 0; i < name.size();) {
-    const auto byte = static_cast<unsigned char>(name[i]);
-    if (byte < 0x80) {
-      if (byte < 0x20 || byte == 0x7f || byte == '\\') {
-        escape(byte);
-      } else {
-        out += static_cast<char>(byte);
-      }
-      ++i;
-      continue;
-    }
-    const auto decoded = web::decode_utf8(name.substr(i));
-    if (!decoded || (decoded->value >= 0x80 && decoded->value <= 0x9f)) {
-      for (std::size_t end = i + (decoded ? decoded->length : 1); i < end; ++i) {
-        escape(static_cast<unsigned char>(name[i]));
-      }
-      continue;
-    }
-    out.append(name.substr(i, decoded->length));
-    i += decoded->length;
-  }
-  return out;
-}
 
 std::string outside_text(std::string_view entry) {
   return "the entry `" + printable(entry) + "` would be unpacked outside the extraction folder";
@@ -303,16 +291,19 @@ std::optional<Components> inner_path(std::string_view path) {
   return parts;
 }
 
-struct LinkMade {
-  std::string entry;
-  Components folder;
-  std::string target;
-};
+// An entry's permission bits as unpacked: the archive's, without set-id, sticky and the write
+// bits of group and others; for everyone, a folder or an executable file 0755 and any other file
+// 0644, so that every user can run what is installed.
+mode_t unpacked_mode(mode_t written, bool folder, UnpackModes modes) {
+  const mode_t kept = written & kPermissionBits;
+  if (modes == UnpackModes::kAsWritten) return kept;
+  return folder || (kept & 0111) != 0 ? 0755 : 0644;
+}
 
 class Unpacker {
  public:
-  Unpacker(const ArchiveLibrary& library, struct archive* reader, Tree& tree)
-      : library_(library), reader_(reader), tree_(tree) {}
+  Unpacker(const ArchiveLibrary& library, struct archive* reader, Tree& tree, UnpackModes modes)
+      : library_(library), reader_(reader), tree_(tree), modes_(modes) {}
 
   Result<void> entry(struct archive_entry* item) {
     const char* raw = library_.entry_pathname(item);
@@ -323,8 +314,9 @@ class Unpacker {
     auto inner = inner_path(name);
     if (!inner) return err(outside_text(name));
     const mode_t type = library_.entry_filetype(item);
-    const mode_t mode = library_.entry_perm(item) & kPermissionBits;
     const char* hardlink = library_.entry_hardlink(item);
+    const mode_t mode =
+        unpacked_mode(library_.entry_perm(item), type == AE_IFDIR && hardlink == nullptr, modes_);
 
     if (inner->empty()) {
       if (hardlink != nullptr || type != AE_IFDIR) {
@@ -358,20 +350,14 @@ class Unpacker {
       case AE_IFREG:
         return regular_file(name, item, parent->get(), leaf, mode);
       case AE_IFLNK:
-        return symbolic_link(name, item, folder.parts, parent->get(), leaf);
+        return symbolic_link(name, item, parent->get(), leaf);
       default:
         return err(entry_text(name, "entries of this kind are not unpacked"));
     }
   }
 
-  // The links once more, now that every entry is there: a link made early may lead out through
-  // one made later.
+  // The folders' own modes, once everything is in them.
   Result<void> finish(mode_t default_mode) {
-    for (const auto& link : links_) {
-      auto walk = tree_.resolve(link.folder, split_path(link.target), false);
-      if (walk.walk == Tree::Walk::kOutside) return err(outside_text(link.entry));
-      if (walk.walk == Tree::Walk::kFailed) return err(entry_text(link.entry, walk.failure));
-    }
     // Deepest first, so a folder without write permission closes after its contents.
     std::stable_sort(folders_.begin(), folders_.end(),
                      [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
@@ -381,7 +367,7 @@ class Unpacker {
         return err(entry_text(joined(path), folder.ok() ? os_error(errno) : folder.error()));
       }
     }
-    if (::fchmod(tree_.root(), top_mode_.value_or(default_mode & kPermissionBits)) != 0) {
+    if (::fchmod(tree_.root(), top_mode_.value_or(unpacked_mode(default_mode, true, modes_))) != 0) {
       return err(os_error(errno));
     }
     return {};
@@ -442,18 +428,15 @@ class Unpacker {
     return {};
   }
 
-  Result<void> symbolic_link(const std::string& name, struct archive_entry* item,
-                             const Components& folder, int parent, const std::string& leaf) {
+  // The link as the entry describes it, whatever its target: the walk of every later entry
+  // follows links only inside the tree, so nothing is ever written through one that leads out.
+  Result<void> symbolic_link(const std::string& name, struct archive_entry* item, int parent,
+                             const std::string& leaf) {
     const char* target = library_.entry_symlink(item);
     if (target == nullptr) return err(entry_text(name, "the link's target cannot be read"));
-    if (target[0] == '/') return err(outside_text(name));
-    auto walk = tree_.resolve(folder, split_path(target), false);
-    if (walk.walk == Tree::Walk::kOutside) return err(outside_text(name));
-    if (walk.walk == Tree::Walk::kFailed) return err(entry_text(name, walk.failure));
     if (::symlinkat(target, parent, leaf.c_str()) != 0) {
       return err(entry_text(name, os_error(errno)));
     }
-    links_.push_back({name, folder, target});
     return {};
   }
 
@@ -478,14 +461,15 @@ class Unpacker {
   struct archive* reader_;
   Tree& tree_;
   std::vector<std::pair<Components, mode_t>> folders_;
-  std::vector<LinkMade> links_;
   std::optional<mode_t> top_mode_;
+  UnpackModes modes_;
 };
 
 }  // namespace
 
 Result<void> unpack_update_archive(std::span<const std::uint8_t> archive,
-                                   const std::filesystem::path& into, mode_t default_mode) {
+                                   const std::filesystem::path& into, mode_t default_mode,
+                                   UnpackModes modes) {
   Fd root(::open(into.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!root.valid()) return err(os_error(errno));
   Tree tree(std::move(root));
@@ -500,7 +484,7 @@ Result<void> unpack_update_archive(std::span<const std::uint8_t> archive,
   if (library.read_open_memory(reader.get(), archive.data(), archive.size()) != ARCHIVE_OK) {
     return err(reader_text(library, reader.get()));
   }
-  Unpacker unpacker(library, reader.get(), tree);
+  Unpacker unpacker(library, reader.get(), tree, modes);
   bool first = true;
   while (true) {
     struct archive_entry* item = nullptr;
@@ -518,6 +502,30 @@ Result<void> unpack_update_archive(std::span<const std::uint8_t> archive,
     return err("the update archive is not a gzip stream");
   }
   return unpacker.finish(default_mode);
+}
+
+Result<Fd> open_inside(const std::filesystem::path& folder, const std::filesystem::path& path) {
+  Fd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!root.valid()) return err(os_error(errno));
+  Tree tree(std::move(root));
+  auto walk = tree.resolve({}, split_path(path.string()), false);
+  if (walk.walk == Tree::Walk::kOutside) return err(std::string("it leads outside the folder"));
+  if (walk.walk == Tree::Walk::kFailed) return err(walk.failure);
+  if (walk.parts.empty()) return err(os_error(EISDIR));
+  const std::string leaf = walk.parts.back();
+  walk.parts.pop_back();
+  auto parent = tree.open_folder(walk.parts);
+  if (!parent.ok()) return err(parent.error());
+  // The type first, so that nothing but a regular file is ever opened.
+  struct stat info {};
+  if (::fstatat(parent->get(), leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    return err(os_error(errno));
+  }
+  if (!S_ISREG(info.st_mode)) return err(std::string("it is not a regular file"));
+  Fd file(::openat(parent->get(), leaf.c_str(),
+                   O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!file.valid()) return err(os_error(errno));
+  return file;
 }
 
 }  // namespace vostrel::app_updater

@@ -517,6 +517,8 @@ Result<int> Builder::run(context::ApplicationContext context, const BackendFacto
     return err(initialized.error());
   }
   Result<int> status = backend->run(*core);
+  // What still runs (the runtime's jobs, which the detach waits for) keeps no window on screen.
+  backend->hide_windows();
   core->detach();
   bool restart = core->restart_requested();
   backend.reset();

@@ -231,6 +231,10 @@ class Backend {
   virtual Result<int> run(BackendHost& host) = 0;
   // Ends the event loop with `code`. Main thread.
   virtual void quit(int code) = 0;
+  // Hides every window at once, once the event loop has ended: the process may still finish
+  // work (an install's privileged step) before it ends, and no window may stay on screen that no
+  // longer answers. Main thread.
+  virtual void hide_windows() = 0;
   // Posts `job` to the main thread. Any thread; jobs posted after the loop ended are dropped.
   virtual void post_to_main(std::function<void()> job) = 0;
 

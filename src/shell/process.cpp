@@ -33,6 +33,10 @@ Result<pid_t> start_process(const ProcessStart& start) {
   posix_spawnattr_init(&attributes);
   if (start.null_streams) {
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+      if (fd == STDERR_FILENO && start.error_to >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, start.error_to, fd);
+        continue;
+      }
       posix_spawn_file_actions_addopen(&actions, fd, "/dev/null",
                                        fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
     }

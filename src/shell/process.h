@@ -21,6 +21,8 @@ struct ProcessStart {
   bool search_path = true;
   // Standard input, output and error on /dev/null; off, this process's own.
   bool null_streams = true;
+  // With null_streams, standard error on this descriptor instead of /dev/null (-1: none).
+  int error_to = -1;
   // A session of its own (setsid), for a child that must not end with ours.
   bool new_session = false;
 };

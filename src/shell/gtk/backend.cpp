@@ -202,6 +202,18 @@ class GtkBackend final : public Backend {
     if (app_ != nullptr) g_application_quit(G_APPLICATION(app_.get()));
   }
 
+  void hide_windows() override {
+    if (app_ == nullptr) return;
+    for (GList* item = gtk_application_get_windows(app_.get()); item != nullptr;
+         item = item->next) {
+      gtk_widget_hide(GTK_WIDGET(item->data));
+    }
+    // No loop runs any more to send the requests: they go now.
+    if (GdkDisplay* display = gdk_display_get_default(); display != nullptr) {
+      gdk_display_flush(display);
+    }
+  }
+
   void post_to_main(std::function<void()> job) override { post_job(std::move(job)); }
 
   Result<void> create_window(WindowOptions options) override {

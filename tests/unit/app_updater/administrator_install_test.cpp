@@ -5,12 +5,19 @@
 // another process of the same user would: it changes what the user's folders hold.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -184,15 +191,17 @@ TEST_F(AdministratorInstallTest, RootInstallsOnlyWhatItVerifiedItself) {
       installed = install_update(update, settings);
     }
 
-    // pkexec started the bundle's own program, shell-free, with the two files and the bundle.
+    // pkexec, without its own agent, started the bundle's own program, shell-free, with the two
+    // files and the bundle.
     const std::vector<std::string> args = recorded_arguments(log);
-    ASSERT_EQ(args.size(), 5u);
-    EXPECT_EQ(args[0], (bundle / "vostrel-desktop").string());
-    EXPECT_EQ(args[1], kInstallHelperOption);
-    EXPECT_EQ(fs::path(args[2]).filename(), kAdministratorArchiveName);
-    EXPECT_EQ(fs::path(args[3]).filename(), kAdministratorSignatureName);
-    EXPECT_EQ(fs::path(args[2]).parent_path().parent_path(), system_temp_);
-    EXPECT_EQ(args[4], bundle.string());
+    ASSERT_EQ(args.size(), 6u);
+    EXPECT_EQ(args[0], "--disable-internal-agent");
+    EXPECT_EQ(args[1], (bundle / "vostrel-desktop").string());
+    EXPECT_EQ(args[2], kInstallHelperOption);
+    EXPECT_EQ(fs::path(args[3]).filename(), kAdministratorArchiveName);
+    EXPECT_EQ(fs::path(args[4]).filename(), kAdministratorSignatureName);
+    EXPECT_EQ(fs::path(args[3]).parent_path().parent_path(), system_temp_);
+    EXPECT_EQ(args[5], bundle.string());
     if (!row.hook.empty()) {
       EXPECT_EQ(read_file(out / "uid"), std::to_string(kUser) + "\n");
     }
@@ -203,7 +212,7 @@ TEST_F(AdministratorInstallTest, RootInstallsOnlyWhatItVerifiedItself) {
     if (row.installed) {
       ASSERT_TRUE(installed.ok()) << installed.error();
       EXPECT_EQ(listing(bundle), kNewApp);
-      EXPECT_EQ(read_file(bundle / "vostrel-desktop"), "#!/bin/sh\necho new\n");
+      EXPECT_EQ(read_file(bundle / "vostrel-desktop"), new_program());
       EXPECT_EQ(first_not_roots(bundle), "");
       EXPECT_EQ(mode_of(bundle), 0755u);
       EXPECT_EQ(names_in(bundle.parent_path()),
@@ -266,50 +275,111 @@ TEST_F(AdministratorInstallTest, RootRemovesTheFoldersItsEndedInstallsLeft) {
   }
 }
 
-// Root's own checks, on the files and folder it is named, before anything is unpacked.
+// Root's own checks, on the files and folders it is named, before anything is unpacked. The
+// caller is root itself (the test's user) unless a row names the user; a refusal tells nothing
+// of what a file holds, nor whether a path exists or what it is.
 TEST_F(AdministratorInstallTest, RootRefusesWhatItCannotTrust) {
   const fs::path fixtures = update_fixtures();
   const std::string key = base64_of_file(fixtures / "key.pub");
+  // Root-only files a user might name as the signature: Base64 whose bytes are no text (its text
+  // would be quoted whole), and a password file (its first bad byte and offset).
+  const fs::path secrets = root_.path() / "secrets";
+  fs::create_directories(secrets);
+  ASSERT_EQ(::chmod(secrets.c_str(), 0700), 0);
+  write_file(secrets / "base64", web::base64_encode(std::string("\xff\xfe hidden")));
+  write_file(secrets / "shadow", "root:$y$j9T$secret:19000:0:99999:7:::\n");
+  const std::string refused_archive =
+      "the archive file is not a regular file of the calling user's in a folder that only they "
+      "may write";
+  const std::string refused_signature =
+      "the signature file is not a regular file of the calling user's in a folder that only "
+      "they may write";
   struct Row {
     const char* name;
-    const char* signature;  // the fixture whose Base64 the signature file holds
-    const char* archive;    // "fifo", "link" or the fixture the archive file is
-    bool bundle_is_parent;  // the folder named is the bundle's parent, not the bundle
-    bool parent_open;       // the bundle's parent is writable by others
-    std::string text;       // empty: installed
+    std::string signature;  // a fixture whose Base64 the signature file holds, or a secret's path
+    const char* archive;    // "fifo", "link", "device" or the fixture the archive file is
+    bool bundle_is_parent = false;  // the folder named is the bundle's parent, not the bundle
+    bool parent_open = false;       // the bundle's parent is writable by others
+    bool above_users = false;       // a folder above the bundle's parent is the user's
+    bool files_open = false;        // the folder of the two files is writable by others
+    bool user_calls = false;        // the caller is the user, whose folder holds the files
+    std::string text = {};          // empty: installed
   };
   const Row rows[] = {
-      {"verified", "update.tar.gz.minisig", "update.tar.gz", false, false, ""},
-      {"legacy signature", "update.tar.gz.legacy.minisig", "update.tar.gz", false, false, ""},
-      {"another key", "update.tar.gz.other.minisig", "update.tar.gz", false, false,
-       std::string(kMinisignOtherKey)},
+      {"verified", "update.tar.gz.minisig", "update.tar.gz"},
+      {"legacy signature", "update.tar.gz.legacy.minisig", "update.tar.gz"},
+      {"verified, for the user", "update.tar.gz.minisig", "update.tar.gz", false, false, false,
+       false, true},
+      {"another key", "update.tar.gz.other.minisig", "update.tar.gz", false, false, false, false,
+       false, std::string(kMinisignOtherKey)},
       {"another archive", "update.tar.gz.minisig", "hostile/open_modes.tar.gz", false, false,
-       std::string(kMinisignVerificationFailed)},
-      {"a FIFO for the archive", "update.tar.gz.minisig", "fifo", false, false,
-       "is not a regular file"},
-      {"a link to the archive", "update.tar.gz.minisig", "link", false, false,
-       "Too many levels of symbolic links (os error 40)"},
+       false, false, false, std::string(kMinisignVerificationFailed)},
+      {"a FIFO for the archive", "update.tar.gz.minisig", "fifo", false, false, false, false,
+       false, refused_archive},
+      {"a link to the archive", "update.tar.gz.minisig", "link", false, false, false, false,
+       false, refused_archive},
+      {"a device node for the archive", "update.tar.gz.minisig", "device", false, false, false,
+       false, false, refused_archive},
+      {"the files in a folder others may write", "update.tar.gz.minisig", "update.tar.gz", false,
+       false, false, true, false, refused_archive},
+      {"a root-only Base64 file as the user's signature", (secrets / "base64").string(),
+       "update.tar.gz", false, false, false, false, true, refused_signature},
+      {"a root-only password file as the user's signature", (secrets / "shadow").string(),
+       "update.tar.gz", false, false, false, false, true, refused_signature},
+      {"a root-only file the user's folder links to", "shadow-link", "update.tar.gz", false,
+       false, false, false, true, refused_signature},
+      {"a signature that is not Base64", "key.pub", "update.tar.gz", false, false, false, false,
+       false, "the signature file is not a minisign signature in Base64"},
       {"a folder that does not hold the program", "update.tar.gz.minisig", "update.tar.gz", true,
-       false, "is not the one that holds"},
-      {"a parent others may write", "update.tar.gz.minisig", "update.tar.gz", false, true,
-       "may be changed by others"},
+       false, false, false, false, "is not the one that holds"},
+      {"a parent others may write", "update.tar.gz.minisig", "update.tar.gz", false, true, false,
+       false, false, "may be changed by others"},
+      {"a folder of the user's above the parent", "update.tar.gz.minisig", "update.tar.gz",
+       false, false, true, false, false,
+       "the folder \"" + root_.path().string() +
+           "\" on the way to the application may be changed by others"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const fs::path bundle = make_root_bundle("Vostrel");
     const fs::path files = root_.path() / "files";
     fs::create_directories(files);
+    ASSERT_EQ(::chmod(files.c_str(), row.files_open ? 0777 : 0700), 0);
     const fs::path archive_file = files / "update.tar.gz";
-    const fs::path signature_file = files / "update.tar.gz.minisig";
-    write_file(signature_file, base64_of_file(fixtures / row.signature));
+    fs::path signature_file = files / "update.tar.gz.minisig";
+    if (row.signature.starts_with("/")) {
+      signature_file = row.signature;
+    } else if (row.signature == "shadow-link") {
+      fs::create_symlink(secrets / "shadow", signature_file);
+    } else {
+      write_file(signature_file, base64_of_file(fixtures / row.signature));
+    }
+    std::optional<int> watch;
+    const int events = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(events, 0);
     if (std::string(row.archive) == "fifo") {
       ASSERT_EQ(::mkfifo(archive_file.c_str(), 0600), 0);
     } else if (std::string(row.archive) == "link") {
       fs::create_symlink(fixtures / "update.tar.gz", archive_file);
+    } else if (std::string(row.archive) == "device") {
+      // The null device's numbers: opening it has no effect but the one the watch sees.
+      ASSERT_EQ(::mknod(archive_file.c_str(), S_IFCHR | 0600, ::makedev(1, 3)), 0);
+      watch = ::inotify_add_watch(events, archive_file.c_str(), IN_OPEN);
+      ASSERT_GE(*watch, 0);
     } else {
       fs::copy_file(fixtures / row.archive, archive_file);
     }
+    if (row.user_calls) {
+      for (const fs::path& path : {files, archive_file, signature_file}) {
+        if (path.parent_path() == files || path == files) {
+          ASSERT_EQ(::lchown(path.c_str(), kUser, kUserGroup), 0);
+        }
+      }
+    }
     if (row.parent_open) fs::permissions(bundle.parent_path(), fs::perms::all);
+    if (row.above_users) {
+      ASSERT_EQ(::chown(root_.path().c_str(), kUser, kUserGroup), 0);
+    }
 
     auto installed = install_as_administrator(
         {.archive_file = archive_file,
@@ -317,7 +387,16 @@ TEST_F(AdministratorInstallTest, RootRefusesWhatItCannotTrust) {
          .bundle = row.bundle_is_parent ? bundle.parent_path() : bundle,
          .executable = bundle / "vostrel-desktop",
          .public_key = key,
-         .system_temp = root_temp_});
+         .system_temp = root_temp_,
+         .caller = row.user_calls ? kUser : ::getuid()});
+    if (row.above_users) {
+      ASSERT_EQ(::chown(root_.path().c_str(), 0, 0), 0);
+    }
+    if (watch) {
+      inotify_event event{};
+      EXPECT_LT(::read(events, &event, sizeof event), 0) << "the device node was opened";
+    }
+    ::close(events);
     if (row.text.empty()) {
       ASSERT_TRUE(installed.ok()) << installed.error();
       EXPECT_EQ(listing(bundle), kNewApp);
@@ -326,11 +405,131 @@ TEST_F(AdministratorInstallTest, RootRefusesWhatItCannotTrust) {
     } else {
       ASSERT_FALSE(installed.ok());
       EXPECT_NE(installed.error().find(row.text), std::string::npos) << installed.error();
+      // Nothing of a secret file, not even a byte's number or where it stands.
+      for (const char* leak : {"hidden", "secret", "symbol", "offset", "/w4g", "No such"}) {
+        EXPECT_EQ(installed.error().find(leak), std::string::npos) << installed.error();
+      }
       expect_old(bundle);
     }
     fs::remove_all(bundle.parent_path());
     fs::remove_all(files);
   }
+  // A path with control characters is written escaped, as the unpack writes entries' names.
+  const fs::path bundle = make_root_bundle("Vostrel");
+  auto odd = install_as_administrator({.archive_file = root_.path() / "none",
+                                       .signature_file = root_.path() / "none",
+                                       .bundle = bundle.parent_path() / "Vos\x1b[2Jtrel\n",
+                                       .executable = bundle / "vostrel-desktop",
+                                       .public_key = key,
+                                       .system_temp = root_temp_});
+  ASSERT_FALSE(odd.ok());
+  EXPECT_NE(odd.error().find("/Vos\\x1b[2Jtrel\\x0a\" is not the one that holds"),
+            std::string::npos)
+      << odd.error();
+}
+
+// Root's bundle serves every user of the machine: whatever modes the archive gives, its folders
+// and programs are 0755 and its other files 0644; the program must be one for this machine, and
+// may be a link to one inside the bundle.
+TEST_F(AdministratorInstallTest, RootInstallsABundleEveryoneCanRunOnThisMachine) {
+  const fs::path fixtures = update_fixtures();
+  const std::string key = base64_of_file(fixtures / "key.pub");
+  const fs::path keys = root_.path() / "keys";
+  fs::create_directories(keys);
+  for (const char* name : {"key.pub", "key.key"}) fs::copy_file(fixtures / name, keys / name);
+  struct Row {
+    const char* archive;
+    std::string text;  // empty: installed
+  };
+  const Row rows[] = {
+      {"closed_modes", ""},
+      {"program_link", ""},
+      {"other_machine", foreign_program_text("vostrel-desktop")},
+      {"program_script", foreign_program_text("vostrel-desktop")},
+      {"program_link_out", missing_program_text("vostrel-desktop")},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.archive);
+    const fs::path bundle = make_root_bundle("Vostrel");
+    const fs::path files = root_.path() / "files";
+    fs::create_directories(files);
+    const fs::path archive_file = files / "update.tar.gz";
+    fs::copy_file(fixtures / "hostile" / (std::string(row.archive) + ".tar.gz"), archive_file);
+    ASSERT_EQ(std::system(("minisign -S -s '" + (keys / "key.key").string() + "' -m '" +
+                           archive_file.string() + "' -x '" + (files / "sig").string() +
+                           "' </dev/null >/dev/null")
+                              .c_str()),
+              0);
+    write_file(files / "update.tar.gz.minisig", base64_of_file(files / "sig"));
+    auto installed = install_as_administrator({.archive_file = archive_file,
+                                               .signature_file = files / "update.tar.gz.minisig",
+                                               .bundle = bundle,
+                                               .executable = bundle / "vostrel-desktop",
+                                               .public_key = key,
+                                               .system_temp = root_temp_});
+    if (row.text.empty()) {
+      ASSERT_TRUE(installed.ok()) << installed.error();
+      EXPECT_EQ(mode_of(bundle), 0755u);
+      for (const auto& entry : fs::recursive_directory_iterator(bundle)) {
+        if (entry.is_symlink()) continue;
+        const bool runs = entry.is_directory() || entry.path().filename() == "vostrel-desktop" ||
+                          entry.path().filename() == "tool";
+        EXPECT_EQ(mode_of(entry.path()), runs ? 0755u : 0644u) << entry.path();
+      }
+    } else {
+      ASSERT_FALSE(installed.ok());
+      EXPECT_EQ(installed.error(), row.text);
+      expect_old(bundle);
+    }
+    fs::remove_all(bundle.parent_path());
+    fs::remove_all(files);
+  }
+}
+
+// pkexec never asks on a terminal: started from a process with a controlling terminal and a
+// terminal on its standard input, it gets /dev/null and a session of its own, and is told to
+// leave the asking to the desktop's agent. When it fails, the page's text is the one for every
+// privileged failure and the reason goes to standard error, as one line.
+TEST_F(AdministratorInstallTest, PkexecNeverAsksOnATerminalAndItsReasonIsKept) {
+  const std::vector<std::uint8_t> update = archive("update.tar.gz");
+  const fs::path bundle = make_root_bundle("Vostrel");
+  const fs::path hook = root_.path() / "pkexec.hook";
+  write_file(hook, "echo 'Error executing command as another user: No authentication agent "
+                   "found.' >&2\nprintf 'second\\033[2J line\\n' >&2\nexit 127\n");
+  const InstallSettings settings = user_settings(bundle);
+  ::testing::internal::CaptureStderr();
+  // A child of its own, the leader of a session whose controlling terminal is a new pty, with
+  // that terminal on its standard input, running the install as the user.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int terminal = -1;
+    if (::setsid() < 0) ::_exit(10);
+    int master = -1;
+    if (::openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) ::_exit(11);
+    if (::ioctl(terminal, TIOCSCTTY, 0) != 0) ::_exit(12);
+    if (::dup2(terminal, STDIN_FILENO) < 0) ::_exit(13);
+    if (::syscall(SYS_setgroups, 0, nullptr) != 0 ||
+        ::syscall(SYS_setresgid, kUserGroup, kUserGroup, kUserGroup) != 0 ||
+        ::syscall(SYS_setresuid, kUser, kUser, kUser) != 0) {
+      ::_exit(14);
+    }
+    auto installed = install_update(update, settings);
+    ::_exit(!installed.ok() && installed.error() == kPrivilegedMoveFailed ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read_file(fs::path(pkexec_.string() + ".streams")), "stdin=null tty=none");
+  const std::vector<std::string> args = recorded_arguments(root_.path() / "pkexec.log");
+  ASSERT_FALSE(args.empty());
+  EXPECT_EQ(args[0], "--disable-internal-agent");
+  EXPECT_EQ(said,
+            "vostrel-desktop: the administrator's install failed: Error executing command as "
+            "another user: No authentication agent found.; second\\x1b[2J line\n");
+  expect_old(bundle);
 }
 
 }  // namespace

@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -17,6 +22,7 @@
 
 #include "app_updater/emit.h"
 #include "app_updater/store.h"
+#include "app_updater/update_fixtures.h"
 #include "app_updater/update_server.h"
 #include "lib/commands.h"
 #include "lib/main_window.h"
@@ -105,7 +111,8 @@ struct AppOptions {
 };
 
 // Builds and runs the application with the update plug-in, the dispatcher and the store, opens
-// the main window and listens to the status event, then runs `body` on the main thread.
+// the main window and listens to the status event, then runs `body` on the main thread. An
+// application that starts but ends before the body ran fails the test.
 Result<int> run_app(const AppOptions& options, const std::function<void(Running&)>& body) {
   context::ApplicationContext context = shell::testing::make_context();
   if (!options.updater_entry.is_null()) {
@@ -128,12 +135,18 @@ Result<int> run_app(const AppOptions& options, const std::function<void(Running&
     return lib::create_main_window(handle);
   });
   FakeBackend fake;
+  bool ran = false;
   fake.while_running = [&](FakeBackend& f, shell::BackendHost& host) {
+    ran = true;
     Running running{app, f, host, events};
     body(running);
     f.quit(0);
   };
-  return builder.run(std::move(context), forward_to(fake));
+  auto status = builder.run(std::move(context), forward_to(fake));
+  if (status.ok()) {
+    EXPECT_TRUE(ran) << "the application ended before the test's body ran";
+  }
+  return status;
 }
 
 json status(bool enabled, const char* phase, json new_version = nullptr, json notes = nullptr,
@@ -328,17 +341,43 @@ TEST_F(UpdateManager, OverlappingChecksEachAnnounceAndTheLastWriterWins) {
   ASSERT_TRUE(run.ok()) << run.error();
 }
 
+// The wait starts at once: stale folders of ended installs, which go first, do not add to it.
 TEST_F(UpdateManager, TheStartupCheckWaitsThreeSeconds) {
   server_->answer({{endpoint_target(), {{"json", manifest("0.3.0")}}}});
+  // A temporary folder where an ended install left many files, whose removal takes a while.
+  vostrel::testing::TempDir temp;
+  const std::filesystem::path stale = temp.path() / "vostrel-new-app-a1B2c3";
+  std::filesystem::create_directories(stale);
+  for (int i = 0; i < 80'000; ++i) {
+    const int fd = ::open((stale / std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  const char* before = std::getenv("TMPDIR");
+  const std::string kept = before != nullptr ? before : "";
+  ::setenv("TMPDIR", temp.path().c_str(), 1);
   auto run = run_app(options(configured()), [&](Running& r) {
     const auto started = std::chrono::steady_clock::now();
     spawn_startup_check(r.app);
     ASSERT_TRUE(server_->wait_requests(1, kPatience));
-    EXPECT_GE(std::chrono::steady_clock::now() - started, kStartupCheckDelay);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, kStartupCheckDelay);
+    EXPECT_LT(waited, kStartupCheckDelay + std::chrono::milliseconds(700));
     EXPECT_EQ(r.events.wait_for(2),
               (std::vector<json>{status(true, "checking"),
                                  status(true, "available", "0.3.0", "Corrections")}));
+    // The clean-up ran beside the wait.
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (std::filesystem::exists(stale) && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(std::filesystem::exists(stale));
   });
+  if (before != nullptr) {
+    ::setenv("TMPDIR", kept.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
   ASSERT_TRUE(run.ok()) << run.error();
 }
 

@@ -2,14 +2,22 @@
 // (the store keeps phase ready with nothing pending) and a successful one (the restart asked
 // for), with the real install on an application folder in a temporary folder.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "app_updater/download.h"
 #include "app_updater/download_app.h"
 #include "app_updater/install.h"
+#include "app_updater/install_support.h"
+#include "app_updater/swap.h"
 #include "app_updater/update_fixtures.h"
 
 namespace vostrel::app_updater {
@@ -17,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::run_updater_app;
+using testing::WithoutPermissionOverride;
 using testing::StatusEvents;
 using vostrel::testing::read_bytes;
 using vostrel::testing::read_file;
@@ -144,6 +153,65 @@ TEST_F(InstallCommandTest, AnInstalledUpdateRestartsTheApplication) {
     });
     EXPECT_EQ(events.count(), 0u);
   });
+}
+
+// Quit while the administrator is asked (a stand-in pkexec that never ends): the windows go at
+// once, and the application ends as soon as the install stops waiting for the step, within its
+// bound, not when the step would end.
+TEST(QuitDuringThePrivilegedStep, HidesTheWindowsAtOnceAndEndsWithinTheBound) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to keep a folder of root's from one thread";
+  TempDir dir;
+  const fs::path apps = dir.path() / "apps";
+  const fs::path bundle = apps / "Vostrel";
+  fs::create_directories(bundle);
+  write_file(bundle / "old.txt", "old\n");
+  fs::create_directories(dir.path() / "temp");
+  // The bundle's folder refuses this user's swap, so the install asks pkexec.
+  ASSERT_EQ(::chmod(apps.c_str(), 0555), 0);
+  const fs::path pid_file = dir.path() / "pkexec.pid";
+  const fs::path pkexec = dir.path() / "pkexec";
+  write_file(pkexec, "#!/bin/sh\necho $$ > '" + pid_file.string() + "'\nexec sleep 600\n");
+  ASSERT_EQ(::chmod(pkexec.c_str(), 0755), 0);
+  InstallSettings settings;
+  settings.bundle = bundle;
+  settings.system_temp = dir.path() / "temp";
+  settings.pkexec = pkexec;
+  settings.privileged_wait = std::chrono::seconds(3);
+  const std::vector<std::uint8_t> update = read_bytes(update_fixtures() / "update.tar.gz");
+
+  shell::testing::FakeBackend fake;
+  shell::Builder builder;
+  shell::AppHandle app;
+  builder.setup([&](const shell::AppHandle& handle) {
+    app = handle;
+    return lib::create_main_window(handle);
+  });
+  std::optional<Result<void>> installed;
+  std::chrono::steady_clock::time_point quit_at;
+  fake.while_running = [&](shell::testing::FakeBackend& running, shell::BackendHost&) {
+    app.runtime().spawn_blocking_detached([&] {
+      WithoutPermissionOverride ordinary_user;
+      installed = install_update(update, settings);
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!fs::exists(pid_file) && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(fs::exists(pid_file)) << "pkexec was not started";
+    quit_at = std::chrono::steady_clock::now();
+    running.quit(0);
+  };
+  auto status = builder.run(shell::testing::make_context(), shell::testing::forward_to(fake));
+  const auto ended = std::chrono::steady_clock::now();
+  ASSERT_TRUE(status.ok()) << status.error();
+  ASSERT_TRUE(fake.hidden_at.has_value());
+  EXPECT_LT(*fake.hidden_at - quit_at, std::chrono::milliseconds(500));
+  EXPECT_LT(ended - quit_at, settings.privileged_wait + std::chrono::seconds(2));
+  ASSERT_TRUE(installed.has_value());
+  EXPECT_EQ(installed->error(), kPrivilegedMoveFailed);
+  EXPECT_EQ(read_file(bundle / "old.txt"), "old\n");
+  if (fs::exists(pid_file)) ::kill(std::stoi(read_file(pid_file)), SIGKILL);
+  ASSERT_EQ(::chmod(apps.c_str(), 0755), 0);
 }
 
 }  // namespace

@@ -53,13 +53,14 @@ InstallFileSystem faulty(const fs::path& bundle, std::vector<std::string>& steps
     }
     return real.make_temp_dir(pattern);
   };
-  out.unpack = [=](std::span<const std::uint8_t> archive, const fs::path& into, mode_t mode) {
+  out.unpack = [=](std::span<const std::uint8_t> archive, const fs::path& into, mode_t mode,
+                   UnpackModes modes) {
     if (const int number = failed("unpack " + role(bundle, into))) {
       // Half of the archive is out when the failure comes.
-      (void)real.unpack(archive, into, mode);
+      (void)real.unpack(archive, into, mode, modes);
       return Result<void>(err("unpack failed: " + std::to_string(number)));
     }
-    return real.unpack(archive, into, mode);
+    return real.unpack(archive, into, mode, modes);
   };
   out.rename = [=](const char* from, const char* to, unsigned int flags) {
     const std::string kind = flags == RENAME_EXCHANGE ? "exchange " : "rename ";
@@ -80,6 +81,7 @@ InstallFileSystem faulty(const fs::path& bundle, std::vector<std::string>& steps
     if (failed("run " + fs::path(program).filename().string()) != 0) return false;
     return real.run(program, args);
   };
+  out.run_privileged = real.run_privileged;
   return out;
 }
 
@@ -100,7 +102,7 @@ class InstallFaultTest : public InstallTest {
   // The bundle holds the new application, whole, and the temporary folders are gone.
   void expect_new(const fs::path& bundle) const {
     EXPECT_EQ(listing(bundle), kNewApp);
-    EXPECT_EQ(read_file(bundle / "vostrel-desktop"), "#!/bin/sh\necho new\n");
+    EXPECT_EQ(read_file(bundle / "vostrel-desktop"), new_program());
     EXPECT_EQ(names_in(system_temp_), std::set<std::string>{});
     EXPECT_EQ(names_in(bundle.parent_path()), std::set<std::string>({bundle.filename().string()}));
   }
@@ -260,7 +262,7 @@ TEST_F(InstallFaultTest, AProcessKilledAtAnyStepLeavesTheBundlePathWhole) {
         EXPECT_EQ(read_file(bundle / "old.txt"), "old\n");
       } else {
         EXPECT_EQ(found, kNewApp);
-        EXPECT_EQ(read_file(bundle / "vostrel-desktop"), "#!/bin/sh\necho new\n");
+        EXPECT_EQ(read_file(bundle / "vostrel-desktop"), new_program());
       }
       // Once the new application stands at the bundle path, it stays there.
       const auto commit = std::find(steps.begin(), steps.end(),

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -56,7 +59,38 @@ inline const std::set<std::string> kNewApp = {"vostrel-desktop",
                                               "web-extensions",
                                               "web-extensions/extension.so",
                                               "data-link -> lib/data.txt"};
+// The new build's program, as the fixtures made it for this machine.
+inline std::string new_program() {
+  return read_file(update_fixtures() / "tree" / "app" / "vostrel-desktop");
+}
 inline const std::set<std::string> kOldApp = {"vostrel-desktop", "old.txt", "lib", "lib/old.so"};
+
+// This thread loses the right to ignore file permissions, as an ordinary user has none; a
+// program it starts gets the user's full rights back, as pkexec would.
+class WithoutPermissionOverride {
+ public:
+  WithoutPermissionOverride() {
+    if (::geteuid() != 0) return;
+    header_.version = _LINUX_CAPABILITY_VERSION_3;
+    header_.pid = 0;
+    if (::syscall(SYS_capget, &header_, saved_) != 0) {
+      ADD_FAILURE() << "capget";
+      return;
+    }
+    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    active_ = ::syscall(SYS_capset, &header_, reduced) == 0;
+    EXPECT_TRUE(active_) << "capset";
+  }
+  ~WithoutPermissionOverride() {
+    if (active_) (void)::syscall(SYS_capset, &header_, saved_);
+  }
+
+ private:
+  __user_cap_header_struct header_{};
+  __user_cap_data_struct saved_[2]{};
+  bool active_ = false;
+};
 
 class InstallTest : public ::testing::Test {
  protected:

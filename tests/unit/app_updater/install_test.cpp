@@ -3,10 +3,8 @@
 // pkexec is in administrator_install_test.cpp.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -54,7 +52,7 @@ TEST_F(InstallTest, ReplacesTheFolderWithTheArchivesTopLevelFolder) {
       EXPECT_EQ(moved_aside, !exchange);
       // The folder keeps its own name whatever the archive's top-level name ("app").
       EXPECT_EQ(listing(bundle), kNewApp);
-      EXPECT_EQ(read_file(bundle / "vostrel-desktop"), "#!/bin/sh\necho new\n");
+      EXPECT_EQ(read_file(bundle / "vostrel-desktop"), new_program());
       EXPECT_EQ(mode_of(bundle / "vostrel-desktop"), 0755u);
       EXPECT_EQ(names_in(system_temp_), std::set<std::string>{});
       EXPECT_EQ(names_in(bundle.parent_path()),
@@ -70,10 +68,10 @@ TEST_F(InstallTest, HostileArchivesFailAndLeaveTheFolderAsItWas) {
     const char* entry;  // named in the failure
   };
   const Row rows[] = {
-      {"dotdot", "top/../evil.txt"},    {"absolute", "/hostile/evil.txt"},
-      {"symlink_out", "top/up-link"},   {"symlink_absolute", "top/abs-link"},
-      {"symlink_chain", "top/t"},       {"late_link", "top/t"},
-      {"late_chain", "top/t/evil.txt"}, {"hardlink_out", "top/b"},
+      {"dotdot", "top/../evil.txt"},
+      {"absolute", "/hostile/evil.txt"},
+      {"late_chain", "top/t/evil.txt"},
+      {"hardlink_out", "top/b"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.archive);
@@ -89,6 +87,40 @@ TEST_F(InstallTest, HostileArchivesFailAndLeaveTheFolderAsItWas) {
     EXPECT_FALSE(fs::exists(root_.path() / "outside"));
     EXPECT_FALSE(fs::exists(root_.path() / "apps" / "evil.txt"));
     fs::remove_all(bundle.parent_path());
+  }
+}
+
+// Links are made as the archive describes them, wherever their targets lead: nothing is written
+// through one that leads out (late_chain above), and nothing outside is touched by making them.
+TEST_F(InstallTest, LinksAreMadeAsTheArchiveDescribesThem) {
+  struct Row {
+    const char* archive;
+    std::set<std::string> links;
+  };
+  const Row rows[] = {
+      {"symlink_out", {"up-link -> ../outside"}},
+      {"symlink_absolute", {"abs-link -> /etc"}},
+      {"symlink_chain", {"x", "x/s -> ..", "t -> x/s/.."}},
+      {"late_link", {"t -> x/s/..", "x", "x/s -> .."}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.archive);
+    const fs::path into = root_.path() / "apps" / "into";
+    fs::create_directories(into);
+    auto unpacked = unpack_update_archive(
+        archive(std::string("hostile/") + row.archive + ".tar.gz"), into, 0755);
+    ASSERT_TRUE(unpacked.ok()) << unpacked.error();
+    std::set<std::string> expected = row.links;
+    expected.insert("ok.txt");
+    std::set<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(into)) {
+      std::string name = entry.path().lexically_relative(into).string();
+      if (entry.is_symlink()) name += " -> " + fs::read_symlink(entry.path()).string();
+      found.insert(name);
+    }
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(names_in(root_.path() / "apps"), std::set<std::string>({"into"}));
+    fs::remove_all(into);
   }
 }
 
@@ -179,46 +211,38 @@ TEST_F(InstallTest, AFailureAfterTheMoveAsidePutsThePreviousFolderBack) {
   expect_untouched(bundle);
 }
 
-// This thread loses the right to ignore file permissions, as an ordinary user has none; a
-// program it starts gets the user's full rights back, as pkexec would.
-class WithoutPermissionOverride {
- public:
-  WithoutPermissionOverride() {
-    if (::geteuid() != 0) return;
-    header_.version = _LINUX_CAPABILITY_VERSION_3;
-    header_.pid = 0;
-    if (::syscall(SYS_capget, &header_, saved_) != 0) {
-      ADD_FAILURE() << "capget";
-      return;
-    }
-    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-    active_ = ::syscall(SYS_capset, &header_, reduced) == 0;
-    EXPECT_TRUE(active_) << "capset";
-  }
-  ~WithoutPermissionOverride() {
-    if (active_) (void)::syscall(SYS_capset, &header_, saved_);
-  }
-
- private:
-  __user_cap_header_struct header_{};
-  __user_cap_data_struct saved_[2]{};
-  bool active_ = false;
-};
-
-// Updates that hold no runnable program at the bundle's program path: the install fails before
-// the swap, with the text that names the program, and the installed folder stays.
+// Updates that hold no runnable program for this machine at the bundle's program path: the
+// install fails before the swap, with the text that names the program, and the installed folder
+// stays. A link to the program inside the bundle is the program.
 TEST_F(InstallTest, AnUpdateWithoutTheProgramLeavesTheFolderAsItWas) {
-  const char* const archives[] = {"empty", "top_only", "program_plain", "program_link",
-                                  "other_platform"};
-  for (const char* name : archives) {
-    SCOPED_TRACE(name);
+  struct Row {
+    const char* archive;
+    std::string text;  // empty: installed
+  };
+  const Row rows[] = {
+      {"empty", missing_program_text("vostrel-desktop")},
+      {"top_only", missing_program_text("vostrel-desktop")},
+      {"program_plain", missing_program_text("vostrel-desktop")},
+      {"other_platform", missing_program_text("vostrel-desktop")},
+      // A link that leads out of the bundle is followed no further.
+      {"program_link_out", missing_program_text("vostrel-desktop")},
+      {"other_machine", foreign_program_text("vostrel-desktop")},
+      {"program_script", foreign_program_text("vostrel-desktop")},
+      {"program_link", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.archive);
     const fs::path bundle = make_bundle("Vostrel");
-    auto installed =
-        install_update(archive(std::string("hostile/") + name + ".tar.gz"), settings_for(bundle));
-    ASSERT_FALSE(installed.ok());
-    EXPECT_EQ(installed.error(), missing_program_text("vostrel-desktop"));
-    expect_untouched(bundle);
+    auto installed = install_update(archive(std::string("hostile/") + row.archive + ".tar.gz"),
+                                    settings_for(bundle));
+    if (row.text.empty()) {
+      ASSERT_TRUE(installed.ok()) << installed.error();
+      EXPECT_EQ(fs::read_symlink(bundle / "vostrel-desktop"), "tool");
+    } else {
+      ASSERT_FALSE(installed.ok());
+      EXPECT_EQ(installed.error(), row.text);
+      expect_untouched(bundle);
+    }
     fs::remove_all(bundle.parent_path());
   }
   // The program's path is the running program's: one in a folder of the bundle counts too.
@@ -364,14 +388,15 @@ class PausedInstall {
   PausedInstall(const InstallSettings& base, std::vector<std::uint8_t> archive) {
     InstallSettings settings = base;
     settings.fs.unpack = [this, real = settings.fs.unpack](std::span<const std::uint8_t> bytes,
-                                                           const fs::path& into, mode_t mode) {
+                                                           const fs::path& into, mode_t mode,
+                                                           UnpackModes modes) {
       {
         std::unique_lock lock(mutex_);
         into_ = into;
         changed_.notify_all();
         changed_.wait(lock, [&] { return go_; });
       }
-      return real(bytes, into, mode);
+      return real(bytes, into, mode, modes);
     };
     thread_ = std::thread([this, settings, archive = std::move(archive)] {
       Result<void> installed = install_update(archive, settings);

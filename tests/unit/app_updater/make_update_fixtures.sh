@@ -11,10 +11,29 @@ cd "$out"
 minisign -G -W -f -p key.pub -s key.key </dev/null >/dev/null
 minisign -G -W -f -p other.pub -s other.key </dev/null >/dev/null
 
+# A program for this machine as far as the install looks: the ELF header of this machine's
+# /bin/sh, then a line that tells the programs apart. The path, then the line.
+program() {
+  head -c 64 /bin/sh >"$1"
+  printf '%s\n' "$2" >>"$1"
+  chmod 755 "$1"
+}
+# The same header for another machine: AArch64's number (183), or x86-64's (62) on AArch64.
+other_machine() {
+  head -c 18 /bin/sh >"$1"
+  if [ "$(od -An -tu1 -j18 -N1 /bin/sh | tr -d ' ')" = 183 ]; then
+    printf '\076\000' >>"$1"
+  else
+    printf '\267\000' >>"$1"
+  fi
+  tail -c +21 /bin/sh | head -c 44 >>"$1"
+  printf 'other machine\n' >>"$1"
+  chmod 755 "$1"
+}
+
 # The new build: one top-level folder, whose name the install drops.
 mkdir -p tree/app/web-extensions tree/app/lib
-printf '#!/bin/sh\necho new\n' >tree/app/vostrel-desktop
-chmod 755 tree/app/vostrel-desktop
+program tree/app/vostrel-desktop new
 printf 'new data\n' >tree/app/lib/data.txt
 printf 'extension\n' >tree/app/web-extensions/extension.so
 ln -s lib/data.txt tree/app/data-link
@@ -37,8 +56,7 @@ minisign -S -l -s key.key -m payload.bin -x payload.bin.legacy.minisig </dev/nul
 h=hostile
 mkdir -p "$h/top/real/deeper" "$h/top/sub"
 printf 'ok\n' >"$h/top/ok.txt"
-printf '#!/bin/sh\n' >"$h/top/vostrel-desktop"
-chmod 755 "$h/top/vostrel-desktop"
+program "$h/top/vostrel-desktop" top
 printf 'evil\n' >"$h/evil.txt"
 printf 'evil\n' >"$h/top/real/evil.txt"
 printf 'inside\n' >"$h/top/real/f.txt"
@@ -74,7 +92,7 @@ pack through_link --transform='s,^top/real/f.txt$,top/alias/f.txt,' top top/vost
 pack hardlink_in top top/vostrel-desktop top/ok.txt top/a top/b
 # Set-user-id, set-group-id and sticky bits, which the install drops.
 mkdir -p "$h/top/shared" "$h/top/sticky"
-printf '#!/bin/sh\n' >"$h/top/tool"
+program "$h/top/tool" tool
 chmod 4755 "$h/top/tool"
 chmod 2775 "$h/top/shared"
 chmod 1777 "$h/top/sticky"
@@ -94,10 +112,31 @@ ln -s tool "$h/top/program-link"
 pack program_link --transform='s,^top/program-link$,top/vostrel-desktop,' top top/tool \
   top/program-link
 pack other_platform --transform='s,^top/tool$,top/vostrel-desktop.exe,' top top/ok.txt top/tool
+# The program as another machine's program, as a shell script, and as a link that leads out.
+other_machine "$h/top/other-machine"
+pack other_machine --transform='s,^top/other-machine$,top/vostrel-desktop,' top top/ok.txt \
+  top/other-machine
+printf '#!/bin/sh\n' >"$h/top/script"
+chmod 755 "$h/top/script"
+pack program_script --transform='s,^top/script$,top/vostrel-desktop,' top top/ok.txt top/script
+ln -s /bin/sh "$h/top/out-link"
+pack program_link_out --transform='s,^top/out-link$,top/vostrel-desktop,' top top/ok.txt \
+  top/out-link
+
+# Modes that would close root's bundle to other users: the top folder 0700 and a second top
+# folder 0000, the program 0100, a file 0600 and a folder 0000 (set by tar, so that the files
+# need not be made unreadable here).
+mkdir -p "$h/second" "$h/top/closed"
+(cd "$h" && tar -cPf closed_modes.tar --no-recursion --mode=0700 top &&
+  tar -rPf closed_modes.tar --no-recursion --mode=0100 \
+    --transform='s,^top/tool$,top/vostrel-desktop,' top/tool &&
+  tar -rPf closed_modes.tar --no-recursion --mode=0600 top/ok.txt &&
+  tar -rPf closed_modes.tar --no-recursion --mode=0000 top/closed second &&
+  gzip -n -f closed_modes.tar)
 
 # The program and a file anyone could write: the install drops the write bits of group and
 # others.
-printf '#!/bin/sh\n' >"$h/top/open-program"
+program "$h/top/open-program" open
 chmod 777 "$h/top/open-program"
 printf 'open\n' >"$h/top/open.txt"
 chmod 666 "$h/top/open.txt"
@@ -125,7 +164,6 @@ while [ $i -lt 300 ]; do
   : >"$path/f$i"
   i=$((i + 1))
 done
-printf '#!/bin/sh\n' >"$deep/vostrel-desktop"
-chmod 755 "$deep/vostrel-desktop"
+program "$deep/vostrel-desktop" deep
 (cd "$h/deep" && tar -czf ../deep.tar.gz top)
 rm -rf "$h/deep"

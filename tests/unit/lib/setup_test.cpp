@@ -136,7 +136,8 @@ struct SetupRun {
   std::vector<std::string> phases_at_return;
   std::vector<std::string> targets;
   std::vector<std::string> phases;
-  std::optional<Clock::duration> check_after_return;  // from the hook's return to "checking"
+  // From the hook's call, where the check's wait starts, to "checking".
+  std::optional<Clock::duration> check_after_call;
 };
 
 // How a run waits for the update check after the hook.
@@ -157,7 +158,7 @@ SetupRun run_setup(FakeBackend& fake, context::ApplicationContext context,
   SetupRun run;
   HeardPhases heard;
   shell::AppHandle app;
-  Clock::time_point returned;
+  Clock::time_point called;
   shell::Builder builder;
   builder.plugin(plugins::deep_link_plugin());
   plugins::UpdaterPluginOptions updater;
@@ -169,8 +170,8 @@ SetupRun run_setup(FakeBackend& fake, context::ApplicationContext context,
     app = handle;
     handle.listen_any(app_updater::kStatusEvent,
                       [&](const shell::Event& event) { heard.add(event.payload); });
+    called = Clock::now();
     run.hook = lib::setup_app(handle);
-    returned = Clock::now();
     run.during_setup = fake.actions;
     run.requests_at_return = server.requests().size();
     run.phases_at_return = heard.so_far();
@@ -196,7 +197,7 @@ SetupRun run_setup(FakeBackend& fake, context::ApplicationContext context,
     }
     run.phases = heard.so_far();
     run.targets = server.targets();
-    if (auto first = heard.first()) run.check_after_return = *first - returned;
+    if (auto first = heard.first()) run.check_after_call = *first - called;
     f.quit(0);
   };
   EXPECT_TRUE(builder.run(std::move(context), forward_to(fake)).ok());
@@ -228,8 +229,8 @@ TEST_F(SetupHookTest, StepsInTheirOrder) {
   EXPECT_TRUE(run.phases_at_return.empty());
   EXPECT_EQ(run.phases, (std::vector<std::string>{"checking", "idle"}));
   EXPECT_EQ(run.targets, std::vector<std::string>{endpoint_target()});
-  ASSERT_TRUE(run.check_after_return);
-  EXPECT_GE(*run.check_after_return, app_updater::kStartupCheckDelay);
+  ASSERT_TRUE(run.check_after_call);
+  EXPECT_GE(*run.check_after_call, app_updater::kStartupCheckDelay);
 }
 
 TEST_F(SetupHookTest, AFailingTrayEndsTheHookBeforeTheCheckAndTheLinks) {

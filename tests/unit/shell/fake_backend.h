@@ -87,6 +87,9 @@ class FakeBackend final : public Backend {
     if (!quit_code) quit_code = code;
     cv_.notify_all();
   }
+  // When the windows were hidden, once the loop ended.
+  std::optional<std::chrono::steady_clock::time_point> hidden_at;
+  void hide_windows() override { hidden_at = std::chrono::steady_clock::now(); }
   void post_to_main(std::function<void()> job) override {
     std::lock_guard lock(mutex_);
     jobs_.push_back(std::move(job));
@@ -225,6 +228,7 @@ class ForwardingBackend final : public Backend {
   explicit ForwardingBackend(FakeBackend& fake) : fake_(fake) {}
   Result<int> run(BackendHost& host) override { return fake_.run(host); }
   void quit(int code) override { fake_.quit(code); }
+  void hide_windows() override { fake_.hide_windows(); }
   void post_to_main(std::function<void()> job) override { fake_.post_to_main(std::move(job)); }
   Result<void> create_window(WindowOptions options) override {
     return fake_.create_window(std::move(options));
