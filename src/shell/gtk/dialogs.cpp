@@ -200,21 +200,21 @@ void settle_unshown(Waiting& waiting) {
   if (dismissed) guarded([&] { dismissed(); });
 }
 
-// Every dialog of the queue settles as dismissed: those waiting in order, then the one shown,
-// which answers through its own response (a dialog that does not destroy itself there is
-// destroyed). Its window then closes, or the application ends, with nothing left over it.
+// Every dialog of the queue settles as dismissed, in the order asked for: the one shown answers
+// through its own response (a dialog that does not destroy itself there is destroyed), then
+// those waiting. Its window then closes, or the application ends, with nothing left over it.
 void dismiss_all(DialogQueue& queue) {
   queue.dismissing = true;
-  while (!queue.waiting.empty()) {
-    Waiting next = std::move(queue.waiting.front());
-    queue.waiting.pop_front();
-    settle_unshown(next);
-  }
   if (GtkWidget* shown = queue.shown; shown != nullptr) {
     g_object_ref(shown);
     if (GTK_IS_DIALOG(shown)) gtk_dialog_response(GTK_DIALOG(shown), GTK_RESPONSE_DELETE_EVENT);
     if (!gtk_widget_in_destruction(shown)) gtk_widget_destroy(shown);
     g_object_unref(shown);
+  }
+  while (!queue.waiting.empty()) {
+    Waiting next = std::move(queue.waiting.front());
+    queue.waiting.pop_front();
+    settle_unshown(next);
   }
   queue.dismissing = false;
 }
@@ -225,7 +225,7 @@ bool refuses_new(const DialogQueue& queue) {
 }
 
 void show_next(DialogQueue* queue) {
-  if (queue->shown != nullptr) return;
+  if (queue->shown != nullptr || queue->dismissing) return;
   if (refuses_new(*queue)) {
     dismiss_all(*queue);
     return;
@@ -289,10 +289,11 @@ void dismiss_for_close(GdkWindow* target) {
   if (widget == nullptr || !GTK_IS_WIDGET(widget)) return;
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(widget));
   if (!GTK_IS_WINDOW(toplevel)) return;
-  DialogQueue* own = existing_queue_of(GTK_WINDOW(toplevel));
-  if (own == nullptr) return;  // a dialog itself, or a window that never had one
-  dismiss_all(*own);
+  GtkWindow* window = GTK_WINDOW(toplevel);
   DialogQueue* unparented = unparented_queue();
+  // A dialog's own close is its answer, which its response handles.
+  if (gtk_window_get_transient_for(window) != nullptr || toplevel == unparented->shown) return;
+  if (DialogQueue* own = existing_queue_of(window)) dismiss_all(*own);
   if (unparented->shown != nullptr) dismiss_all(*unparented);
 }
 
@@ -405,7 +406,10 @@ GtkWidget* build_file_dialog(GtkWindow* parent, const FileDialogOptions& options
 void show_message_box(GtkWindow* parent, const MessageBox& box, std::function<void()> closed) {
   auto callback = std::make_shared<std::function<void()>>(std::move(closed));
   show_queued_dialog(
-      parent, [parent, box, callback] { return build_message_box(parent, box, std::move(*callback)); },
+      parent,
+      [parent, box, callback] {
+        return build_message_box(parent, box, std::exchange(*callback, nullptr));
+      },
       [callback] {
         if (*callback) (*callback)();
       });
@@ -416,7 +420,9 @@ void show_file_dialog(GtkWindow* parent, const FileDialogOptions& options,
   auto callback = std::make_shared<FileDialogAnswer>(std::move(answer));
   show_queued_dialog(
       parent,
-      [parent, options, callback] { return build_file_dialog(parent, options, std::move(*callback)); },
+      [parent, options, callback] {
+        return build_file_dialog(parent, options, std::exchange(*callback, nullptr));
+      },
       [callback] {
         if (*callback) (*callback)(std::nullopt);
       });

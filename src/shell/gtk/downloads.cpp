@@ -126,10 +126,9 @@ GtkWidget* ask(WebKitDownload* download, const std::string& suggested) {
   const std::string name = plain_file_name(suggested.c_str());
   auto pending = std::make_unique<PendingDownload>(download);
 
-  GtkWidget* dialog = gtk_file_chooser_dialog_new(kSaveTitle, parent,
-                                                  GTK_FILE_CHOOSER_ACTION_SAVE, kCancelLabel,
-                                                  GTK_RESPONSE_CANCEL, kSaveLabel,
-                                                  GTK_RESPONSE_ACCEPT, nullptr);
+  GtkWidget* dialog =
+      gtk_file_chooser_dialog_new(kSaveTitle, parent, GTK_FILE_CHOOSER_ACTION_SAVE, kCancelLabel,
+                                  GTK_RESPONSE_CANCEL, kSaveLabel, GTK_RESPONSE_ACCEPT, nullptr);
   GtkWindow* window = GTK_WINDOW(dialog);
   gtk_window_set_modal(window, TRUE);
   gtk_window_set_destroy_with_parent(window, TRUE);
@@ -162,19 +161,18 @@ gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested,
     if (parent == nullptr) return;
     GObjectPtr<WebKitDownload> held(WEBKIT_DOWNLOAD(g_object_ref(download)));
     auto failed = std::make_shared<bool>(false);
-    g_signal_connect_data(download, "failed",
-                          G_CALLBACK(+[](WebKitDownload*, GError*, gpointer flag) {
-                            **static_cast<std::shared_ptr<bool>*>(flag) = true;
-                          }),
-                          new std::shared_ptr<bool>(failed),
-                          [](gpointer flag, GClosure*) {
-                            delete static_cast<std::shared_ptr<bool>*>(flag);
-                          },
-                          static_cast<GConnectFlags>(0));
+    g_signal_connect_data(
+        download, "failed", G_CALLBACK(+[](WebKitDownload*, GError*, gpointer flag) {
+          **static_cast<std::shared_ptr<bool>*>(flag) = true;
+        }),
+        new std::shared_ptr<bool>(failed),
+        [](gpointer flag, GClosure*) { delete static_cast<std::shared_ptr<bool>*>(flag); },
+        static_cast<GConnectFlags>(0));
     auto shared = std::make_shared<GObjectPtr<WebKitDownload>>(std::move(held));
     show_queued_dialog(
         parent,
-        [shared, failed, name = std::string(suggested != nullptr ? suggested : "")]() -> GtkWidget* {
+        [shared, failed,
+         name = std::string(suggested != nullptr ? suggested : "")]() -> GtkWidget* {
           if (*failed) return nullptr;
           return ask(shared->get(), name);
         },
