@@ -186,10 +186,6 @@ class QuitWithDialogTest(DialogTestCase):
     menu_layout = test_tray.TrayTest.menu_layout
     choose = test_tray.TrayTest.choose
 
-    def setUp(self):
-        super().setUp()
-        self.watcher.clear()
-
     def menu_quit(self, app, main, dialog):
         # The menu bar's item as a desktop's global menu activates it, over the session bus.
         self.gdbus("fr.vostrel.desktop", "/fr/vostrel/desktop", "org.gtk.Actions.Activate",
@@ -209,6 +205,7 @@ class QuitWithDialogTest(DialogTestCase):
             for way, quit in ways:
                 with self.subTest(dialog=kind, way=way):
                     self.service.share("first", kind)
+                    self.watcher.clear()
                     app = self.launch("dialog_quit")
                     try:
                         self.wait_home(app)

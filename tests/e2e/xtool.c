@@ -237,7 +237,7 @@ static int open_links(const char* app_id, const char* path) {
     const gchar* uris[] = {*line, NULL};
     GVariant* reply = g_dbus_connection_call_sync(
         bus, app_id, object_path, "org.freedesktop.Application", "Open",
-        g_variant_new("(^ass@a{sv})", uris, "",
+        g_variant_new("(^as@a{sv})", uris,
                       g_variant_new_array(G_VARIANT_TYPE("{sv}"), NULL, 0)),
         NULL, G_DBUS_CALL_FLAGS_NONE, 60000, NULL, &error);
     if (reply == NULL) {
