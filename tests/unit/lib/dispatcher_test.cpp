@@ -398,12 +398,12 @@ TEST(DeepLinks, DeliveredToTheMainWindow) {
   });
   std::vector<std::string> at_start;
   Result<void> home;
+  // A link whose target is past 32 KiB loads nothing; one of 32 KiB exactly, and the links
+  // around them, still load.
+  const std::string padding(32 * 1024 - (service_origin().size() + 2), 'a');
   fake.while_running = [&](FakeBackend& f, shell::BackendHost& host) {
     at_start = f.actions;
     f.actions.clear();
-    // A link whose target is past 32 KiB loads nothing; one of 32 KiB exactly, and the links
-    // around them, still load.
-    const std::string padding(32 * 1024 - (service_origin().size() + 2), 'a');
     host.on_open_urls({"vostrel://localhost/fr/sso-callback/desktop?code=x",
                        "vostrel://h/sso-callback?" + padding + "a", "vostrel://h",
                        "vostrel://h/?" + padding});
