@@ -22,7 +22,8 @@ whenLoaded(async () => {
   for (let i = 0; i < 1000; i++) window.alert('n°' + i);
   const version = await call('plugin:app|version', {});
   await pause(1000);
-  await report('flooded', {version: version, settled: settled.slice(),
-                           last: await settleWithin(last, 0)});
+  // The second file dialog's call, settled by now: past the bound, it did not wait.
+  const lastNow = await Promise.race([last, pause(0).then(() => ({settled: false}))]);
+  await report('flooded', {version: version, settled: settled.slice(), last: lastNow});
   report('open-a', await first);
 });
