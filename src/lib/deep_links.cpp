@@ -10,6 +10,13 @@ namespace {
 constexpr std::string_view kMain = context::kMainWindowLabel;
 constexpr std::string_view kHomePath = "/fr/rooms";
 
+// The longest target a link may load. The engine keeps the address of the document that
+// starts a navigation with every navigation it starts, and the sign-in return's replace script
+// runs in the main window's current document: after one link of a megabyte, each later link
+// cost the UI process about a third of a megabyte more (3,000 of them, a gigabyte). Sign-in
+// returns are far shorter, and servers refuse longer addresses (8 KiB is common).
+constexpr std::size_t kMaxTargetLength = 32 * 1024;
+
 }  // namespace
 
 std::optional<std::vector<web::Url>> deep_link_payload_urls(const nlohmann::json& payload) {
@@ -49,7 +56,7 @@ std::string home_script() { return "window.location.href = " + web::json_quote(h
 void handle_deep_link_urls(const shell::AppHandle& app, const std::vector<web::Url>& urls) {
   for (const auto& link : urls) {
     auto target = deep_link_target(link);
-    if (!target || !app.has_window(kMain)) continue;
+    if (!target || target->size() > kMaxTargetLength || !app.has_window(kMain)) continue;
     (void)app.show(kMain);  // a refused show does not stop the load
     Result<void> loaded;
     if (target->find("sso-callback") != std::string::npos) {

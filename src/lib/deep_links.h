@@ -30,8 +30,8 @@ std::string home_script();
 std::string home_page();
 
 // Loads each link's target in the main window (shown first, focused once the load was
-// accepted); "sso-callback" targets replace the current history entry. Failures are dropped.
-// Main thread.
+// accepted); "sso-callback" targets replace the current history entry. A target past 32 KiB is
+// skipped. Failures are dropped. Main thread.
 void handle_deep_link_urls(const shell::AppHandle& app, const std::vector<web::Url>& urls);
 
 // The listener of "deep-link://new-url".

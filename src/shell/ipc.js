@@ -98,10 +98,11 @@
 
   // Shown again from the back/forward cache: the engine learns that this document is the
   // page's again, and the listeners the application forgot when it was left are subscribed
-  // anew, under the same handler numbers.
+  // anew, under the same handler numbers. Only the engine's own event counts: one the page
+  // dispatches itself would subscribe every listener once more and double its events.
   if (addListener !== null && typeof shown === 'function') {
     addListener.call(window, 'pageshow', function (event) {
-      if (!event.persisted) return;
+      if (!event.isTrusted || !event.persisted) return;
       shown(deliver);
       subscriptions.forEach(function (subscription, id) {
         subscribe(id, subscription.event).catch(function () {});

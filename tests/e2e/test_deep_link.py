@@ -9,7 +9,7 @@ import subprocess
 import time
 
 from harness import config
-from harness.app import Program
+from harness.app import Program, _status_kib
 from harness.case import AppTestCase
 
 # "sso-callback" in the address: the main window loads it in place of its current page.
@@ -28,6 +28,16 @@ class DeepLinkTest(AppTestCase):
         program = Program(self.sandbox, argv, name, self.artifacts)
         self.programs.append(program)
         return program.start()
+
+    def open_links(self, links):
+        """Hands the running instance each link in an Open call of its own, as launches with
+        one link each do (a link may be longer than a command line)."""
+        path = os.path.join(self.sandbox.root, "links.txt")
+        with open(path, "w") as f:
+            f.write("\n".join(links) + "\n")
+        done = subprocess.run([config.XTOOL, "open-links", IDENTIFIER, path],
+                              env=self.sandbox.environment(), capture_output=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
 
     def assert_delivered_once(self, urls):
         delivered = self.service.wait_report("deep-link")
@@ -97,3 +107,23 @@ class DeepLinkTest(AppTestCase):
         self.assertEqual(opened.returncode, 0, opened.stderr)
         self.assert_delivered_once([LINK])
         self.assert_landed(listening)
+
+    def test_a_link_of_a_megabyte_does_not_make_the_links_after_it_cost_as_much(self):
+        # A link of a megabyte, then 3,000 sign-in returns: the UI process grows by what
+        # the short links load (a megabyte's page made each later one cost a third of its size),
+        # and the last link's page lands.
+        app = self.launch("report_home")
+        self.wait_home(app)
+        time.sleep(1.0)
+        before = _status_kib(app.pid, "VmRSS")
+        self.open_links(["vostrel://localhost/run/report_home?sso-callback=1&pad=" +
+                         "a" * (1 << 20)])
+        time.sleep(3.0)  # its page (the service refuses so long an address) is the current one
+        self.open_links(["vostrel://localhost/run/report_home?sso-callback=1&n=%d" % i
+                         for i in range(3000)])
+        self.service.wait_for(lambda: [r for r in self.service.requests("/run/report_home")
+                                       if r["query"] == "sso-callback=1&n=2999"],
+                              60, "the last link's page")
+        grown_mib = (_status_kib(app.pid, "VmRSS") - before) // 1024
+        self.assertLess(grown_mib, 256, "the UI process grew by %d MiB" % grown_mib)
+        self.assertTrue(app.running(), app.stderr())

@@ -6,6 +6,7 @@ import shutil
 import subprocess
 import time
 
+import test_tray
 from harness import config
 from harness.case import AppTestCase
 
@@ -92,22 +93,23 @@ class MessageDialogTest(DialogTestCase):
         self.assertTrue(app.running(), "the application keeps running")
         self.assertEqual(self.x11.windows(pid=app.pid), [main])
 
-    def test_a_flood_of_dialogs_shows_one_at_a_time_and_keeps_every_file_dialog(self):
+    def test_a_flood_of_dialogs_shows_one_at_a_time_and_waits_no_more_than_32(self):
         app = self.launch("dialog_flood")
         self.wait_home(app)
         main = self.main_window(app)
         flooded = self.service.wait_report("flooded", timeout=60)
         # The page's other calls are answered while its dialogs wait.
         self.assertEqual(flooded["version"], {"settled": True, "ok": True, "value": "0.2.2"})
-        # 1,041 asked for, one shown, 32 waiting: the thousand alerts and the nine oldest titled
-        # boxes went, and those boxes' calls settled as though closed.
+        # 1,042 asked for, one shown, 32 waiting: the boxes past them, the second file dialog
+        # and every alert settled at once, as a dismissal does.
         self.assertEqual(sorted(flooded["settled"], key=lambda t: int(t[1:])),
-                         ["M%d" % i for i in range(9)])
+                         ["M%d" % i for i in range(32, 40)])
+        self.assertEqual(flooded["last"], {"settled": True, "ok": True, "value": None})
         for report in self.service.reports("message"):
             self.assertEqual(report["outcome"], {"settled": True, "ok": True, "value": None})
 
-        # The rest, in the order asked for, each alone over the main window.
-        order = ["Ouvrir A"] + ["M%d" % i for i in range(9, 40)] + ["Ouvrir B"]
+        # Those waiting, in the order asked for, each alone over the main window.
+        order = ["Ouvrir A"] + ["M%d" % i for i in range(32)]
         for title in order:
             with self.subTest(title):
                 (dialog,) = self.wait_named(app, title, 1)
@@ -116,11 +118,11 @@ class MessageDialogTest(DialogTestCase):
                 time.sleep(0.8 if title.startswith("Ouvrir") else 0.2)
                 self.press(dialog, "Escape")
                 self.wait_named(app, title, 0)
-        for step in ("open-a", "open-b"):
-            outcome = self.service.wait_report(step)
-            self.assertEqual((outcome["settled"], outcome["ok"], outcome["value"]),
-                             (True, True, None), step)
+        outcome = self.service.wait_report("open-a")
+        self.assertEqual((outcome["settled"], outcome["ok"], outcome["value"]), (True, True, None))
         self.assertEqual(len(self.service.reports("message")), 40, "every box's call settled")
+        time.sleep(0.5)
+        self.assertEqual(self.named_windows(app, "Ouvrir B"), [], "never shown")
         self.assertEqual(self.x11.windows(pid=app.pid), [main])
         self.assertTrue(app.running(), "the application keeps running")
 
@@ -171,3 +173,47 @@ class FileDialogTest(DialogTestCase):
                          os.path.join(self.folder, "export.csv"))
         self.assertEqual(sorted(os.listdir(self.folder)), ["Photo.PNG", "notes.txt"])
         self.assertTrue(app.running(), "the application keeps running")
+
+
+class QuitWithDialogTest(DialogTestCase):
+    """A dialog on screen, a queue behind it: every way to close the main window or quit still
+    ends the application, with status 0."""
+    class_helpers = {"watcher": test_tray.sni_watcher}
+    # The tray's side as a panel drives it, taken from its own tests.
+    gdbus = test_tray.TrayTest.gdbus
+    registered_item = test_tray.TrayTest.registered_item
+    item_properties = test_tray.TrayTest.item_properties
+    menu_layout = test_tray.TrayTest.menu_layout
+    choose = test_tray.TrayTest.choose
+
+    def menu_quit(self, app, main, dialog):
+        # The menu bar's item as a desktop's global menu activates it, over the session bus.
+        self.gdbus("fr.vostrel.desktop", "/fr/vostrel/desktop", "org.gtk.Actions.Activate",
+                   "'quit'", "[]", "{}")
+
+    def tray_quit(self, app, main, dialog):
+        item = self.registered_item(app)
+        self.choose(item, self.item_properties(item)["Menu"], "Quit Vostrel")
+
+    def test_every_way_to_quit_ends_the_application_over_a_dialog(self):
+        ways = [("the close button", lambda app, main, dialog: self.x11.close(main)),
+                ("Ctrl+Q", lambda app, main, dialog: self.press(dialog, "ctrl+q")),
+                ("the menu's Quit", self.menu_quit),
+                ("the tray's quit", self.tray_quit)]
+        shown = [("message", "Boîte Q"), ("file", "Ouvrir Q")]
+        for kind, title in shown:
+            for way, quit in ways:
+                with self.subTest(dialog=kind, way=way):
+                    self.service.share("first", kind)
+                    self.watcher.clear()
+                    app = self.launch("dialog_quit")
+                    try:
+                        self.wait_home(app)
+                        main = self.main_window(app)
+                        self.service.wait_report("asked")
+                        (dialog,) = self.wait_named(app, title, 1)
+                        time.sleep(0.8)  # let the dialog map and take the keyboard
+                        quit(app, main, dialog)
+                        self.assertEqual(app.wait(15), 0, app.stderr())
+                    finally:
+                        app.stop()

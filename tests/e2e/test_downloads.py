@@ -116,7 +116,8 @@ class DownloadDialogTest(AppTestCase):
 
     def start(self, scenario="downloads_one", names=("rapport.txt",)):
         """Starts the application on a home page whose foreign frame loads the attachments;
-        answers the application, its main window and the save dialogs."""
+        answers the application, its main window and the save dialog, the one shown of those
+        the downloads wait for."""
         app = self.launch(scenario)
         self.wait_home(app)
         main = self.main_window(app)
@@ -125,7 +126,7 @@ class DownloadDialogTest(AppTestCase):
         for name in names:
             request = self.service.wait_request("/download/" + name)
             self.assertEqual(request["port"], config.PORT + 1, "the foreign origin served it")
-        return app, main, self.wait_dialogs(app, len(names))
+        return app, main, self.wait_dialogs(app, 1)
 
     # -- the cases -------------------------------------------------------------------------
     def test_the_dialog_asks_over_the_main_window_and_refusing_writes_nothing(self):
@@ -205,15 +206,18 @@ class DownloadDialogTest(AppTestCase):
                 finally:
                     self.stop_programs()
 
-    def test_downloads_at_once_each_get_their_own_dialog(self):
+    def test_downloads_at_once_ask_one_dialog_at_a_time(self):
         names = ("facture-1.txt", "facture-2.txt")
-        app, _, dialogs = self.start("downloads_two", names)
-        self.assertEqual(len(set(dialogs)), 2)
-        self.press(dialogs[0], "Return")
-        (left,) = self.wait_dialogs(app, 1)
-        # One download has its destination; the other still waits for its own dialog.
+        app, _, (first,) = self.start("downloads_two", names)
+        time.sleep(1.0)
+        self.assertEqual(self.dialogs(app), [first], "the second waits for the first")
+        self.press(first, "Return")
+        # One download has its destination; the other's dialog comes next.
         self.service.wait_for(lambda: any(
             os.path.exists(os.path.join(self.downloads, n)) for n in names), 15, "a first file")
+        (left,) = self.service.wait_for(
+            lambda: [d for d in self.dialogs(app) if d != first], 15, "the next dialog")
+        time.sleep(0.5)  # let the dialog settle into its folder and name before keys
         time.sleep(1.0)
         self.assertEqual(len(self.written()), 1, self.written())
         self.press(left, "Return")
@@ -224,3 +228,27 @@ class DownloadDialogTest(AppTestCase):
                 self.assertEqual(self.wait_content(path, attachment_bytes(name)),
                                  attachment_bytes(name))
         self.assertEqual(self.written(), ["home/Downloads/" + n for n in names])
+
+    def test_a_flood_of_downloads_asks_one_dialog_at_a_time(self):
+        # Forty at once (the engine starts a few at a time per host): each asks in turn, alone.
+        app = self.launch("downloads_many")
+        self.wait_home(app)
+        self.service.wait_report("frame")
+        asked = 0
+        while True:
+            try:
+                self.wait_dialogs(app, 1, timeout=6.0)
+            except AssertionError:
+                break
+            shown = self.dialogs(app)
+            self.assertEqual(len(shown), 1, "one save dialog at a time")
+            asked += 1
+            self.assertLessEqual(asked, 40)
+            self.press(shown[0], "Escape")
+            self.service.wait_for(lambda: shown[0] not in self.dialogs(app), 10,
+                                  "the dialog gone")
+        self.assertGreaterEqual(asked, 33)
+        written = [n for _, _, files in os.walk(self.sandbox.root) for n in files
+                   if n.startswith("lot-")]
+        self.assertEqual(written, [], "nothing written")
+        self.assertTrue(app.running(), app.stderr())

@@ -256,3 +256,11 @@ class EventDeliveryTest(AppTestCase):
         self.assertEqual(restored["heard"], ["before", "after"],
                          "its listener hears its own emit after the restore, once")
         self.assertTrue(app.running(), app.stderr())
+
+    def test_a_pageshow_the_page_dispatches_itself_subscribes_nothing_again(self):
+        # Three forged restores: the listener still hears one emit once.
+        app = self.launch("events_forged_pageshow")
+        home = self.wait_home(app)
+        self.assertEqual(home["emitted"], EMITTED)
+        self.assertEqual(home["heard"], ["once"])
+        self.assertTrue(app.running(), app.stderr())

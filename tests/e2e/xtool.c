@@ -14,7 +14,11 @@
  *                                             selection, announces it with the MANAGER message,
  *                                             prints "managing", then "dock WINDOW-ID" for the
  *                                             first icon that asks to be docked; exits 1 when
- *                                             none asks within SECS seconds */
+ *                                             none asks within SECS seconds
+ *   e2e-xtool open-links APP-ID FILE          hands the running application the links of FILE,
+ *                                             one a line, each in its own Open call on the
+ *                                             session bus, as launches with one link each do
+ *                                             (a link may be longer than a command line) */
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <poll.h>
@@ -208,6 +212,49 @@ static int tray_manager(const char* seconds_text) {
   return 1;
 }
 
+/* org.freedesktop.Application.Open on APP-ID's object path, once per line of the file. */
+static int open_links(const char* app_id, const char* path) {
+  gchar* text = NULL;
+  GError* error = NULL;
+  if (!g_file_get_contents(path, &text, NULL, &error)) {
+    g_printerr("%s\n", error->message);
+    g_error_free(error);
+    return 1;
+  }
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, NULL, &error);
+  if (bus == NULL) {
+    g_printerr("%s\n", error->message);
+    g_error_free(error);
+    g_free(text);
+    return 1;
+  }
+  gchar* object_path = g_strconcat("/", app_id, NULL);
+  g_strdelimit(object_path, ".", '/');
+  gchar** lines = g_strsplit(text, "\n", -1);
+  int status = 0;
+  for (gchar** line = lines; *line != NULL && status == 0; ++line) {
+    if (**line == '\0') continue;
+    const gchar* uris[] = {*line, NULL};
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, app_id, object_path, "org.freedesktop.Application", "Open",
+        g_variant_new("(^as@a{sv})", uris,
+                      g_variant_new_array(G_VARIANT_TYPE("{sv}"), NULL, 0)),
+        NULL, G_DBUS_CALL_FLAGS_NONE, 60000, NULL, &error);
+    if (reply == NULL) {
+      g_printerr("%s\n", error->message);
+      g_clear_error(&error);
+      status = 1;
+    } else {
+      g_variant_unref(reply);
+    }
+  }
+  g_strfreev(lines);
+  g_free(object_path);
+  g_object_unref(bus);
+  g_free(text);
+  return status;
+}
+
 int main(int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) {
     g_printerr("cannot open the display\n");
@@ -232,9 +279,13 @@ int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "tray-manager") == 0) {
     return tray_manager(argv[2]);
   }
+  if (argc == 4 && strcmp(argv[1], "open-links") == 0) {
+    return open_links(argv[2], argv[3]);
+  }
   g_printerr(
       "usage: %s screenshot WINDOW-ID FILE.png | pixel WINDOW-ID X Y | close WINDOW-ID | "
-      "clipboard | wm-request WINDOW-ID TYPE SECONDS | tray-manager SECONDS\n",
+      "clipboard | wm-request WINDOW-ID TYPE SECONDS | tray-manager SECONDS | "
+      "open-links APP-ID FILE\n",
       argv[0]);
   return 2;
 }

@@ -17,8 +17,8 @@ namespace vostrel::shell::gtk {
 namespace {
 
 // What a dialog answers through. Its "response" handler owns it, so it is freed with the
-// dialog: a dialog destroyed without a response (its parent window went first, or the
-// application ended) lets the callback go unrun, and whoever waits on it sees it dropped.
+// dialog: a dialog destroyed without a response lets the callback go unrun, and whoever waits
+// on it sees it dropped. Its window's end and the application's answer it first (dismissed).
 template <typename Callback>
 struct Pending {
   Callback callback;
@@ -29,20 +29,18 @@ void free_pending(gpointer data, GClosure*) {
   delete static_cast<Pending<Callback>*>(data);
 }
 
-// Modal to `parent` when there is one, and destroyed with it. The application's end destroys
-// the dialog too: otherwise a dialog with no parent would outlive the event loop, and with it
-// whoever waits for its answer.
+// Modal to `parent` when there is one, and destroyed with it. The dialog belongs to the
+// application, so the application's keys (Quit) work while it holds the keyboard.
 void attach(GtkWidget* dialog, GtkWindow* parent) {
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   if (parent != nullptr) {
     gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
     gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
   }
-  if (GApplication* app = g_application_get_default(); app != nullptr) {
-    g_signal_connect_object(app, "shutdown", G_CALLBACK(+[](gpointer widget, GApplication*) {
-                              gtk_widget_destroy(GTK_WIDGET(widget));
-                            }),
-                            dialog, G_CONNECT_SWAPPED);
+  if (GtkApplication* app = GTK_IS_APPLICATION(g_application_get_default())
+                                ? GTK_APPLICATION(g_application_get_default())
+                                : nullptr) {
+    gtk_window_set_application(GTK_WINDOW(dialog), app);
   }
 }
 
@@ -173,39 +171,63 @@ void on_file_response(GtkDialog* dialog, gint response, gpointer data) {
 }
 
 // One dialog at a time per window: the others wait in order, each as the step that shows it.
-// Past kMaxWaiting, the oldest waiting message boxes go (as though closed, so their calls
-// settle); a file dialog always waits for its turn, since its answer is the caller's data.
+// Past kMaxWaiting, a new request of any kind settles at once as dismissed, and what waits
+// already keeps its place: a page cannot make the queue grow without end, nor push out a dialog
+// another call waits for.
 constexpr std::size_t kMaxWaiting = 32;
 
 struct Waiting {
-  bool file = false;
   std::function<GtkWidget*()> show;  // builds and shows the dialog, answers it
-  std::function<void()> dropped;     // a message box that will not be shown
+  std::function<void()> dismissed;   // settles it as the user's dismissal would, unshown
 };
 
 struct DialogQueue {
   GtkWindow* parent = nullptr;
-  bool showing = false;
-  bool closed = false;  // the parent window is going, or the application ends
+  GtkWidget* shown = nullptr;
+  bool closed = false;      // the parent window is going, or the application ends
+  bool dismissing = false;  // its dialogs are being dismissed: nothing new is shown
   std::deque<Waiting> waiting;
 };
 
 constexpr const char* kQueueKey = "vostrel-dialog-queue";
 
-// Set once the application ends: its end destroys the dialogs shown, and none shows after them.
+// Set once the application ends: its end dismisses the dialogs, and none shows after them.
 bool application_ending = false;
 
-// Freed unrun: whoever waits sees its callback dropped, as with a dialog destroyed unanswered.
-void drop_waiting(DialogQueue& queue) {
-  std::deque<Waiting> gone;
-  gone.swap(queue.waiting);
+void settle_unshown(Waiting& waiting) {
+  std::function<void()> dismissed = std::move(waiting.dismissed);
+  waiting.dismissed = nullptr;
+  if (dismissed) guarded([&] { dismissed(); });
+}
+
+// Every dialog of the queue settles as dismissed, in the order asked for: the one shown answers
+// through its own response (a dialog that does not destroy itself there is destroyed), then
+// those waiting. Its window then closes, or the application ends, with nothing left over it.
+void dismiss_all(DialogQueue& queue) {
+  queue.dismissing = true;
+  if (GtkWidget* shown = queue.shown; shown != nullptr) {
+    g_object_ref(shown);
+    if (GTK_IS_DIALOG(shown)) gtk_dialog_response(GTK_DIALOG(shown), GTK_RESPONSE_DELETE_EVENT);
+    if (!gtk_widget_in_destruction(shown)) gtk_widget_destroy(shown);
+    g_object_unref(shown);
+  }
+  while (!queue.waiting.empty()) {
+    Waiting next = std::move(queue.waiting.front());
+    queue.waiting.pop_front();
+    settle_unshown(next);
+  }
+  queue.dismissing = false;
+}
+
+bool refuses_new(const DialogQueue& queue) {
+  return queue.closed || queue.dismissing || application_ending ||
+         (queue.parent != nullptr && gtk_widget_in_destruction(GTK_WIDGET(queue.parent)));
 }
 
 void show_next(DialogQueue* queue) {
-  if (queue->showing) return;
-  if (queue->closed || application_ending ||
-      (queue->parent != nullptr && gtk_widget_in_destruction(GTK_WIDGET(queue->parent)))) {
-    drop_waiting(*queue);
+  if (queue->shown != nullptr || queue->dismissing) return;
+  if (refuses_new(*queue)) {
+    dismiss_all(*queue);
     return;
   }
   while (!queue->waiting.empty()) {
@@ -213,11 +235,11 @@ void show_next(DialogQueue* queue) {
     queue->waiting.pop_front();
     GtkWidget* dialog = next.show();
     if (dialog == nullptr) continue;
-    queue->showing = true;
+    queue->shown = dialog;
     g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                        guarded([&] {
                          auto* gone = static_cast<DialogQueue*>(data);
-                         gone->showing = false;
+                         gone->shown = nullptr;
                          show_next(gone);
                        });
                      }),
@@ -231,13 +253,15 @@ DialogQueue* unparented_queue() {
   return queue;
 }
 
+DialogQueue* existing_queue_of(GtkWindow* window) {
+  return static_cast<DialogQueue*>(g_object_get_data(G_OBJECT(window), kQueueKey));
+}
+
 // The queue of `parent`, made with it and freed with it; the queue of dialogs without a parent
 // lives as long as the process.
 DialogQueue* queue_of(GtkWindow* parent) {
   if (parent == nullptr) return unparented_queue();
-  if (auto* queue = static_cast<DialogQueue*>(g_object_get_data(G_OBJECT(parent), kQueueKey))) {
-    return queue;
-  }
+  if (DialogQueue* queue = existing_queue_of(parent)) return queue;
   auto* queue = new DialogQueue();
   queue->parent = parent;
   g_object_set_data_full(G_OBJECT(parent), kQueueKey, queue,
@@ -245,45 +269,85 @@ DialogQueue* queue_of(GtkWindow* parent) {
   // Connected before any dialog of the window is, so it runs before the window's destruction
   // takes the shown dialog with it, and nothing waiting is shown then.
   g_signal_connect(parent, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                     auto* closing = static_cast<DialogQueue*>(data);
-                     closing->closed = true;
-                     drop_waiting(*closing);
+                     guarded([&] {
+                       auto* closing = static_cast<DialogQueue*>(data);
+                       closing->closed = true;
+                       dismiss_all(*closing);
+                     });
                    }),
                    queue);
   return queue;
 }
 
-// Watches the application's end once: dialogs still waiting then are never shown.
-void watch_shutdown() {
+// A window's close request (its close button, the window manager's close) while one of its
+// dialogs is modal: the toolkit would drop the request for as long as the dialog holds the
+// grab, so the window's dialogs, and those that belong to no window and stand over all of
+// them, are dismissed first, and the request then goes on as usual.
+void dismiss_for_close(GdkWindow* target) {
+  gpointer widget = nullptr;
+  gdk_window_get_user_data(target, &widget);
+  if (widget == nullptr || !GTK_IS_WIDGET(widget)) return;
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(widget));
+  if (!GTK_IS_WINDOW(toplevel)) return;
+  GtkWindow* window = GTK_WINDOW(toplevel);
+  DialogQueue* unparented = unparented_queue();
+  // A dialog's own close is its answer, which its response handles.
+  if (gtk_window_get_transient_for(window) != nullptr || toplevel == unparented->shown) return;
+  if (DialogQueue* own = existing_queue_of(window)) dismiss_all(*own);
+  if (unparented->shown != nullptr) dismiss_all(*unparented);
+}
+
+void on_event(GdkEvent* event, gpointer) {
+  if (event->type == GDK_DELETE && event->any.window != nullptr) {
+    guarded([&] { dismiss_for_close(event->any.window); });
+  }
+  gtk_main_do_event(event);
+}
+
+// Watches, once, the application's end (every dialog is dismissed then, and none shows after
+// it) and the windows' close requests.
+void watch_closing() {
   static bool watched = false;
   if (watched) return;
   GApplication* app = g_application_get_default();
   if (app == nullptr) return;
   watched = true;
+  gdk_event_handler_set(on_event, nullptr, nullptr);
   g_signal_connect(app, "shutdown", G_CALLBACK(+[](GApplication*, gpointer) {
-                     application_ending = true;
-                     DialogQueue* queue = unparented_queue();
-                     queue->closed = true;
-                     drop_waiting(*queue);
+                     guarded([&] {
+                       application_ending = true;
+                       GList* windows = gtk_window_list_toplevels();
+                       for (GList* item = windows; item != nullptr; item = item->next) {
+                         if (DialogQueue* queue = existing_queue_of(GTK_WINDOW(item->data))) {
+                           queue->closed = true;
+                           dismiss_all(*queue);
+                         }
+                       }
+                       g_list_free(windows);
+                       DialogQueue* queue = unparented_queue();
+                       queue->closed = true;
+                       dismiss_all(*queue);
+                     });
                    }),
                    nullptr);
 }
 
-void enqueue(GtkWindow* parent, Waiting waiting) {
-  watch_shutdown();
+}  // namespace
+
+void show_queued_dialog(GtkWindow* parent, std::function<GtkWidget*()> show,
+                        std::function<void()> dismissed) {
+  watch_closing();
   DialogQueue* queue = queue_of(parent);
-  if (queue->closed || application_ending) return;
-  queue->waiting.push_back(std::move(waiting));
-  while (queue->waiting.size() > kMaxWaiting) {
-    auto oldest = std::find_if(queue->waiting.begin(), queue->waiting.end(),
-                               [](const Waiting& w) { return !w.file; });
-    if (oldest == queue->waiting.end()) break;
-    std::function<void()> dropped = std::move(oldest->dropped);
-    queue->waiting.erase(oldest);
-    if (dropped) guarded([&] { dropped(); });
+  Waiting waiting{std::move(show), std::move(dismissed)};
+  if (refuses_new(*queue) || queue->waiting.size() >= kMaxWaiting) {
+    settle_unshown(waiting);
+    return;
   }
+  queue->waiting.push_back(std::move(waiting));
   show_next(queue);
 }
+
+namespace {
 
 GtkWidget* build_message_box(GtkWindow* parent, const MessageBox& box,
                              std::function<void()> closed) {
@@ -341,25 +405,27 @@ GtkWidget* build_file_dialog(GtkWindow* parent, const FileDialogOptions& options
 
 void show_message_box(GtkWindow* parent, const MessageBox& box, std::function<void()> closed) {
   auto callback = std::make_shared<std::function<void()>>(std::move(closed));
-  Waiting waiting;
-  waiting.show = [parent, box, callback] {
-    return build_message_box(parent, box, std::move(*callback));
-  };
-  waiting.dropped = [callback] {
-    if (*callback) (*callback)();
-  };
-  enqueue(parent, std::move(waiting));
+  show_queued_dialog(
+      parent,
+      [parent, box, callback] {
+        return build_message_box(parent, box, std::exchange(*callback, nullptr));
+      },
+      [callback] {
+        if (*callback) (*callback)();
+      });
 }
 
 void show_file_dialog(GtkWindow* parent, const FileDialogOptions& options,
                       FileDialogAnswer answer) {
   auto callback = std::make_shared<FileDialogAnswer>(std::move(answer));
-  Waiting waiting;
-  waiting.file = true;
-  waiting.show = [parent, options, callback] {
-    return build_file_dialog(parent, options, std::move(*callback));
-  };
-  enqueue(parent, std::move(waiting));
+  show_queued_dialog(
+      parent,
+      [parent, options, callback] {
+        return build_file_dialog(parent, options, std::exchange(*callback, nullptr));
+      },
+      [callback] {
+        if (*callback) (*callback)(std::nullopt);
+      });
 }
 
 }  // namespace vostrel::shell::gtk

@@ -2,8 +2,10 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "shell/gtk/compat.h"
+#include "shell/gtk/dialogs.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/guarded.h"
 #include "shell/gtk/texts.h"
@@ -100,21 +102,33 @@ std::string plain_file_name(const gchar* suggested) {
   return name;
 }
 
-// Shows the save dialog for one download; false when there is no window to ask in.
-bool ask(WebKitDownload* download, const gchar* suggested) {
+// The window that holds the download's web view, or null when there is none to ask in.
+GtkWindow* window_of(WebKitDownload* download) {
   WebKitWebView* view = webkit_download_get_web_view(download);
-  if (view == nullptr || gtk_widget_in_destruction(GTK_WIDGET(view))) return false;
+  if (view == nullptr || gtk_widget_in_destruction(GTK_WIDGET(view))) return nullptr;
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
-  if (!gtk_widget_is_toplevel(toplevel) || !GTK_IS_WINDOW(toplevel)) return false;
+  if (!gtk_widget_is_toplevel(toplevel) || !GTK_IS_WINDOW(toplevel)) return nullptr;
+  return GTK_WINDOW(toplevel);
+}
+
+// Shows the save dialog for one download when its turn comes; null when it has no window to ask
+// in any more, and the download is cancelled.
+GtkWidget* ask(WebKitDownload* download, const std::string& suggested) {
+  GtkWindow* parent = window_of(download);
+  if (parent == nullptr) {
+    webkit_download_cancel(download);
+    return nullptr;
+  }
+  WebKitWebView* view = webkit_download_get_web_view(download);
 
   // Everything that may throw comes before the dialog exists.
   const std::string folder = download_folder();
-  const std::string name = plain_file_name(suggested);
+  const std::string name = plain_file_name(suggested.c_str());
   auto pending = std::make_unique<PendingDownload>(download);
 
-  GtkWidget* dialog = gtk_file_chooser_dialog_new(
-      kSaveTitle, GTK_WINDOW(toplevel), GTK_FILE_CHOOSER_ACTION_SAVE, kCancelLabel,
-      GTK_RESPONSE_CANCEL, kSaveLabel, GTK_RESPONSE_ACCEPT, nullptr);
+  GtkWidget* dialog =
+      gtk_file_chooser_dialog_new(kSaveTitle, parent, GTK_FILE_CHOOSER_ACTION_SAVE, kCancelLabel,
+                                  GTK_RESPONSE_CANCEL, kSaveLabel, GTK_RESPONSE_ACCEPT, nullptr);
   GtkWindow* window = GTK_WINDOW(dialog);
   gtk_window_set_modal(window, TRUE);
   gtk_window_set_destroy_with_parent(window, TRUE);
@@ -134,15 +148,40 @@ bool ask(WebKitDownload* download, const gchar* suggested) {
   g_signal_connect_object(download, "failed", G_CALLBACK(on_download_failed), dialog,
                           static_cast<GConnectFlags>(0));
   gtk_window_present(window);
-  return true;
+  return dialog;
 }
 
-// The dialog is shown from here and answered later: since 2.40 a handler that returns TRUE
-// without a destination holds the download until one is set or it is cancelled.
+// The dialog waits its turn among the window's other dialogs, one at a time, and is answered
+// later: since 2.40 a handler that returns TRUE without a destination holds the download until
+// one is set or it is cancelled. A download that fails while it waits asks nothing.
 gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer) {
-  bool asked = false;
-  guarded([&] { asked = ask(download, suggested); });
-  if (!asked) webkit_download_cancel(download);
+  bool queued = false;
+  guarded([&] {
+    GtkWindow* parent = window_of(download);
+    if (parent == nullptr) return;
+    GObjectPtr<WebKitDownload> held(WEBKIT_DOWNLOAD(g_object_ref(download)));
+    auto failed = std::make_shared<bool>(false);
+    g_signal_connect_data(
+        download, "failed", G_CALLBACK(+[](WebKitDownload*, GError*, gpointer flag) {
+          **static_cast<std::shared_ptr<bool>*>(flag) = true;
+        }),
+        new std::shared_ptr<bool>(failed),
+        [](gpointer flag, GClosure*) { delete static_cast<std::shared_ptr<bool>*>(flag); },
+        static_cast<GConnectFlags>(0));
+    auto shared = std::make_shared<GObjectPtr<WebKitDownload>>(std::move(held));
+    show_queued_dialog(
+        parent,
+        [shared, failed,
+         name = std::string(suggested != nullptr ? suggested : "")]() -> GtkWidget* {
+          if (*failed) return nullptr;
+          return ask(shared->get(), name);
+        },
+        [shared, failed] {
+          if (!*failed) webkit_download_cancel(shared->get());
+        });
+    queued = true;
+  });
+  if (!queued) webkit_download_cancel(download);
   return TRUE;
 }
 

@@ -398,10 +398,15 @@ TEST(DeepLinks, DeliveredToTheMainWindow) {
   });
   std::vector<std::string> at_start;
   Result<void> home;
+  // A link whose target is past 32 KiB loads nothing; one of 32 KiB exactly, and the links
+  // around them, still load.
+  const std::string padding(32 * 1024 - (service_origin().size() + 2), 'a');
   fake.while_running = [&](FakeBackend& f, shell::BackendHost& host) {
     at_start = f.actions;
     f.actions.clear();
-    host.on_open_urls({"vostrel://localhost/fr/sso-callback/desktop?code=x", "vostrel://h"});
+    host.on_open_urls({"vostrel://localhost/fr/sso-callback/desktop?code=x",
+                       "vostrel://h/sso-callback?" + padding + "a", "vostrel://h",
+                       "vostrel://h/?" + padding});
     (void)app.emit(plugins::kNewUrlEvent, nlohmann::json::array({"vostrel://a", 5}));
     home = lib::navigate_main_to_home(app);
     f.drain();
@@ -419,6 +424,7 @@ TEST(DeepLinks, DeliveredToTheMainWindow) {
           "show main",
           "eval main window.location.replace(\"" + origin + "/fr/sso-callback/desktop?code=x\")",
           "focus main", "show main", "navigate main " + origin + "/", "focus main",
+          "show main", "navigate main " + origin + "/?" + padding, "focus main",
           "eval main window.location.href = \"" + origin + "/fr/rooms\"", "focus main"}));
 }
 

@@ -39,10 +39,11 @@ function load() {
     factory,
     deliver,
     answerWith(f) { answer = f; },
-    // What the engine does when the document is shown again (persisted) or first (not).
-    pageshow(persisted) {
+    // What the engine does when the document is shown again (persisted) or first (not); a
+    // page's own dispatch is not trusted.
+    pageshow(persisted, isTrusted = true) {
       for (const { type, listener } of listeners) {
-        if (type === 'pageshow') listener({ persisted });
+        if (type === 'pageshow') listener({ persisted, isTrusted });
       }
     },
     internals: window.__VOSTREL_INTERNALS__,
@@ -214,6 +215,7 @@ test('shown again from the cache, the document subscribes its listeners anew', a
   const [a, b] = page.calls.map((call) => JSON.parse(call.payload).handler);
 
   page.pageshow(false);  // a first showing is not a restore
+  page.pageshow(true, false);  // nor is one the page dispatched itself
   assert.strictEqual(page.shown.length, 0);
   assert.strictEqual(page.calls.length, 2);
 
