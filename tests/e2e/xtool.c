@@ -14,7 +14,15 @@
  *                                             selection, announces it with the MANAGER message,
  *                                             prints "managing", then "dock WINDOW-ID" for the
  *                                             first icon that asks to be docked; exits 1 when
- *                                             none asks within SECS seconds */
+ *                                             none asks within SECS seconds
+ *   e2e-xtool icon-sizes WINDOW-ID            prints "WIDTHxHEIGHT" for each picture of the
+ *                                             window's _NET_WM_ICON, as task bars read it, one a
+ *                                             line; exits 1 when the window has none
+ *   e2e-xtool focus                           prints the id of the top-level window that holds
+ *                                             the input focus (0 when none does)
+ *   e2e-xtool unfocus                         gives the input focus to the root window, away
+ *                                             from every application */
+#include <X11/Xatom.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <poll.h>
@@ -208,6 +216,74 @@ static int tray_manager(const char* seconds_text) {
   return 1;
 }
 
+/* _NET_WM_ICON is a list of CARDINALs: each picture's width, its height, then its pixels. Xlib
+ * hands format-32 data over as longs. */
+static int icon_sizes(Window xid) {
+  Display* x = XOpenDisplay(NULL);
+  if (x == NULL) {
+    g_printerr("cannot open the display\n");
+    return 1;
+  }
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = NULL;
+  int status = XGetWindowProperty(x, xid, XInternAtom(x, "_NET_WM_ICON", False), 0, 1L << 22,
+                                  False, XA_CARDINAL, &type, &format, &count, &after, &data);
+  int found = 0;
+  if (status == Success && type == XA_CARDINAL && format == 32) {
+    const long* words = (const long*)data;
+    unsigned long at = 0;
+    while (at + 2 <= count) {
+      const unsigned long width = (unsigned long)words[at], height = (unsigned long)words[at + 1];
+      if (width == 0 || height == 0 || width * height > count - at - 2) break;
+      printf("%lux%lu\n", width, height);
+      found = 1;
+      at += 2 + width * height;
+    }
+  }
+  if (data != NULL) XFree(data);
+  XCloseDisplay(x);
+  if (!found) {
+    g_printerr("0x%lx has no _NET_WM_ICON\n", (unsigned long)xid);
+    return 1;
+  }
+  return 0;
+}
+
+/* The child of the root that holds `window`: the top-level window of a client. */
+static Window top_level(Display* x, Window window) {
+  const Window root = DefaultRootWindow(x);
+  while (window != None && window != PointerRoot && window != root) {
+    Window parent_root = None, parent = None, *children = NULL;
+    unsigned int count = 0;
+    if (!XQueryTree(x, window, &parent_root, &parent, &children, &count)) return None;
+    if (children != NULL) XFree(children);
+    if (parent == root) return window;
+    window = parent;
+  }
+  return None;
+}
+
+static int focus(int give_away) {
+  Display* x = XOpenDisplay(NULL);
+  if (x == NULL) {
+    g_printerr("cannot open the display\n");
+    return 1;
+  }
+  if (give_away) {
+    XSetInputFocus(x, DefaultRootWindow(x), RevertToPointerRoot, CurrentTime);
+    XSync(x, False);
+  } else {
+    Window focused = None;
+    int revert = 0;
+    XGetInputFocus(x, &focused, &revert);
+    printf("%lu\n", (unsigned long)top_level(x, focused));
+  }
+  XCloseDisplay(x);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) {
     g_printerr("cannot open the display\n");
@@ -232,9 +308,16 @@ int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "tray-manager") == 0) {
     return tray_manager(argv[2]);
   }
+  if (argc == 3 && strcmp(argv[1], "icon-sizes") == 0 && parse_window_id(argv[2], &xid)) {
+    return icon_sizes(xid);
+  }
+  if (argc == 2 && (strcmp(argv[1], "focus") == 0 || strcmp(argv[1], "unfocus") == 0)) {
+    return focus(strcmp(argv[1], "unfocus") == 0);
+  }
   g_printerr(
       "usage: %s screenshot WINDOW-ID FILE.png | pixel WINDOW-ID X Y | close WINDOW-ID | "
-      "clipboard | wm-request WINDOW-ID TYPE SECONDS | tray-manager SECONDS\n",
+      "clipboard | wm-request WINDOW-ID TYPE SECONDS | tray-manager SECONDS | "
+      "icon-sizes WINDOW-ID | focus | unfocus\n",
       argv[0]);
   return 2;
 }
