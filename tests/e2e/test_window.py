@@ -71,3 +71,8 @@ class MainWindowTest(AppTestCase):
         self.wait_home(app)
         window = self.main_window(app)
         self.assertEqual(self.x11.icon_sizes(window), ICON_SIZES)
+
+        # The main window beside a task bar that shows it by that icon, kept as a build artifact.
+        time.sleep(0.5)
+        shot = self.x11.panel_screenshot(window, self.artifact("main-window-panel.png"))
+        shutil.copyfile(shot, config.ARTIFACTS + "/main-window-panel.png")

@@ -88,6 +88,13 @@ class X11:
             return []
         return [tuple(int(v) for v in line.split("x")) for line in out.split()]
 
+    def panel_screenshot(self, window, path):
+        """The whole screen with a task bar along its bottom edge showing the window's entry."""
+        code, _, err = self._run([config.XTOOL, "panel", str(window), path], timeout=30)
+        if code != 0:
+            raise AssertionError("cannot take the screenshot: " + err.strip())
+        return path
+
     def focused(self):
         """The top-level window that holds the input focus, 0 when none does."""
         code, out, err = self._run([config.XTOOL, "focus"])
