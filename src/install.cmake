@@ -54,9 +54,9 @@ if(VOSTREL_GTK)
   # must know the new icons. A folder without one (a user's own, usually) is read as it is. A
   # staged install (DESTDIR) leaves that to the system it is unpacked on.
   install(CODE "
-    set(theme "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/icons/hicolor")
+    set(theme \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/icons/hicolor\")
     find_program(icon_cache_tool gtk-update-icon-cache)
-    if("\$ENV{DESTDIR}" STREQUAL "" AND EXISTS "\${theme}/index.theme" AND icon_cache_tool)
-      execute_process(COMMAND "\${icon_cache_tool}" --quiet --force "\${theme}")
+    if(\"\$ENV{DESTDIR}\" STREQUAL \"\" AND EXISTS \"\${theme}/index.theme\" AND icon_cache_tool)
+      execute_process(COMMAND \"\${icon_cache_tool}\" --quiet --force \"\${theme}\")
     endif()")
 endif()
