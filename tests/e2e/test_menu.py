@@ -287,10 +287,10 @@ class AccessibilityBus:
                 for window in self.children(app)]
 
     def image_sizes(self, node):
-        """The sizes of a window's pictures (its objects of role image with a picture), depth
-        first."""
+        """The sizes of a window's pictures (its objects of role icon or image that show one),
+        depth first. GTK gives its images the role icon."""
         out = []
-        if self.ask(node, "org.a11y.atspi.Accessible.GetRoleName") == "image":
+        if self.ask(node, "org.a11y.atspi.Accessible.GetRoleName") in ("icon", "image"):
             (width, height) = self.call(self.address, node[0], node[1],
                                         "org.a11y.atspi.Image.GetImageSize")
             if (width, height) != (-1, -1):  # an image object that shows no picture
