@@ -175,8 +175,8 @@ static void on_method_call(GDBusConnection* connection, const gchar* sender,
     /* From the connection that owns the name, to every listener, as servers say it. */
     GError* error = NULL;
     if (!g_dbus_connection_emit_signal(connection, NULL, object_path,
-                                       "org.freedesktop.Notifications", "ActionInvoked",
-                                       parameters, &error)) {
+                                       "org.freedesktop.Notifications", "ActionInvoked", parameters,
+                                       &error)) {
       g_dbus_method_invocation_take_error(invocation, error);
       return;
     }

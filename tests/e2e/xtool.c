@@ -234,8 +234,8 @@ static long* read_icons(Display* x, Window xid, unsigned long* count) {
   unsigned long after = 0;
   unsigned char* data = NULL;
   *count = 0;
-  int status = XGetWindowProperty(x, xid, XInternAtom(x, "_NET_WM_ICON", False), 0, 1L << 22,
-                                  False, XA_CARDINAL, &type, &format, count, &after, &data);
+  int status = XGetWindowProperty(x, xid, XInternAtom(x, "_NET_WM_ICON", False), 0, 1L << 22, False,
+                                  XA_CARDINAL, &type, &format, count, &after, &data);
   if (status != Success || type != XA_CARDINAL || format != 32) {
     if (data != NULL) XFree(data);
     *count = 0;

@@ -557,7 +557,9 @@ class GtkBackend final : public Backend {
     std::vector<GObjectPtr<GdkPixbuf>> copies = window_icon_list(icon);
     if (copies.empty()) return;
     GList* list = nullptr;
-    for (auto it = copies.rbegin(); it != copies.rend(); ++it) list = g_list_prepend(list, it->get());
+    for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
+      list = g_list_prepend(list, it->get());
+    }
     gtk_window_set_default_icon_list(list);  // takes references of its own
     g_list_free(list);
     release_icon_pages(icon);

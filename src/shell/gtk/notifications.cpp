@@ -102,8 +102,7 @@ Result<GDBusConnection*> session_bus() {
     return err(std::move(text));
   }
   g_dbus_connection_signal_subscribe(connected, kService, kInterface, nullptr, kPath, nullptr,
-                                     G_DBUS_SIGNAL_FLAGS_NONE, on_service_signal, nullptr,
-                                     nullptr);
+                                     G_DBUS_SIGNAL_FLAGS_NONE, on_service_signal, nullptr, nullptr);
   bus = connected;
   return bus;
 }
@@ -168,13 +167,14 @@ void notify_finished(GObject* source, GAsyncResult* result, gpointer data) {
   guarded([&] {
     GObjectPtr<GDBusMessage> reply(g_dbus_connection_send_message_with_reply_finish(
         G_DBUS_CONNECTION(source), result, nullptr));
-    if (reply == nullptr || g_dbus_message_get_message_type(reply.get()) !=
-                                G_DBUS_MESSAGE_TYPE_METHOD_RETURN) {
+    if (reply == nullptr ||
+        g_dbus_message_get_message_type(reply.get()) != G_DBUS_MESSAGE_TYPE_METHOD_RETURN) {
       return;
     }
     GVariant* body = g_dbus_message_get_body(reply.get());
     const gchar* server = g_dbus_message_get_sender(reply.get());
-    if (body == nullptr || server == nullptr || !g_variant_is_of_type(body, G_VARIANT_TYPE("(u)"))) {
+    if (body == nullptr || server == nullptr ||
+        !g_variant_is_of_type(body, G_VARIANT_TYPE("(u)"))) {
       return;
     }
     Shown notification;
@@ -209,12 +209,12 @@ void capabilities_read(GObject* source, GAsyncResult* result, gpointer data) {
   const gchar* const actions[] = {kDefaultAction, outgoing->app_name.c_str(), nullptr};
   // (app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout): a new
   // notification, the application's icon by name, the service's own timeout.
-  GVariant* parameters = g_variant_new(
-      "(susss^asa{sv}i)", outgoing->app_name.c_str(), 0u, outgoing->app_id.c_str(),
-      outgoing->title.c_str(), body.c_str(), actions, &hints, -1);
+  GVariant* parameters =
+      g_variant_new("(susss^asa{sv}i)", outgoing->app_name.c_str(), 0u, outgoing->app_id.c_str(),
+                    outgoing->title.c_str(), body.c_str(), actions, &hints, -1);
   // As a message, so that the reply tells which connection took the notification.
-  GObjectPtr<GDBusMessage> notify(g_dbus_message_new_method_call(kService, kPath, kInterface,
-                                                                 "Notify"));
+  GObjectPtr<GDBusMessage> notify(
+      g_dbus_message_new_method_call(kService, kPath, kInterface, "Notify"));
   g_dbus_message_set_body(notify.get(), parameters);
   g_dbus_connection_send_message_with_reply(bus, notify.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE,
                                             kCallTimeoutMs, nullptr, nullptr, notify_finished,
