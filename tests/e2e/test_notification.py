@@ -164,6 +164,10 @@ class PlainTextServiceTest(AppTestCase):
     as written, not escaped."""
     class_helpers = {"notifications": plain_notification_service}
 
+    def setUp(self):
+        super().setUp()
+        self.notifications.clear()
+
     def test_the_body_goes_as_written(self):
         app = self.launch("notify_native")
         self.wait_home(app)
