@@ -34,12 +34,17 @@ def without_id(record):
     return {key: value for key, value in record.items() if key != "id"}
 
 
-class NotificationTest(AppTestCase):
-    class_helpers = {"notifications": notification_service}
+class NotificationCase(AppTestCase):
+    """A class whose recording service (its class_helpers' "notifications") starts each test
+    with no record."""
 
     def setUp(self):
         super().setUp()
         self.notifications.clear()
+
+
+class NotificationTest(NotificationCase):
+    class_helpers = {"notifications": notification_service}
 
     def test_permission_reads_default_then_granted_and_cannot_be_assigned(self):
         app = self.launch("notify_permission")
@@ -159,14 +164,10 @@ class NotificationTest(AppTestCase):
         ])
 
 
-class PlainTextServiceTest(AppTestCase):
+class PlainTextServiceTest(NotificationCase):
     """A server that does not read bodies as markup shows them as they come: the body goes to it
     as written, not escaped."""
     class_helpers = {"notifications": plain_notification_service}
-
-    def setUp(self):
-        super().setUp()
-        self.notifications.clear()
 
     def test_the_body_goes_as_written(self):
         app = self.launch("notify_native")
