@@ -1,8 +1,26 @@
 # What `cmake --install` lays out: the program with its web-extension folder beside it (where it
 # looks for it) under the library folder, a link to it among the programs, the desktop entry
-# that claims the application's URL scheme, and the icon in the hicolor theme.
-# Only the GTK build has a program to install.
+# that claims the application's URL scheme, and the icon in the hicolor theme at each of its
+# sizes. Only the GTK build has a program to install.
 if(VOSTREL_GTK)
+  # The theme's sizes, scaled from icons/icon.png; built with the program, which the install
+  # takes them beside.
+  set(vostrel_icon_sizes 16 24 32 48 64 128 256 512)
+  set(vostrel_theme_icons_dir "${PROJECT_BINARY_DIR}/generated/theme-icons")
+  set(vostrel_theme_icons "")
+  foreach(size IN LISTS vostrel_icon_sizes)
+    list(APPEND vostrel_theme_icons "${vostrel_theme_icons_dir}/${size}.png")
+  endforeach()
+  add_custom_command(
+    OUTPUT ${vostrel_theme_icons}
+    COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/tools/theme_icons.py"
+            --png "${PROJECT_SOURCE_DIR}/icons/icon.png" --out-dir "${vostrel_theme_icons_dir}"
+    DEPENDS "${PROJECT_SOURCE_DIR}/tools/theme_icons.py" "${PROJECT_SOURCE_DIR}/tools/make_icons.py"
+            "${PROJECT_SOURCE_DIR}/tools/gen_context.py" "${PROJECT_SOURCE_DIR}/icons/icon.png"
+    COMMENT "Scaling the icon to the icon theme's sizes")
+  add_custom_target(vostrel_theme_icons DEPENDS ${vostrel_theme_icons})
+  add_dependencies(vostrel-desktop vostrel_theme_icons)
+
   include(GNUInstallDirs)
   set(vostrel_install_dir "${CMAKE_INSTALL_LIBDIR}/vostrel-desktop")
   install(TARGETS vostrel-desktop RUNTIME DESTINATION "${vostrel_install_dir}")
@@ -27,7 +45,18 @@ if(VOSTREL_GTK)
     if(NOT status EQUAL 0)
       message(FATAL_ERROR \"writing the desktop entry failed\")
     endif()")
-  install(FILES "${PROJECT_SOURCE_DIR}/icons/icon.png"
-          DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/512x512/apps"
-          RENAME "${VOSTREL_IDENTIFIER}.png")
+  foreach(size IN LISTS vostrel_icon_sizes)
+    install(FILES "${vostrel_theme_icons_dir}/${size}.png"
+            DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps"
+            RENAME "${VOSTREL_IDENTIFIER}.png")
+  endforeach()
+  # A theme folder with an index has a cache that the toolkit reads instead of the folders: it
+  # must know the new icons. A folder without one (a user's own, usually) is read as it is. A
+  # staged install (DESTDIR) leaves that to the system it is unpacked on.
+  install(CODE "
+    set(theme \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/icons/hicolor\")
+    find_program(icon_cache_tool gtk-update-icon-cache)
+    if(\"\$ENV{DESTDIR}\" STREQUAL \"\" AND EXISTS \"\${theme}/index.theme\" AND icon_cache_tool)
+      execute_process(COMMAND \"\${icon_cache_tool}\" --quiet --force \"\${theme}\")
+    endif()")
 endif()

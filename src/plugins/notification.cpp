@@ -132,6 +132,7 @@ Result<void> show_notification(const shell::AppHandle& app, std::string title, s
   request.app_id = context.configuration.identifier;
   request.title = std::move(title);
   request.body = std::move(body);
+  request.window_label = context::kMainWindowLabel;
   return backend->notify(std::move(request));
 }
 

@@ -20,7 +20,8 @@ shell::Plugin notification_plugin();
 inline constexpr const char* kNotificationPermission = "granted";
 
 // Shows a desktop notification with `title` and `body`, attributed to the application (the
-// configuration's product name as the sender, its identifier as the desktop entry and icon).
+// configuration's product name as the sender, its identifier as the desktop entry and icon); a
+// click on it brings the main window forward.
 // The texts are used as given: trimming and fallbacks are the caller's.
 //
 // Any thread, but meant for a worker of the async runtime (an asynchronous command's body): the

@@ -72,6 +72,8 @@ struct NotificationRequest {
   std::string app_id;    // the application identifier (its desktop entry's name)
   std::string title;
   std::string body;
+  // The window that a click on the notification shows and focuses; empty: none.
+  std::string window_label;
 };
 
 // A native message box.
@@ -264,7 +266,8 @@ class Backend {
   virtual Point cursor_position() const = 0;
 
   // Hands `request` to the desktop's notification service and returns without waiting for it
-  // to be shown. Any thread. Fails only when the hand-over cannot start.
+  // to be shown; a click on it later shows and focuses its window. Any thread. Fails only when
+  // the hand-over cannot start.
   virtual Result<void> notify(NotificationRequest request) = 0;
   // A message box modal to the window `parent_label` (none when empty or unknown); `closed` runs
   // on the main thread once the user has closed it. Main thread.

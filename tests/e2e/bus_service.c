@@ -13,10 +13,13 @@ static void on_bus_acquired(GDBusConnection* connection, const gchar* name, gpoi
   (void)name;
   const struct Service* service = user_data;
   GError* error = NULL;
-  if (g_dbus_connection_register_object(connection, service->path, service->node->interfaces[0],
-                                        service->vtable, NULL, NULL, &error) == 0) {
-    g_printerr("cannot register the object %s: %s\n", service->path, error->message);
-    exit(1);
+  for (GDBusInterfaceInfo** interface = service->node->interfaces; *interface != NULL;
+       ++interface) {
+    if (g_dbus_connection_register_object(connection, service->path, *interface, service->vtable,
+                                          NULL, NULL, &error) == 0) {
+      g_printerr("cannot register the object %s: %s\n", service->path, error->message);
+      exit(1);
+    }
   }
 }
 

@@ -5,7 +5,7 @@
 
 #include <gio/gio.h>
 
-/* Serves the first interface of `introspection` at `path` under the name `name` with `vtable`
+/* Serves every interface of `introspection` at `path` under the name `name` with `vtable`
  * until the process ends. Exits with status 1 when the XML does not parse, the object cannot be
  * registered or the name is lost (another owner, or no bus). */
 int run_bus_service(const char* name, const char* path, const char* introspection,

@@ -1,11 +1,13 @@
 /* A recording desktop notification service for the end-to-end suite:
- *   e2e-notify-server RECORD-FILE
+ *   e2e-notify-server [--plain] RECORD-FILE
  * owns org.freedesktop.Notifications on the session bus (the sandbox's private one), prints
  * "ready" on standard output once it does, and appends every Notify call to RECORD-FILE as one
- * JSON object a line: app_name, replaces_id, app_icon, summary, body, actions, hints (string
- * values as JSON strings, any other value in GVariant text form) and expire_timeout. It answers
- * GetCapabilities ("body", "body-markup") and GetServerInformation like a minimal server and
- * shows nothing. */
+ * JSON object a line: id (the one it answers), app_name, replaces_id, app_icon, summary, body,
+ * actions, hints (string values as JSON strings, any other value in GVariant text form) and
+ * expire_timeout. It answers GetCapabilities ("actions", "body" and "body-markup"; without
+ * "body-markup" when --plain) and GetServerInformation like a minimal server and shows nothing.
+ * Its test side, fr.vostrel.tests.NotificationClicks at the same path, has InvokeAction(id, key),
+ * which says ActionInvoked(id, key) as the server does when the user clicks. */
 #include <gio/gio.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -43,10 +45,21 @@ static const char kIntrospection[] =
     "   <arg type='u' name='id'/>"
     "   <arg type='u' name='reason'/>"
     "  </signal>"
+    "  <signal name='ActionInvoked'>"
+    "   <arg type='u' name='id'/>"
+    "   <arg type='s' name='action_key'/>"
+    "  </signal>"
+    " </interface>"
+    " <interface name='fr.vostrel.tests.NotificationClicks'>"
+    "  <method name='InvokeAction'>"
+    "   <arg type='u' name='id' direction='in'/>"
+    "   <arg type='s' name='action_key' direction='in'/>"
+    "  </method>"
     " </interface>"
     "</node>";
 
 static const char* record_path = NULL;
+static gboolean plain = FALSE;
 static guint32 last_id = 0;
 
 /* D-Bus strings are UTF-8 already; only quotes, backslashes and control bytes need escapes. */
@@ -84,7 +97,7 @@ static void append_hint(GString* out, GVariant* value) {
   g_free(text);
 }
 
-static gboolean record_notify(GVariant* parameters, GError** error) {
+static gboolean record_notify(GVariant* parameters, guint32 id, GError** error) {
   const char *app_name, *app_icon, *summary, *body;
   guint32 replaces_id;
   gint32 expire_timeout;
@@ -93,7 +106,8 @@ static gboolean record_notify(GVariant* parameters, GError** error) {
   g_variant_get(parameters, "(&su&s&s&sasa{sv}i)", &app_name, &replaces_id, &app_icon, &summary,
                 &body, &actions, &hints, &expire_timeout);
 
-  GString* line = g_string_new("{\"app_name\":");
+  GString* line = g_string_new(NULL);
+  g_string_append_printf(line, "{\"id\":%u,\"app_name\":", id);
   append_json_string(line, app_name);
   g_string_append_printf(line, ",\"replaces_id\":%u,\"app_icon\":", replaces_id);
   append_json_string(line, app_icon);
@@ -140,14 +154,12 @@ static void on_method_call(GDBusConnection* connection, const gchar* sender,
                            const gchar* object_path, const gchar* interface_name,
                            const gchar* method_name, GVariant* parameters,
                            GDBusMethodInvocation* invocation, gpointer user_data) {
-  (void)connection;
   (void)sender;
-  (void)object_path;
   (void)interface_name;
   (void)user_data;
   if (strcmp(method_name, "Notify") == 0) {
     GError* error = NULL;
-    if (!record_notify(parameters, &error)) {
+    if (!record_notify(parameters, last_id + 1, &error)) {
       g_dbus_method_invocation_take_error(invocation, error);
       return;
     }
@@ -155,9 +167,20 @@ static void on_method_call(GDBusConnection* connection, const gchar* sender,
   } else if (strcmp(method_name, "CloseNotification") == 0) {
     g_dbus_method_invocation_return_value(invocation, NULL);
   } else if (strcmp(method_name, "GetCapabilities") == 0) {
-    /* Markup in bodies, as most desktops' servers read them: a plain text must come escaped. */
-    const gchar* const capabilities[] = {"body", "body-markup", NULL};
+    /* Markup in bodies, as most desktops' servers read them: a plain text must come escaped.
+     * A --plain server shows bodies as they come. */
+    const gchar* const capabilities[] = {"actions", "body", plain ? NULL : "body-markup", NULL};
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", capabilities));
+  } else if (strcmp(method_name, "InvokeAction") == 0) {
+    /* From the connection that owns the name, to every listener, as servers say it. */
+    GError* error = NULL;
+    if (!g_dbus_connection_emit_signal(connection, NULL, object_path,
+                                       "org.freedesktop.Notifications", "ActionInvoked", parameters,
+                                       &error)) {
+      g_dbus_method_invocation_take_error(invocation, error);
+      return;
+    }
+    g_dbus_method_invocation_return_value(invocation, NULL);
   } else if (strcmp(method_name, "GetServerInformation") == 0) {
     g_dbus_method_invocation_return_value(
         invocation, g_variant_new("(ssss)", "e2e-notify-server", "Vostrel tests", "1.0", "1.2"));
@@ -170,11 +193,12 @@ static void on_method_call(GDBusConnection* connection, const gchar* sender,
 static const GDBusInterfaceVTable kVTable = {on_method_call, NULL, NULL, {0}};
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    g_printerr("usage: %s RECORD-FILE\n", argv[0]);
+  plain = argc == 3 && strcmp(argv[1], "--plain") == 0;
+  if (argc != 2 && !plain) {
+    g_printerr("usage: %s [--plain] RECORD-FILE\n", argv[0]);
     return 2;
   }
-  record_path = argv[1];
+  record_path = argv[argc - 1];
   return run_bus_service("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                          kIntrospection, &kVTable);
 }

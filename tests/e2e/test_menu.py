@@ -1,5 +1,6 @@
 """The standard menu bar of the main window, as GTK exports it on the session bus: its items by
 their labels, and what choosing them does in the real engine."""
+import shutil
 import subprocess
 import time
 
@@ -13,7 +14,8 @@ APP_PATH = "/fr/vostrel/desktop"
 MENUBAR_PATH = APP_PATH + "/menus/menubar"
 WIDTH, HEIGHT = 1320, 860  # the main web view's configured size
 
-# The bar's menus in order, each with its items' labels and the actions they run.
+# The bar's menus in order, each with its items' labels and the actions they run. No menu is
+# empty: a desktop's menu bar has none, so there is no Help.
 EXPECTED_MENUS = [
     ("Vostrel", [("About Vostrel", "app.about"), ("Quit Vostrel", "app.quit")]),
     ("File", [("Close Window", "win.close")]),
@@ -21,8 +23,8 @@ EXPECTED_MENUS = [
               ("Copy", "win.copy"), ("Paste", "win.paste"), ("Select All", "win.select-all")]),
     ("View", [("Full Screen", "win.fullscreen")]),
     ("Window", [("Minimize", "win.minimize")]),
-    ("Help", []),
 ]
+ABOUT_LOGO = 128  # the side of the about box's logo, as desktops' about boxes show theirs
 
 
 class MenuCase(AppTestCase):
@@ -284,6 +286,19 @@ class AccessibilityBus:
         return [(window, self.name(window)) for app in self.children(root)
                 for window in self.children(app)]
 
+    def image_sizes(self, node):
+        """The sizes of a window's pictures (its objects of role icon or image that show one),
+        depth first. GTK gives its images the role icon."""
+        out = []
+        if self.ask(node, "org.a11y.atspi.Accessible.GetRoleName") in ("icon", "image"):
+            (width, height) = self.call(self.address, node[0], node[1],
+                                        "org.a11y.atspi.Image.GetImageSize")
+            if (width, height) != (-1, -1):  # an image object that shows no picture
+                out.append((width, height))
+        for child in self.children(node):
+            out += self.image_sizes(child)
+        return out
+
     def texts(self, node):
         """The names of a window's accessible objects, depth first."""
         out = [self.name(node)]
@@ -295,7 +310,7 @@ class AccessibilityBus:
 class AboutBoxTest(AppTestCase):
     class_helpers = {"a11y": AccessibilityBus}
 
-    def test_about_shows_the_package_name_and_version(self):
+    def test_about_shows_the_logo_and_the_package_name_and_version(self):
         app = self.launch("report_home", extra_env={"NO_AT_BRIDGE": "0"})
         self.wait_home(app)
         self.main_window(app)
@@ -305,7 +320,7 @@ class AboutBoxTest(AppTestCase):
              "[]", "{}"], env=self.sandbox.environment(), stdin=subprocess.DEVNULL,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20)
         self.assertEqual(done.returncode, 0, done.stderr.decode())
-        self.x11.wait_windows(1, 20, name="About Vostrel", pid=app.pid)
+        (window,) = self.x11.wait_windows(1, 20, name="About Vostrel", pid=app.pid)
 
         deadline = time.monotonic() + 20
         about = []
@@ -316,6 +331,13 @@ class AboutBoxTest(AppTestCase):
         texts = self.a11y.texts(about[0])
         self.assertIn("Vostrel", texts)
         self.assertIn("0.2.2", texts)
+        # Its pictures as a screen reader measures them: the logo alone.
+        self.assertEqual(self.a11y.image_sizes(about[0]), [(ABOUT_LOGO, ABOUT_LOGO)])
+
+        # The picture of the about box, kept as a build artifact beside the main window's.
+        time.sleep(0.5)
+        shot = self.x11.screenshot(window, self.artifact("about-box.png"))
+        shutil.copyfile(shot, config.ARTIFACTS + "/about-box.png")
 
 
 class PlainWindowMenuTest(MenuCase):

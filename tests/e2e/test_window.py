@@ -1,5 +1,6 @@
-"""The main window: its title, where it opens, its inner size and its minimum size. The window
-is taller than its web view by the menu bar above it."""
+"""The main window: its title, where it opens, its inner size and its minimum size, and the icon
+it hands to the window manager. The window is taller than its web view by the menu bar above
+it."""
 import shutil
 import time
 
@@ -10,6 +11,8 @@ from harness.sandbox import SCREEN_HEIGHT, SCREEN_WIDTH
 WIDTH, HEIGHT = 1320, 860
 MIN_WIDTH, MIN_HEIGHT = 960, 640
 MAX_BAR = 80  # no menu bar is as tall as this
+# The pictures of the window's icon, as task bars and window switchers read them from the window.
+ICON_SIZES = [(256, 256), (128, 128), (64, 64), (48, 48), (32, 32), (16, 16)]
 
 
 def menu_bar(window_height):
@@ -62,3 +65,14 @@ class MainWindowTest(AppTestCase):
             with self.subTest(name):
                 self.x11.resize(window, *requested)
                 self.assertEqual(self.settled_size(window, expected), expected)
+
+    def test_task_bars_find_the_icon_on_the_window(self):
+        app = self.launch("report_home")
+        self.wait_home(app)
+        window = self.main_window(app)
+        self.assertEqual(self.x11.icon_sizes(window), ICON_SIZES)
+
+        # The main window beside a task bar that shows it by that icon, kept as a build artifact.
+        time.sleep(0.5)
+        shot = self.x11.panel_screenshot(window, self.artifact("main-window-panel.png"))
+        shutil.copyfile(shot, config.ARTIFACTS + "/main-window-panel.png")

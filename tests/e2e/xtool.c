@@ -18,7 +18,19 @@
  *   e2e-xtool open-links APP-ID FILE          hands the running application the links of FILE,
  *                                             one a line, each in its own Open call on the
  *                                             session bus, as launches with one link each do
- *                                             (a link may be longer than a command line) */
+ *                                             (a link may be longer than a command line)
+ *   e2e-xtool icon-sizes WINDOW-ID            prints "WIDTHxHEIGHT" for each picture of the
+ *                                             window's _NET_WM_ICON, as task bars read it, one a
+ *                                             line; exits 1 when the window has none
+ *   e2e-xtool panel WINDOW-ID FILE.png        shows a task bar along the screen's bottom edge
+ *                                             with the window's entry (its icon from its
+ *                                             _NET_WM_ICON, its title) and saves the whole
+ *                                             screen as a PNG; exits 1 when it has no icon
+ *   e2e-xtool focus                           prints the id of the top-level window that holds
+ *                                             the input focus (0 when none does)
+ *   e2e-xtool unfocus                         gives the input focus to the root window, away
+ *                                             from every application */
+#include <X11/Xatom.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <poll.h>
@@ -38,15 +50,8 @@ static int parse_window_id(const char* text, Window* out) {
   return 1;
 }
 
-static int screenshot(GdkDisplay* display, Window xid, const char* path) {
-  GdkWindow* window = gdk_x11_window_foreign_new_for_display(display, xid);
-  if (window == NULL) {
-    g_printerr("no such window: 0x%lx\n", (unsigned long)xid);
-    return 1;
-  }
-  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
-                                                 gdk_window_get_height(window));
-  g_object_unref(window);
+/* Saves the pixels read from a window (NULL: they could not be read) as a PNG, and frees them. */
+static int save_png(GdkPixbuf* pixbuf, const char* path) {
   if (pixbuf == NULL) {
     g_printerr("cannot read the window's pixels\n");
     return 1;
@@ -60,6 +65,18 @@ static int screenshot(GdkDisplay* display, Window xid, const char* path) {
     return 1;
   }
   return 0;
+}
+
+static int screenshot(GdkDisplay* display, Window xid, const char* path) {
+  GdkWindow* window = gdk_x11_window_foreign_new_for_display(display, xid);
+  if (window == NULL) {
+    g_printerr("no such window: 0x%lx\n", (unsigned long)xid);
+    return 1;
+  }
+  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
+                                                 gdk_window_get_height(window));
+  g_object_unref(window);
+  return save_png(pixbuf, path);
 }
 
 static int pixel(GdkDisplay* display, Window xid, const char* x_text, const char* y_text) {
@@ -255,6 +272,166 @@ static int open_links(const char* app_id, const char* path) {
   return status;
 }
 
+/* _NET_WM_ICON is a list of CARDINALs: each picture's width, its height, then its pixels (ARGB,
+ * rows top down). Xlib hands format-32 data over as longs. The window's list, or NULL with
+ * `count` 0 when it has none; the caller frees it with XFree. */
+static long* read_icons(Display* x, Window xid, unsigned long* count) {
+  Atom type = None;
+  int format = 0;
+  unsigned long after = 0;
+  unsigned char* data = NULL;
+  *count = 0;
+  int status = XGetWindowProperty(x, xid, XInternAtom(x, "_NET_WM_ICON", False), 0, 1L << 22, False,
+                                  XA_CARDINAL, &type, &format, count, &after, &data);
+  if (status != Success || type != XA_CARDINAL || format != 32) {
+    if (data != NULL) XFree(data);
+    *count = 0;
+    return NULL;
+  }
+  return (long*)data;
+}
+
+/* The picture that starts at `*at` of the list: its size, and `*at` moved past it; 0 at the
+ * list's end or where a picture claims more pixels than the list holds. */
+static int next_icon(const long* words, unsigned long count, unsigned long* at,
+                     unsigned long* width, unsigned long* height) {
+  if (*at + 2 > count) return 0;
+  *width = (unsigned long)words[*at];
+  *height = (unsigned long)words[*at + 1];
+  if (*width == 0 || *height == 0 || *width * *height > count - *at - 2) return 0;
+  *at += 2 + *width * *height;
+  return 1;
+}
+
+static int icon_sizes(Window xid) {
+  Display* x = XOpenDisplay(NULL);
+  if (x == NULL) {
+    g_printerr("cannot open the display\n");
+    return 1;
+  }
+  unsigned long count = 0, at = 0, width = 0, height = 0;
+  long* words = read_icons(x, xid, &count);
+  int found = 0;
+  while (next_icon(words, count, &at, &width, &height)) {
+    printf("%lux%lu\n", width, height);
+    found = 1;
+  }
+  if (words != NULL) XFree(words);
+  XCloseDisplay(x);
+  if (!found) {
+    g_printerr("0x%lx has no _NET_WM_ICON\n", (unsigned long)xid);
+    return 1;
+  }
+  return 0;
+}
+
+/* The window's icon as a task bar takes it: the picture of its _NET_WM_ICON closest to `side`
+ * (the smallest one at least that large, else the largest), scaled to `side`; NULL when it has
+ * none. */
+static GdkPixbuf* task_bar_icon(Display* x, Window xid, int side) {
+  unsigned long count = 0, at = 0, width = 0, height = 0;
+  long* words = read_icons(x, xid, &count);
+  unsigned long best_at = 0, best_side = 0;
+  while (next_icon(words, count, &at, &width, &height)) {
+    const int better = best_side == 0 || (width >= (unsigned long)side && width < best_side) ||
+                       (best_side < (unsigned long)side && width > best_side);
+    if (width == height && better) {
+      best_side = width;
+      best_at = at - width * height;
+    }
+  }
+  GdkPixbuf* icon = NULL;
+  if (best_side != 0) {
+    GdkPixbuf* full = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, (int)best_side, (int)best_side);
+    guchar* pixels = gdk_pixbuf_get_pixels(full);
+    const int stride = gdk_pixbuf_get_rowstride(full);
+    for (unsigned long i = 0; i < best_side * best_side; ++i) {
+      const unsigned long argb = (unsigned long)words[best_at + i];
+      guchar* pixel = pixels + (i / best_side) * stride + (i % best_side) * 4;
+      pixel[0] = (guchar)(argb >> 16);
+      pixel[1] = (guchar)(argb >> 8);
+      pixel[2] = (guchar)argb;
+      pixel[3] = (guchar)(argb >> 24);
+    }
+    icon = gdk_pixbuf_scale_simple(full, side, side, GDK_INTERP_BILINEAR);
+    g_object_unref(full);
+  }
+  if (words != NULL) XFree(words);
+  return icon;
+}
+
+static gboolean stop_loop(gpointer loop) {
+  g_main_loop_quit(loop);
+  return G_SOURCE_REMOVE;
+}
+
+/* A task bar along the screen's bottom edge with the window's entry, its icon as task bars read
+ * it from the window and its title, then the whole screen saved as a PNG. */
+static int panel_screenshot(GdkDisplay* display, Window xid, const char* path) {
+  Display* x = gdk_x11_display_get_xdisplay(display);
+  GdkPixbuf* icon = task_bar_icon(x, xid, 32);
+  if (icon == NULL) {
+    g_printerr("0x%lx has no _NET_WM_ICON\n", (unsigned long)xid);
+    return 1;
+  }
+  char* name = NULL;
+  XFetchName(x, xid, &name);
+  GdkWindow* root = gdk_get_default_root_window();
+  const int width = gdk_window_get_width(root), height = gdk_window_get_height(root);
+  const int bar = 44;
+  GtkWidget* panel = gtk_window_new(GTK_WINDOW_POPUP);
+  gtk_window_move(GTK_WINDOW(panel), 0, height - bar);
+  gtk_window_set_default_size(GTK_WINDOW(panel), width, bar);
+  GtkWidget* entry = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_container_set_border_width(GTK_CONTAINER(entry), 6);
+  gtk_box_pack_start(GTK_BOX(entry), gtk_image_new_from_pixbuf(icon), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(entry), gtk_label_new(name != NULL ? name : ""), FALSE, FALSE, 0);
+  gtk_container_add(GTK_CONTAINER(panel), entry);
+  gtk_widget_show_all(panel);
+  g_object_unref(icon);
+  if (name != NULL) XFree(name);
+  GMainLoop* loop = g_main_loop_new(NULL, FALSE);
+  g_timeout_add(700, stop_loop, loop); /* mapped and drawn by then */
+  g_main_loop_run(loop);
+  g_main_loop_unref(loop);
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, width, height);
+  gtk_widget_destroy(panel);
+  return save_png(shot, path);
+}
+
+/* The child of the root that holds `window`: the top-level window of a client. */
+static Window top_level(Display* x, Window window) {
+  const Window root = DefaultRootWindow(x);
+  while (window != None && window != PointerRoot && window != root) {
+    Window parent_root = None, parent = None, *children = NULL;
+    unsigned int count = 0;
+    if (!XQueryTree(x, window, &parent_root, &parent, &children, &count)) return None;
+    if (children != NULL) XFree(children);
+    if (parent == root) return window;
+    window = parent;
+  }
+  return None;
+}
+
+static int focus(int give_away) {
+  Display* x = XOpenDisplay(NULL);
+  if (x == NULL) {
+    g_printerr("cannot open the display\n");
+    return 1;
+  }
+  if (give_away) {
+    XSetInputFocus(x, DefaultRootWindow(x), RevertToPointerRoot, CurrentTime);
+    XSync(x, False);
+  } else {
+    Window focused = None;
+    int revert = 0;
+    XGetInputFocus(x, &focused, &revert);
+    printf("%lu\n", (unsigned long)top_level(x, focused));
+  }
+  XCloseDisplay(x);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) {
     g_printerr("cannot open the display\n");
@@ -282,10 +459,21 @@ int main(int argc, char** argv) {
   if (argc == 4 && strcmp(argv[1], "open-links") == 0) {
     return open_links(argv[2], argv[3]);
   }
+  if (argc == 3 && strcmp(argv[1], "icon-sizes") == 0 && parse_window_id(argv[2], &xid)) {
+    return icon_sizes(xid);
+  }
+  if (argc == 4 && strcmp(argv[1], "panel") == 0 && parse_window_id(argv[2], &xid)) {
+    return panel_screenshot(gdk_display_get_default(), xid, argv[3]);
+  }
+  if (argc == 2 && (strcmp(argv[1], "focus") == 0 || strcmp(argv[1], "unfocus") == 0)) {
+    return focus(strcmp(argv[1], "unfocus") == 0);
+  }
   g_printerr(
       "usage: %s screenshot WINDOW-ID FILE.png | pixel WINDOW-ID X Y | close WINDOW-ID | "
       "clipboard | wm-request WINDOW-ID TYPE SECONDS | tray-manager SECONDS | "
-      "open-links APP-ID FILE\n",
+      "open-links APP-ID FILE | "
+
+      "icon-sizes WINDOW-ID | panel WINDOW-ID FILE.png | focus | unfocus\n",
       argv[0]);
   return 2;
 }

@@ -39,6 +39,9 @@ struct WebViewEntry {
   class GtkBackend* backend = nullptr;
 };
 
+// The side of the about box's logo, one of the window icon's copies (kWindowIconSizes).
+constexpr int kAboutLogoSize = 128;
+
 // The data key under which a plain window holds the entry of the registered view it came from.
 constexpr const char* kOpenerKey = "vostrel-opener";
 
@@ -250,7 +253,6 @@ class GtkBackend final : public Backend {
     // window grows by the bar.
     GtkWidget* window = gtk_application_window_new(app_.get());
     add_window_actions(window, view);
-    release_icon_once_realized(window);
     entry->window = window;
     apply_window_settings(GTK_WINDOW(window), view_widget, options);
     keep_view_size_until_shown(window, view_widget, options);
@@ -343,7 +345,16 @@ class GtkBackend final : public Backend {
   std::optional<MonitorInfo> primary_monitor() const override { return primary_monitor_info(); }
   Point cursor_position() const override { return pointer_position(); }
 
-  Result<void> notify(NotificationRequest request) override { return send_notification(request); }
+  // A click on the notification brings its window forward, while this backend runs.
+  Result<void> notify(NotificationRequest request) override {
+    std::weak_ptr<GtkBackend*> running = self_;
+    return send_notification(request, [running](const std::string& label) {
+      if (auto self = running.lock()) {
+        (void)(*self)->show(label);
+        (void)(*self)->focus(label);
+      }
+    });
+  }
 
   void show_message(std::string_view parent_label, MessageBox box,
                     std::function<void()> closed) override {
@@ -416,8 +427,9 @@ class GtkBackend final : public Backend {
   }
 
   // The standard menu bar of every window: the application menu named after the product, then
-  // File, Edit, View, Window and Help. Quit, Close Window and Full Screen have their usual keys;
-  // the editing keys stay the web view's own, so pages keep seeing them.
+  // File, Edit, View and Window. A desktop's menu bar has no empty menus, so there is no Help.
+  // Quit, Close Window and Full Screen have their usual keys; the editing keys stay the web
+  // view's own, so pages keep seeing them.
   void add_standard_menu() {
     add_app_action("quit", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer self) {
                      guarded([&] { static_cast<GtkBackend*>(self)->quit(0); });
@@ -450,19 +462,21 @@ class GtkBackend final : public Backend {
                      {"Select All", "win.select-all"}});
     submenu("View", {{"Full Screen", "win.fullscreen"}});
     submenu("Window", {{"Minimize", "win.minimize"}});
-    submenu("Help", {});
     gtk_application_set_menubar(app_.get(), G_MENU_MODEL(bar.get()));
   }
 
-  // The about box: the package's name and version, the window icon, over the active window.
+  // The about box: the package's name and version under the window icon's 128-pixel copy, the
+  // size of a desktop's about boxes, over the active window.
   void show_about() {
     GtkWindow* parent = gtk_application_get_active_window(app_.get());
     GtkWidget* about = gtk_about_dialog_new();
     gtk_about_dialog_set_program_name(GTK_ABOUT_DIALOG(about), settings_.package_name.c_str());
     gtk_about_dialog_set_version(GTK_ABOUT_DIALOG(about), settings_.package_version.c_str());
     GList* icons = gtk_window_get_default_icon_list();
-    if (icons != nullptr) {
-      gtk_about_dialog_set_logo(GTK_ABOUT_DIALOG(about), GDK_PIXBUF(icons->data));
+    for (GList* icon = icons; icon != nullptr; icon = icon->next) {
+      if (gdk_pixbuf_get_width(GDK_PIXBUF(icon->data)) != kAboutLogoSize) continue;
+      gtk_about_dialog_set_logo(GTK_ABOUT_DIALOG(about), GDK_PIXBUF(icon->data));
+      break;
     }
     g_list_free(icons);
     if (parent != nullptr) {
@@ -548,28 +562,19 @@ class GtkBackend final : public Backend {
         static_cast<GConnectFlags>(0));
   }
 
-  // A window reads the default icon's pixels when it is realized, to hand them to the window
-  // manager; then they need not stay resident.
-  void release_icon_once_realized(GtkWidget* window) {
-    if (!settings_.default_icon) return;
-    g_signal_connect_after(window, "realize", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                             guarded([&] {
-                               const auto* icon = static_cast<const IconPixels*>(data);
-                               release_icon_pages(*icon);
-                             });
-                           }),
-                           &*settings_.default_icon);
-  }
-
+  // Every window's icon: the copies scaled once from the built-in picture, which the toolkit
+  // keeps for the process's life. The picture's own pixels are read only here, so their
+  // resident pages go back at once.
   static void set_default_icon(const IconPixels& icon) {
-    if (icon.width <= 0 || icon.height <= 0 ||
-        icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) {
-      return;
+    std::vector<GObjectPtr<GdkPixbuf>> copies = window_icon_list(icon);
+    if (copies.empty()) return;
+    GList* list = nullptr;
+    for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
+      list = g_list_prepend(list, it->get());
     }
-    // The toolkit keeps the default icon for the process's life: its bytes are the icon's own,
-    // kept by a reference to their owner, not a copy.
-    GObjectPtr<GdkPixbuf> pixbuf(icon_pixbuf(icon));
-    gtk_window_set_default_icon(pixbuf.get());
+    gtk_window_set_default_icon_list(list);  // takes references of its own
+    g_list_free(list);
+    release_icon_pages(icon);
   }
 
   static void apply_window_settings(GtkWindow* window, GtkWidget* view,
@@ -901,7 +906,6 @@ class GtkBackend final : public Backend {
       // A plain window has the same menu bar, its editing items acting on its own web view.
       GtkWidget* window = gtk_application_window_new(entry->backend->app_.get());
       add_window_actions(window, popup);
-      entry->backend->release_icon_once_realized(window);
       gtk_window_set_default_size(GTK_WINDOW(window), placement.frame.size.width,
                                   placement.frame.size.height);
       gtk_window_move(GTK_WINDOW(window), placement.frame.position.x, placement.frame.position.y);
@@ -960,6 +964,8 @@ class GtkBackend final : public Backend {
   std::map<std::string, std::shared_ptr<WebViewEntry>, std::less<>> views_;
   std::optional<int> exit_code_;
   bool activated_ = false;
+  // What a late toolkit callback holds to reach the backend: gone with it.
+  std::shared_ptr<GtkBackend*> self_ = std::make_shared<GtkBackend*>(this);
 };
 
 }  // namespace

@@ -22,6 +22,21 @@ GdkPixbuf* icon_pixbuf(const IconPixels& icon) {
       owner != nullptr ? +[](guchar*, gpointer data) { release_owner(data); } : nullptr, owner);
 }
 
+std::vector<GObjectPtr<GdkPixbuf>> window_icon_list(const IconPixels& icon) {
+  std::vector<GObjectPtr<GdkPixbuf>> list;
+  if (icon.width <= 0 || icon.height <= 0 ||
+      icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) {
+    return list;
+  }
+  GObjectPtr<GdkPixbuf> full(icon_pixbuf(icon));
+  for (int size : kWindowIconSizes) {
+    if (GdkPixbuf* scaled = gdk_pixbuf_scale_simple(full.get(), size, size, GDK_INTERP_HYPER)) {
+      list.emplace_back(scaled);
+    }
+  }
+  return list;
+}
+
 void release_icon_pages(const IconPixels& icon) {
   if (icon.owner || icon.rgba.empty()) return;
   // Only the whole pages inside the pixels. Paging out keeps the contents of any memory (it

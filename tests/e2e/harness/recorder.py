@@ -12,9 +12,10 @@ from .sandbox import kill_group, start_process
 class RecordingService:
     """One helper program on the sandbox's bus, from start until stop."""
 
-    def __init__(self, sandbox, artifacts, program, record, what):
+    def __init__(self, sandbox, artifacts, program, record, what, options=()):
         self.sandbox = sandbox
         self.program = os.path.join(os.path.dirname(config.XTOOL), program)
+        self.options = list(options)
         self.record = os.path.join(artifacts, record)
         self.log = os.path.join(artifacts, program + ".log")
         self.what = what
@@ -22,7 +23,7 @@ class RecordingService:
 
     def start(self):
         with open(self.log, "ab") as log:
-            self.process = start_process([self.program, self.record],
+            self.process = start_process([self.program] + self.options + [self.record],
                                          env=self.sandbox.environment(),
                                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                          stderr=log)

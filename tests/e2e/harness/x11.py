@@ -80,6 +80,34 @@ class X11:
             raise AssertionError("cannot take a screenshot: " + err.strip())
         return path
 
+    def icon_sizes(self, window):
+        """[(width, height)] of the pictures in the window's _NET_WM_ICON, in its order; empty
+        when it has none."""
+        code, out, _ = self._run([config.XTOOL, "icon-sizes", str(window)])
+        if code != 0:
+            return []
+        return [tuple(int(v) for v in line.split("x")) for line in out.split()]
+
+    def panel_screenshot(self, window, path):
+        """The whole screen with a task bar along its bottom edge showing the window's entry."""
+        code, _, err = self._run([config.XTOOL, "panel", str(window), path], timeout=30)
+        if code != 0:
+            raise AssertionError("cannot take the screenshot: " + err.strip())
+        return path
+
+    def focused(self):
+        """The top-level window that holds the input focus, 0 when none does."""
+        code, out, err = self._run([config.XTOOL, "focus"])
+        if code != 0:
+            raise AssertionError("cannot read the focus: " + err.strip())
+        return int(out)
+
+    def unfocus(self):
+        """The input focus to the root window, away from every application."""
+        code, _, err = self._run([config.XTOOL, "unfocus"])
+        if code != 0:
+            raise AssertionError("cannot move the focus: " + err.strip())
+
     def pixel(self, window, x, y):
         """(red, green, blue) of one pixel of the window."""
         code, out, err = self._run([config.XTOOL, "pixel", str(window), str(x), str(y)])

@@ -173,8 +173,8 @@ TEST(NotificationPlugin, EveryAdmittedCommandAnswers) {
   EXPECT_NE(outcomes[0].thread, main_thread);
   EXPECT_NE(outcomes[1].thread, main_thread);
 
-  // Both reached the service, attributed to the application, texts as given; the two calls
-  // run side by side, so in either order.
+  // Both reached the service, attributed to the application, texts as given, a click on them
+  // bringing the main window forward; the two calls run side by side, so in either order.
   auto sent = fake.notifications_so_far();
   ASSERT_EQ(sent.size(), 2u);
   std::sort(
@@ -183,6 +183,7 @@ TEST(NotificationPlugin, EveryAdmittedCommandAnswers) {
   for (const NotificationRequest& request : sent) {
     EXPECT_EQ(request.app_name, "Vostrel");
     EXPECT_EQ(request.app_id, identifier());
+    EXPECT_EQ(request.window_label, "main");
   }
   EXPECT_EQ(sent[0].title, "t");
   EXPECT_EQ(sent[0].body, "b");
