@@ -212,7 +212,7 @@ TEST_P(LazyLibraryTest, ALibraryThatIsNotThereOrNotItFailsWithItsName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, LazyLibraryTest, ::testing::ValuesIn(kLibraries),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SodiumLibrary, ALibraryThatIsNotLibsodiumIsEveryChecksFailure) {
   if (std::getenv(kChildVariable) != nullptr) {
