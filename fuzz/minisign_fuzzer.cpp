@@ -3,8 +3,6 @@
 // they are) and a message. A flag byte picks the mode; the parts are split at NUL bytes. A
 // signature that verifies still fails for any other message, and the check in steps (the files
 // read first, a pre-hashed message hashed in two pieces) answers what the whole check answers.
-// The BLAKE2b-512 that pre-hashed signatures sign gives libsodium's digest for any message cut at
-// any point.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -12,10 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include <sodium.h>
-
 #include "fuzz_check.h"
-#include "app_updater/blake2b.h"
 #include "app_updater/signature.h"
 #include "web/base64.h"
 
@@ -30,18 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string signature_text =
       encode ? web::base64_encode(signature) : std::string(signature);
   std::vector<std::uint8_t> message(rest.begin(), rest.end());
-
-  {
-    const std::span<const std::uint8_t> all(message);
-    const std::size_t cut = all.empty() ? 0 : data[0] % (all.size() + 1);
-    app_updater::Blake2b512 state = app_updater::blake2b512_start();
-    app_updater::blake2b512_add(state, all.first(cut));
-    app_updater::blake2b512_add(state, all.subspan(cut));
-    const app_updater::Blake2b512Digest ours = app_updater::blake2b512_finish(state);
-    app_updater::Blake2b512Digest theirs{};
-    crypto_generichash(theirs.data(), theirs.size(), all.data(), all.size(), nullptr, 0);
-    fuzz::check(ours == theirs, "BLAKE2b-512 is libsodium's for any message and any cut");
-  }
 
   const auto verified = app_updater::verify_minisign(message, key_text, signature_text);
   const std::string whole = verified.ok() ? std::string() : verified.error();

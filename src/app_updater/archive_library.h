@@ -31,6 +31,30 @@ struct ArchiveLibrary {
   decltype(&::archive_entry_mtime_is_set) entry_mtime_is_set = nullptr;
   decltype(&::archive_entry_mtime) entry_mtime = nullptr;
   decltype(&::archive_entry_mtime_nsec) entry_mtime_nsec = nullptr;
+
+  // Each entry point with its symbol, in the order they are looked up (base/shared_library.h).
+  template <typename Table, typename Visit>
+  static void each_entry(Table& a, Visit&& visit) {
+    visit("archive_read_new", a.read_new);
+    visit("archive_read_free", a.read_free);
+    visit("archive_read_support_filter_gzip", a.read_support_filter_gzip);
+    visit("archive_read_support_format_tar", a.read_support_format_tar);
+    visit("archive_read_open_memory", a.read_open_memory);
+    visit("archive_read_next_header", a.read_next_header);
+    visit("archive_read_data_block", a.read_data_block);
+    visit("archive_filter_code", a.filter_code);
+    visit("archive_error_string", a.error_string);
+    visit("archive_entry_pathname", a.entry_pathname);
+    visit("archive_entry_filetype", a.entry_filetype);
+    visit("archive_entry_perm", a.entry_perm);
+    visit("archive_entry_hardlink", a.entry_hardlink);
+    visit("archive_entry_symlink", a.entry_symlink);
+    visit("archive_entry_size_is_set", a.entry_size_is_set);
+    visit("archive_entry_size", a.entry_size);
+    visit("archive_entry_mtime_is_set", a.entry_mtime_is_set);
+    visit("archive_entry_mtime", a.entry_mtime);
+    visit("archive_entry_mtime_nsec", a.entry_mtime_nsec);
+  }
 };
 
 inline constexpr const char* kArchiveLibraryName = "libarchive.so.13";  // Debian's libarchive13

@@ -16,7 +16,4 @@ namespace vostrel::app_updater {
 bool updater_enabled(const context::AppConfiguration& configuration);
 bool updater_enabled(const shell::AppHandle& app);
 
-// Whether the configuration has a JSON form: every path in it is UTF-8.
-bool configuration_paths_are_utf8(const context::AppConfiguration& configuration);
-
 }  // namespace vostrel::app_updater

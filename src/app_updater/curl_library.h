@@ -11,6 +11,7 @@
 namespace vostrel::app_updater {
 
 struct CurlLibrary {
+  decltype(&::curl_global_init) global_init = nullptr;
   decltype(&::curl_easy_init) easy_init = nullptr;
   decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
   decltype(&::curl_easy_setopt) easy_setopt = nullptr;
@@ -18,6 +19,19 @@ struct CurlLibrary {
   decltype(&::curl_easy_perform) easy_perform = nullptr;
   decltype(&::curl_slist_append) slist_append = nullptr;
   decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+
+  // Each entry point with its symbol, in the order they are looked up (base/shared_library.h).
+  template <typename Table, typename Visit>
+  static void each_entry(Table& curl, Visit&& visit) {
+    visit("curl_global_init", curl.global_init);
+    visit("curl_easy_init", curl.easy_init);
+    visit("curl_easy_cleanup", curl.easy_cleanup);
+    visit("curl_easy_setopt", curl.easy_setopt);
+    visit("curl_easy_getinfo", curl.easy_getinfo);
+    visit("curl_easy_perform", curl.easy_perform);
+    visit("curl_slist_append", curl.slist_append);
+    visit("curl_slist_free_all", curl.slist_free_all);
+  }
 };
 
 inline constexpr const char* kCurlLibraryName = "libcurl.so.4";  // Debian's libcurl4

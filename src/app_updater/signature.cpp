@@ -4,11 +4,9 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
-#include "app_updater/blake2b.h"
 #include "app_updater/sodium_library.h"
 #include "web/base64.h"
 #include "web/utf8.h"
@@ -155,22 +153,36 @@ std::string minisign_not_text_message(std::string_view base64_text) {
          "string";
 }
 
+// libsodium's BLAKE2b (crypto_generichash, unkeyed, with a 64-byte digest). The library is
+// loaded by read_minisign, before a download hashes anything. A hasher made where it cannot be
+// loaded hashes nothing; verify_minisign_hash, where its hash goes, fails with the loader's text
+// before it reads the hash.
 struct MinisignHasher::State {
-  Blake2b512 hash = blake2b512_start();
+  const SodiumLibrary* sodium = nullptr;
+  crypto_generichash_state hash{};
 };
 
-MinisignHasher::MinisignHasher() : state_(std::make_unique<State>()) {}
+MinisignHasher::MinisignHasher() : state_(std::make_unique<State>()) {
+  static_assert(std::tuple_size_v<MinisignHash> == crypto_generichash_BYTES_MAX);
+  auto sodium = sodium_library();
+  if (!sodium.ok()) return;
+  state_->sodium = *sodium;
+  state_->sodium->generichash_init(&state_->hash, nullptr, 0, MinisignHash{}.size());
+}
 MinisignHasher::MinisignHasher(MinisignHasher&&) noexcept = default;
 MinisignHasher& MinisignHasher::operator=(MinisignHasher&&) noexcept = default;
 MinisignHasher::~MinisignHasher() = default;
 
 void MinisignHasher::update(std::span<const std::uint8_t> piece) {
-  blake2b512_add(state_->hash, piece);
+  if (state_->sodium == nullptr) return;
+  state_->sodium->generichash_update(&state_->hash, piece.data(), piece.size());
 }
 
 MinisignHash MinisignHasher::finish() {
-  static_assert(std::is_same_v<MinisignHash, Blake2b512Digest>);
-  return blake2b512_finish(state_->hash);
+  MinisignHash hash{};
+  if (state_->sodium == nullptr) return hash;
+  state_->sodium->generichash_final(&state_->hash, hash.data(), hash.size());
+  return hash;
 }
 
 Result<MinisignCheck> read_minisign(std::string_view public_key_base64,

@@ -1,8 +1,8 @@
 // The update archive's signature check: minisign public key and signature files, each given as
 // standard Base64 of the file's text, verified with libsodium's Ed25519 (over the archive itself,
-// or over its BLAKE2b-512 hash, blake2b.h, and over the signature and its trusted comment). The
-// files can be read before the archive exists and the hash taken while it arrives, so that only
-// the Ed25519 steps remain once it is whole.
+// or over its BLAKE2b-512 hash, also libsodium's, and over the signature and its trusted
+// comment). The files can be read before the archive exists and the hash taken while it arrives,
+// so that only the Ed25519 steps remain once it is whole.
 #pragma once
 
 #include <array>
@@ -60,7 +60,8 @@ struct MinisignCheck {
 [[nodiscard]] Result<void> verify_minisign_message(const MinisignCheck& check,
                                                    std::span<const std::uint8_t> message);
 
-// The BLAKE2b-512 hash that a pre-hashed signature signs, of a message given piece by piece.
+// The BLAKE2b-512 hash that a pre-hashed signature signs, of a message given piece by piece
+// (libsodium's crypto_generichash, through the table of sodium_library.h).
 using MinisignHash = std::array<std::uint8_t, 64>;
 class MinisignHasher {
  public:

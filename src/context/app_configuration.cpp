@@ -1,6 +1,11 @@
 #include "context/app_configuration.h"
 
+#include <optional>
+#include <variant>
+#include <vector>
+
 #include "context/config_json.h"
+#include "web/utf8.h"
 
 namespace vostrel::context {
 
@@ -254,6 +259,86 @@ Json encode(JsonEncoder& out, const BundleSection& b) {
   out.field(o, "iOS", b.ios);
   out.field(o, "android", b.android);
   return o;
+}
+
+// --- the paths ----------------------------------------------------------------------------
+
+namespace {
+
+// Every path that the encoders above write, walked without writing anything: a path field added
+// to a record's encoder is added here too. A path that is not UTF-8 leaves the configuration
+// without a JSON form.
+struct PathCheck {
+  bool valid = true;
+
+  void operator()(const Path& path) { valid = valid && web::is_valid_utf8(path.bytes); }
+  template <typename T>
+  void operator()(const std::optional<T>& value) {
+    if (value) (*this)(*value);
+  }
+  template <typename T>
+  void operator()(const std::vector<T>& values) {
+    for (const T& value : values) (*this)(value);
+  }
+  void operator()(const FileMap& files) {
+    for (const auto& [from, to] : files) {
+      (*this)(from);
+      (*this)(to);
+    }
+  }
+  void operator()(const web::Url&) {}
+  void operator()(const AppPath& path) { (*this)(path.path); }
+  template <typename... T>
+  void operator()(const std::variant<T...>& either) {
+    std::visit([this](const auto& value) { (*this)(value); }, either);
+  }
+
+  void operator()(const WindowSettings& window) {
+    (*this)(window.url);
+    (*this)(window.data_directory);
+  }
+  void operator()(const AllowDenyScope& scope) {
+    (*this)(scope.allow);
+    (*this)(scope.deny);
+  }
+  void operator()(const AppSection& app) {
+    (*this)(app.windows);
+    (*this)(app.security.asset_protocol.scope);
+    if (app.security.pattern.options) (*this)(app.security.pattern.options->dir);
+  }
+  void operator()(const BuildSection& build) {
+    (*this)(build.frontend_dist);
+    (*this)(build.additional_watch_folders);
+  }
+  void operator()(const BundleSection& bundle) {
+    (*this)(bundle.license_file);
+    (*this)(bundle.windows.webview_install_mode.path);
+    const LinuxBundle& linux_ = bundle.linux_;
+    (*this)(linux_.appimage.files);
+    for (const auto* paths :
+         {&linux_.deb.desktop_template, &linux_.deb.pre_install_script,
+          &linux_.deb.post_install_script, &linux_.deb.pre_remove_script,
+          &linux_.deb.post_remove_script, &linux_.deb.changelog, &linux_.rpm.desktop_template,
+          &linux_.rpm.pre_install_script, &linux_.rpm.post_install_script,
+          &linux_.rpm.pre_remove_script, &linux_.rpm.post_remove_script, &bundle.macos.entitlements,
+          &bundle.macos.info_plist, &bundle.macos.dmg.background, &bundle.ios.template_,
+          &bundle.ios.info_plist}) {
+      (*this)(*paths);
+    }
+    (*this)(linux_.deb.files);
+    (*this)(linux_.rpm.files);
+    (*this)(bundle.macos.files);
+  }
+};
+
+}  // namespace
+
+bool configuration_paths_are_utf8(const AppConfiguration& configuration) {
+  PathCheck check;
+  check(configuration.app);
+  check(configuration.build);
+  check(configuration.bundle);
+  return check.valid;
 }
 
 // --- top level ----------------------------------------------------------------------------

@@ -271,4 +271,8 @@ struct AppConfiguration {
 // "path contains invalid UTF-8 characters" when a path is not UTF-8.
 Result<nlohmann::json> configuration_json(const AppConfiguration& configuration);
 
+// Whether the configuration has a JSON form: every path in it is UTF-8. Walks the records
+// without building that form (the update status asks at every event).
+bool configuration_paths_are_utf8(const AppConfiguration& configuration);
+
 }  // namespace vostrel::context

@@ -5,24 +5,11 @@
 namespace vostrel::shell::gtk {
 
 Result<IndicatorLibrary> load_indicator_library(const char* name) {
-  auto opened = open_shared_library("tray", name);
-  if (!opened) return err(opened.error());
-  SharedLibrary& lib = *opened;
-  IndicatorLibrary library;
-  const bool found = find_entry(lib, "app_indicator_get_type", library.get_type) &&
-                     find_entry(lib, "app_indicator_set_icon_full", library.set_icon_full) &&
-                     find_entry(lib, "app_indicator_set_menu", library.set_menu) &&
-                     find_entry(lib, "app_indicator_set_status", library.set_status) &&
-                     find_entry(lib, "app_indicator_set_title", library.set_title);
-  if (!found) return missing_entry(lib);
-  return library;
+  return load_shared_library<IndicatorLibrary>("tray", name);
 }
 
 Result<const IndicatorLibrary*> indicator_library() {
-  // Loaded once, by whichever thread comes first; the others wait for it.
-  static const Result<IndicatorLibrary> loaded = load_indicator_library(kIndicatorLibraryName);
-  if (!loaded) return err(loaded.error());
-  return &*loaded;
+  return load_once<IndicatorLibrary>([] { return load_indicator_library(kIndicatorLibraryName); });
 }
 
 }  // namespace vostrel::shell::gtk

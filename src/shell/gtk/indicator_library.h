@@ -17,6 +17,16 @@ struct IndicatorLibrary {
   decltype(&::app_indicator_set_menu) set_menu = nullptr;
   decltype(&::app_indicator_set_status) set_status = nullptr;
   decltype(&::app_indicator_set_title) set_title = nullptr;
+
+  // Each entry point with its symbol, in the order they are looked up (base/shared_library.h).
+  template <typename Table, typename Visit>
+  static void each_entry(Table& library, Visit&& visit) {
+    visit("app_indicator_get_type", library.get_type);
+    visit("app_indicator_set_icon_full", library.set_icon_full);
+    visit("app_indicator_set_menu", library.set_menu);
+    visit("app_indicator_set_status", library.set_status);
+    visit("app_indicator_set_title", library.set_title);
+  }
 };
 
 // Debian's libayatana-appindicator3-1.

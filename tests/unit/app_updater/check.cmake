@@ -7,12 +7,6 @@ vostrel_unit_test(updater_store_test LABEL app_updater
 set(updater_server_definitions
     VOSTREL_PYTHON="${Python3_EXECUTABLE}"
     VOSTREL_UPDATE_SERVER="${UNIT_DIR}/update_server.py")
-# libcurl loaded at the first request.
-vostrel_unit_test(updater_curl_library_test LABEL app_updater
-  SOURCES ${UNIT_DIR}/curl_library_test.cpp
-  DEPS vostrel::vostrel_app_updater_check)
-target_include_directories(updater_curl_library_test PRIVATE
-                           $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)
 
 vostrel_unit_test(updater_endpoint_test LABEL app_updater
   SOURCES ${UNIT_DIR}/endpoint_test.cpp

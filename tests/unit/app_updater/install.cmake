@@ -31,10 +31,3 @@ add_dependencies(updater_administrator_install_test updater_pkexec_stand_in
 vostrel_unit_test(updater_unpack_cost_test LABEL app_updater
   SOURCES ${UNIT_DIR}/unpack_cost_test.cpp
   DEPS vostrel::vostrel_app_updater_install ${CMAKE_DL_LIBS})
-
-# libarchive loaded at the first unpack.
-vostrel_unit_test(updater_archive_library_test LABEL app_updater
-  SOURCES ${UNIT_DIR}/archive_library_test.cpp
-  DEPS vostrel::vostrel_app_updater_install)
-target_include_directories(updater_archive_library_test PRIVATE
-                           $<TARGET_PROPERTY:LibArchive::LibArchive,INTERFACE_INCLUDE_DIRECTORIES>)

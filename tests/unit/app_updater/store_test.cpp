@@ -288,7 +288,7 @@ TEST(UpdaterGate, AnswersAsTheConfigurationsJsonForm) {
         damage.apply(configuration, *path);
         const bool reference = gate_of_json_form(configuration);
         EXPECT_EQ(updater_enabled(configuration), reference);
-        EXPECT_EQ(configuration_paths_are_utf8(configuration),
+        EXPECT_EQ(context::configuration_paths_are_utf8(configuration),
                   context::configuration_json(configuration).ok());
         if (path == &good) {
           EXPECT_EQ(reference, c.enabled);  // a UTF-8 path changes nothing

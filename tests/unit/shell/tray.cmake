@@ -1,5 +1,4 @@
-# The GTK backend's tray: the indicator library loaded when the entry is built, and the icon file
-# written from the built-in icon's PNG bytes.
+# The GTK backend's tray: the icon file written from the built-in icon's PNG bytes.
 if(VOSTREL_GTK)
   vostrel_unit_test(shell_tray_test LABEL shell
     SOURCES ${UNIT_DIR}/tray_test.cpp

@@ -1,7 +1,7 @@
-// The GTK backend's tray without a desktop: the indicator library is not carried until the
-// first entry and a library that cannot be loaded or is not it fails with a text naming it; the
-// icon file holds the built-in icon's own PNG bytes, which decode to exactly the pixels of the
-// context's icon, in a folder closed to others, replaced whole.
+// The GTK backend's tray without a desktop: the icon file holds the built-in icon's own PNG
+// bytes, which decode to exactly the pixels of the context's icon, in a folder closed to others,
+// replaced whole. (The indicator library's loading is a row of
+// tests/unit/app_updater/shared_library_test.cpp.)
 #include "shell/gtk/tray.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -18,8 +18,6 @@
 #include <vector>
 
 #include "context/embedded_data.h"
-#include "maps_library.h"
-#include "shell/gtk/indicator_library.h"
 
 namespace vostrel::shell::gtk {
 namespace {
@@ -54,44 +52,6 @@ std::vector<std::string> names_in(const fs::path& folder) {
     names.push_back(entry.path().filename().string());
   }
   return names;
-}
-
-TEST(TrayIndicatorLibrary, LoadedAtTheFirstUseWithEveryEntryPoint) {
-  // Nothing in this test links the indicator library, as nothing in the program does.
-  ASSERT_FALSE(maps_library("libayatana-appindicator3.so")) << "loaded before its first use";
-  ASSERT_FALSE(maps_library("libdbusmenu-gtk3.so"));
-  auto first = indicator_library();
-  ASSERT_TRUE(first.ok()) << first.error();
-  EXPECT_TRUE(maps_library("libayatana-appindicator3.so"));
-  const IndicatorLibrary& library = **first;
-  EXPECT_NE(library.get_type, nullptr);
-  EXPECT_NE(library.set_icon_full, nullptr);
-  EXPECT_NE(library.set_menu, nullptr);
-  EXPECT_NE(library.set_status, nullptr);
-  EXPECT_NE(library.set_title, nullptr);
-  auto again = indicator_library();
-  ASSERT_TRUE(again.ok());
-  EXPECT_EQ(*again, *first);  // one table for the process
-}
-
-TEST(TrayIndicatorLibrary, ALibraryThatIsNotThereOrNotTheIndicatorFailsWithItsName) {
-  struct Case {
-    const char* name;
-    const char* library;
-    std::string text_start;
-  };
-  const Case cases[] = {
-      {"missing", "libvostrel-no-such-library.so.0",
-       "cannot load the tray library libvostrel-no-such-library.so.0: "},
-      {"not the indicator", "libc.so.6",
-       "the tray library libc.so.6 has no app_indicator_get_type"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto loaded = load_indicator_library(c.library);
-    ASSERT_FALSE(loaded.ok());
-    EXPECT_TRUE(loaded.error().starts_with(c.text_start)) << loaded.error();
-  }
 }
 
 TEST(TrayIconFile, HoldsTheIconFileThatDecodesToTheContextsPixels) {

@@ -1,6 +1,8 @@
-// BLAKE2b-512 against the published digests and against libsodium's crypto_generichash, for
-// messages around the block size and larger, given whole or in pieces that fall anywhere.
-#include "app_updater/blake2b.h"
+// The hash that pre-hashed signatures sign, as the download takes it through the loaded
+// library's table: BLAKE2b-512 against the published digests and against libsodium's
+// crypto_generichash called whole, for messages around the block size and larger, given whole
+// or in pieces that fall anywhere.
+#include "app_updater/signature.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -17,7 +19,7 @@
 namespace vostrel::app_updater {
 namespace {
 
-std::string hex(const Blake2b512Digest& digest) {
+std::string hex(const MinisignHash& digest) {
   std::string out;
   for (std::uint8_t byte : digest) {
     char pair[3];
@@ -27,21 +29,21 @@ std::string hex(const Blake2b512Digest& digest) {
   return out;
 }
 
-Blake2b512Digest whole(std::span<const std::uint8_t> message) {
-  Blake2b512 state = blake2b512_start();
-  blake2b512_add(state, message);
-  return blake2b512_finish(state);
+MinisignHash whole(std::span<const std::uint8_t> message) {
+  MinisignHasher hasher;
+  hasher.update(message);
+  return hasher.finish();
 }
 
-Blake2b512Digest libsodium_digest(std::span<const std::uint8_t> message) {
-  Blake2b512Digest digest{};
+MinisignHash libsodium_digest(std::span<const std::uint8_t> message) {
+  MinisignHash digest{};
   EXPECT_EQ(
       crypto_generichash(digest.data(), digest.size(), message.data(), message.size(), nullptr, 0),
       0);
   return digest;
 }
 
-TEST(Blake2b512, GivesThePublishedDigests) {
+TEST(MinisignHasher, GivesThePublishedDigests) {
   struct Row {
     std::string_view message;
     std::string_view digest;
@@ -67,7 +69,7 @@ TEST(Blake2b512, GivesThePublishedDigests) {
 
 // The final block is compressed differently from the others, so the cases are the lengths on
 // either side of a block's end, and pieces that end exactly on one or cross it.
-TEST(Blake2b512, AgreesWithLibsodiumHoweverTheMessageIsCut) {
+TEST(MinisignHasher, AgreesWithLibsodiumHoweverTheMessageIsCut) {
   ASSERT_GE(sodium_init(), 0);
   std::mt19937 random(11);
   std::vector<std::uint8_t> bytes((1 << 20) + 300);
@@ -89,26 +91,26 @@ TEST(Blake2b512, AgreesWithLibsodiumHoweverTheMessageIsCut) {
   for (std::size_t length :
        {0, 1, 111, 112, 127, 128, 129, 255, 256, 257, 1000, 16384, 65537, (1 << 20) + 300}) {
     const std::span message = std::span<const std::uint8_t>(bytes).first(length);
-    const Blake2b512Digest expected = libsodium_digest(message);
+    const MinisignHash expected = libsodium_digest(message);
     for (const Cut& cut : cuts) {
       if (std::string_view(cut.name) == "byte by byte" && length > 16384) continue;
       SCOPED_TRACE(std::to_string(length) + " bytes, " + cut.name);
-      Blake2b512 state = blake2b512_start();
+      MinisignHasher hasher;
       std::span rest = message;
       for (std::size_t i = 0; !rest.empty(); ++i) {
         const std::size_t size = std::min(cut.piece(i), rest.size());
-        blake2b512_add(state, rest.first(size));
+        hasher.update(rest.first(size));
         rest = rest.subspan(size);
       }
-      EXPECT_EQ(hex(blake2b512_finish(state)), hex(expected));
+      EXPECT_EQ(hex(hasher.finish()), hex(expected));
     }
   }
 }
 
 // Changing any one byte changes the digest, wherever the byte is in its block.
-TEST(Blake2b512, EveryByteCounts) {
+TEST(MinisignHasher, EveryByteCounts) {
   std::vector<std::uint8_t> bytes(300, 0x5a);
-  const Blake2b512Digest original = whole(bytes);
+  const MinisignHash original = whole(bytes);
   for (std::size_t at : {std::size_t{0}, std::size_t{7}, std::size_t{8}, std::size_t{127},
                          std::size_t{128}, std::size_t{255}, std::size_t{256}, std::size_t{299}}) {
     SCOPED_TRACE(at);
