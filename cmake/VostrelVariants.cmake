@@ -13,7 +13,7 @@
 set(vostrel_generated_include_regex "#include \"(build_settings|[a-z_/]+_script)\\.h\"")
 
 # Generated files that no setting or configuration feeds, which variants share.
-set(vostrel_settings_free_generated embedded_icon.cpp)
+set(vostrel_settings_free_generated embedded_icon.cpp idna_table.cpp)
 
 # Fails the configuration when a header of src/ includes a generated header: a variant would then
 # have to find every file that includes that header.

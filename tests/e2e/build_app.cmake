@@ -1,5 +1,5 @@
-# Builds the application for the end-to-end tests, with the service origin and its hosts pointed
-# at the local test service on loopback:
+# Builds the application in a tree of its own with the service origin and its hosts pointed at a
+# local test service on loopback (the benchmarks measure it so: bench/startup.cmake, bench/run):
 #   cmake -DSOURCE_DIR=... -DBINARY_DIR=... -DPORT=... [-DNO_MAIN_PROGRAM=path]
 #         [-DNO_DEV_ORIGINS_PROGRAM=path] [-DUPDATER_PROGRAM=path] [-DEXTRA_ARGS=a;b]
 #         [-DSKIP_DIR=<a build tree inside SOURCE_DIR>] -P build_app.cmake
