@@ -137,12 +137,7 @@ STARTER_ROWS = [
 
 
 class SignInStartersTest(AppTestCase):
-    def start_row(self, row, place):
-        settings = dict(place.get("settings", {}), row=row)
-        self.sandbox.clear_opened_urls()
-        self.service.share("row", dict(place, settings=settings))
-        app = self.launch("signin_starters")
-        self.wait_home(app)
+    def run_row(self, app, row):
         mine = lambda r: r.get("row") == row  # noqa: E731
         self.service.wait_report("starter-clicks", timeout=30, where=mine)
         main = self.main_window(app)
@@ -150,27 +145,38 @@ class SignInStartersTest(AppTestCase):
         time.sleep(0.5)  # let the starter paint its button
         self.x11.click(main, width // 2, height // 2)
         time.sleep(0.7)
+        # A window.open whose first address is no sign-in page (a redirect's) opens a plain
+        # window over the main one; it goes before the second click.
+        for window in set(self.x11.windows(pid=app.pid)) - {main}:
+            self.x11.close(window)
+        time.sleep(0.3)
         self.x11.click(main, width // 2, height // 2)
         self.service.wait_report("starter-done", where=mine)
         time.sleep(0.8)
-        return app
 
     def test_only_the_services_own_documents_start_the_hand_off_on_every_path(self):
         outcomes = []
         for row, place, expected in STARTER_ROWS:
             with self.subTest(row):
-                app = self.start_row(row, place)
+                self.sandbox.clear_opened_urls()
+                settings = dict(place.get("settings", {}), row=row)
+                self.service.share("row", dict(place, settings=settings))
+                app = self.launch("signin_starters")
                 launched = []
-                for argv in self.sandbox.opened_urls():
-                    query = urllib.parse.parse_qs(urllib.parse.urlsplit(argv[-1]).query)
-                    self.assertEqual(query.get("row"), [row], argv)
-                    launched.append(query["way"][0])
-                outcomes.append((row, len(launched)))
-                self.assertEqual(sorted(launched), sorted(expected))
+                try:
+                    self.wait_home(app)
+                    self.run_row(app, row)
+                    self.assertTrue(app.running(), app.stderr())
+                finally:
+                    # A second start would only hand its URLs to the one still running.
+                    app.stop()
+                    for argv in self.sandbox.opened_urls():
+                        query = urllib.parse.parse_qs(urllib.parse.urlsplit(argv[-1]).query)
+                        launched.append((query.get("row", ["?"])[0], query.get("way", ["?"])[0]))
+                    outcomes.append((row, len(launched)))
+                self.assertEqual(sorted(launched), sorted((row, way) for way in expected))
                 self.assertEqual(self.service.requests("/fr/oauth-browser/google"), [],
                                  "no sign-in page loads in the view")
-                self.assertTrue(app.running())
-                app.stop()
         print("\nlaunches per starting document:")
         for row, count in outcomes:
             print("  %-62s %d" % (row, count))

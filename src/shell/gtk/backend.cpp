@@ -777,7 +777,9 @@ class GtkBackend final : public Backend {
     return TRUE;
   }
 
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+  // A navigation of the registered view `entry`, or of a plain window opened from it: started by
+  // a document the view's admission names, or by any other.
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer entry_data) {
     gboolean handled = FALSE;
     guarded([&] {
@@ -789,8 +791,11 @@ class GtkBackend final : public Backend {
       const std::string uri = engine_text(webkit_uri_request_get_uri(request));
       BackendHost* host = entry->backend->host_;
       if (uri.empty() || host == nullptr) return;
+      const DocumentsReport* documents =
+          view == entry->view ? &entry->documents : plain_window_documents(view);
       const bool allowed =
-          started_by_admitted(entry->documents, entry->admission, referer_of(request))
+          documents != nullptr &&
+                  started_by_admitted(*documents, entry->admission, referer_of(request))
               ? host->on_navigation(entry->label, uri)
               : host->on_foreign_navigation(entry->label, uri);
       if (!allowed) {
@@ -834,6 +839,8 @@ class GtkBackend final : public Backend {
                              [](gpointer report) { delete static_cast<DocumentsReport*>(report); });
       g_signal_connect(popup, "user-message-received", G_CALLBACK(on_plain_window_message),
                        nullptr);
+      // Its loads go by the same rule as its opener's: a redirect of its first load, say.
+      g_signal_connect(popup, "decide-policy", G_CALLBACK(on_decide_policy), entry);
       g_signal_connect(popup, "ready-to-show", G_CALLBACK(on_popup_ready), entry);
       g_signal_connect(popup, "create", G_CALLBACK(on_create), entry);
       created = popup;
