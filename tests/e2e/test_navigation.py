@@ -137,7 +137,7 @@ STARTER_ROWS = [
 
 
 class SignInStartersTest(AppTestCase):
-    def run_row(self, app, row):
+    def run_row(self, app, row, redirect):
         mine = lambda r: r.get("row") == row  # noqa: E731
         self.service.wait_report("starter-clicks", timeout=30, where=mine)
         main = self.main_window(app)
@@ -145,11 +145,15 @@ class SignInStartersTest(AppTestCase):
         time.sleep(0.5)  # let the starter paint its button
         self.x11.click(main, width // 2, height // 2)
         time.sleep(0.7)
-        # A window.open whose first address is no sign-in page (a redirect's) opens a plain
-        # window over the main one; it goes before the second click.
-        for window in set(self.x11.windows(pid=app.pid)) - {main}:
-            self.x11.close(window)
-        time.sleep(0.3)
+        if redirect:
+            # A window.open whose first address is no sign-in page (a redirect's) opens a plain
+            # window over the main one; it goes before the second click.
+            for window in set(self.x11.wait_windows(2, pid=app.pid)) - {main}:
+                self.x11.close(window)
+            deadline = time.monotonic() + 10
+            while self.x11.windows(pid=app.pid) != [main] and time.monotonic() < deadline:
+                time.sleep(0.2)
+            time.sleep(0.3)
         self.x11.click(main, width // 2, height // 2)
         self.service.wait_report("starter-done", where=mine)
         time.sleep(0.8)
@@ -165,7 +169,7 @@ class SignInStartersTest(AppTestCase):
                 launched = []
                 try:
                     self.wait_home(app)
-                    self.run_row(app, row)
+                    self.run_row(app, row, place.get("settings", {}).get("via") == "redirect")
                     self.assertTrue(app.running(), app.stderr())
                 finally:
                     # A second start would only hand its URLs to the one still running.
