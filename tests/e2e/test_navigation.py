@@ -146,9 +146,11 @@ class SignInStartersTest(AppTestCase):
         self.x11.click(main, width // 2, height // 2)
         time.sleep(0.7)
         if redirect:
-            # A window.open whose first address is no sign-in page (a redirect's) opens a plain
-            # window over the main one; it goes before the second click.
-            for window in set(self.x11.wait_windows(2, pid=app.pid)) - {main}:
+            # A window.open whose first address is no sign-in page (a redirect's) may show a
+            # plain window over the main one before its load is cancelled; it goes before the
+            # second click.
+            time.sleep(1.5)
+            for window in set(self.x11.windows(pid=app.pid)) - {main}:
                 self.x11.close(window)
             deadline = time.monotonic() + 10
             while self.x11.windows(pid=app.pid) != [main] and time.monotonic() < deadline:
