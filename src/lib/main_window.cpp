@@ -49,10 +49,12 @@ Result<void> create_main_window(const shell::AppHandle& app) {
       [](const web::Url& url) { return handle_main_navigation(url, open_in_system); });
   builder->on_new_window(
       [](const web::Url& url) { return handle_main_new_window(url, open_in_system); });
-  // A foreign frame's sign-in navigation is cancelled and opens nothing: only the service's own
-  // documents may send the user to the browser.
+  // A sign-in navigation or new window that a foreign or sandboxed document starts is cancelled
+  // and opens nothing: only the service's own documents may send the user to the browser.
   builder->on_foreign_navigation(
       [](const web::Url& url) { return handle_main_navigation(url, [](std::string_view) {}); });
+  builder->on_foreign_new_window(
+      [](const web::Url& url) { return handle_main_new_window(url, [](std::string_view) {}); });
   return builder->build();
 }
 

@@ -296,6 +296,16 @@ bool AppCore::on_new_window(std::string_view opener_label, std::string_view uri)
   return hooks != hooks_.end() && hooks->second.new_window && hooks->second.new_window(url.value());
 }
 
+bool AppCore::on_foreign_new_window(std::string_view opener_label, std::string_view uri) {
+  auto url = web::Url::parse(uri);
+  if (!url.ok()) return false;
+  auto hooks = hooks_.find(opener_label);
+  if (hooks == hooks_.end()) return false;
+  const NewWindowHook& hook =
+      hooks->second.foreign_new_window ? hooks->second.foreign_new_window : hooks->second.new_window;
+  return hook && hook(url.value());
+}
+
 NewWindowPlacement AppCore::place_new_window(const NewWindowGeometry& geometry) {
   return shell::place_new_window(geometry);
 }

@@ -109,6 +109,8 @@ struct WindowHooks {
   // for the window, in a frame inside a page of another origin: it may cancel, and nothing it
   // decides may leave the application. Empty: `navigation` is asked.
   NavigationHook foreign_navigation;
+  // The same for a new window asked for by such a document. Empty: `new_window` is asked.
+  NewWindowHook foreign_new_window;
 };
 
 struct Plugin {

@@ -46,6 +46,7 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   bool on_navigation(std::string_view label, std::string_view uri) override;
   bool on_foreign_navigation(std::string_view label, std::string_view uri) override;
   bool on_new_window(std::string_view opener_label, std::string_view uri) override;
+  bool on_foreign_new_window(std::string_view opener_label, std::string_view uri) override;
   NewWindowPlacement place_new_window(const NewWindowGeometry& geometry) override;
   void on_document_committed(std::string_view label) override;
   void on_window_destroyed(std::string_view label) override;

@@ -200,19 +200,23 @@ class BackendHost {
   // A call through the internal object of a document of a registered web view. The responder
   // must be called exactly once.
   virtual void on_page_call(const PageCall& call, PageResponder respond) = 0;
-  // The web view `label` is about to load `uri`, in its main frame or in a frame, started by its
-  // main document or by a document a grant of the view admits. False cancels the load and keeps
-  // the view on its page. Main thread.
+  // The web view `label` is about to load `uri`, in its main frame or in a frame, started by a
+  // document that a grant of the view admits. False cancels the load and keeps the view on its
+  // page. Main thread.
   virtual bool on_navigation(std::string_view label, std::string_view uri) = 0;
-  // The same for a navigation that a document no grant admits for the view started inside a
-  // page of another origin (a foreign frame of a service page): the window's hooks may cancel
-  // it, and nothing leaves the application for it. Main thread.
+  // The same for a navigation that any other document started (a foreign page or frame, a
+  // sandboxed document): the window's hooks may cancel it, and nothing leaves the application
+  // for it. Main thread.
   virtual bool on_foreign_navigation(std::string_view label, std::string_view uri) = 0;
   // A page of the registered web view `opener_label`, or of a plain window opened from it, asks
   // for a new window on `uri` (window.open, a link with a target). True: the backend opens a
   // plain window for it, related to the asking view, with none of the shell's scripts and no
   // internal object; false refuses it. Main thread.
   virtual bool on_new_window(std::string_view opener_label, std::string_view uri) = 0;
+  // The same for a new window that a document no grant admits for the view asked for (a foreign
+  // frame or page, a sandboxed document): the window's hooks may refuse it, and nothing leaves
+  // the application for it. Main thread.
+  virtual bool on_foreign_new_window(std::string_view opener_label, std::string_view uri) = 0;
   // That plain window is ready to show: where it goes. Main thread.
   virtual NewWindowPlacement place_new_window(const NewWindowGeometry& geometry) = 0;
   // The main frame of a registered web view committed a new document.

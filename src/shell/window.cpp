@@ -72,6 +72,10 @@ WebviewWindowBuilder& WebviewWindowBuilder::on_foreign_navigation(NavigationHook
   hooks_.foreign_navigation = std::move(hook);
   return *this;
 }
+WebviewWindowBuilder& WebviewWindowBuilder::on_foreign_new_window(NewWindowHook hook) {
+  hooks_.foreign_new_window = std::move(hook);
+  return *this;
+}
 
 WindowOptions WebviewWindowBuilder::options() const {
   WindowOptions options = options_;

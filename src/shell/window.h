@@ -24,6 +24,7 @@ class WebviewWindowBuilder {
   WebviewWindowBuilder& on_navigation(NavigationHook hook);
   WebviewWindowBuilder& on_new_window(NewWindowHook hook);
   WebviewWindowBuilder& on_foreign_navigation(NavigationHook hook);
+  WebviewWindowBuilder& on_foreign_new_window(NewWindowHook hook);
 
   // Builds the window and registers it, and its web view, under the entry's label.
   Result<void> build();

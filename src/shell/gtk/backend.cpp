@@ -20,13 +20,11 @@
 #include "shell/gtk/page_channel.h"
 #include "shell/gtk/page_events.h"
 #include "shell/gtk/page_reply.h"
+#include "shell/gtk/starting_document.h"
 #include "shell/gtk/tray.h"
 #include "shell/gtk/window_state.h"
 #include "shell/ipc.h"
 #include "shell/texts.h"
-#include "web/origin.h"
-#include "web/origin_pattern.h"
-#include "web/url.h"
 
 namespace vostrel::shell::gtk {
 namespace {
@@ -36,6 +34,7 @@ struct WebViewEntry {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   PageAdmission admission;
+  DocumentsReport documents;  // what the extension last told of the view's documents
   class GtkBackend* backend = nullptr;
 };
 
@@ -62,43 +61,22 @@ void post_job(std::function<void()> job) {
   g_idle_add_full(G_PRIORITY_DEFAULT, run_main_job, new MainJob{std::move(job)}, delete_main_job);
 }
 
-// The origin of a URL text, serialised; empty when the text is not a URL.
-std::string origin_of(const char* text) {
-  auto url = web::Url::parse(text);
-  return url.ok() ? web::Origin::of(*url).serialization() : std::string();
-}
+// A text the engine hands out, copied at once: WebKit rebuilds some of them (a request's URI)
+// at each call and frees the one before.
+std::string engine_text(const char* text) { return text != nullptr ? text : ""; }
 
-bool admits(const PageAdmission& admission, const std::string& origin) {
-  if (origin.empty() || origin == "null") return false;
-  if (std::find(admission.local_origins.begin(), admission.local_origins.end(), origin) !=
-      admission.local_origins.end()) {
-    return true;
-  }
-  return std::any_of(admission.remote_patterns.begin(), admission.remote_patterns.end(),
-                     [&](const std::string& text) {
-                       auto pattern = web::parse_origin_pattern(text);
-                       return pattern.ok() && web::origin_pattern_matches_text(*pattern, origin);
-                     });
-}
-
-// Whether a navigation of `view` was started by its main document or by a document whose
-// origin a grant of the view admits. The engine says neither which frame navigates nor who
-// started it; the request's Referer, which the engine sets and a page cannot make name another
-// origin, tells the starting document's origin. A request without one (a page may send none)
-// counts only as the view's own load of the page it is opening: the shell's load, a reload.
-bool started_by_admitted(WebKitWebView* view, const PageAdmission& admission,
-                         WebKitURIRequest* request) {
-  const gchar* view_uri = webkit_web_view_get_uri(view);
+// The request's Referer, or the empty text.
+std::string referer_of(WebKitURIRequest* request) {
   SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
-  const char* referer =
-      headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
-  if (referer == nullptr || *referer == '\0') {
-    return view_uri != nullptr && g_strcmp0(view_uri, webkit_uri_request_get_uri(request)) == 0;
-  }
-  const std::string origin = origin_of(referer);
-  if (origin.empty() || origin == "null") return false;
-  if (view_uri != nullptr && origin == origin_of(view_uri)) return true;
-  return admits(admission, origin);
+  return engine_text(headers != nullptr ? soup_message_headers_get_one(headers, "Referer")
+                                        : nullptr);
+}
+
+// The data key under which a plain window holds what the extension told of its documents.
+constexpr const char* kDocumentsKey = "vostrel-documents";
+
+DocumentsReport* plain_window_documents(WebKitWebView* view) {
+  return static_cast<DocumentsReport*>(g_object_get_data(G_OBJECT(view), kDocumentsKey));
 }
 
 void finish_scheme_request(WebKitURISchemeRequest* request, const SchemeResponse& answer) {
@@ -321,8 +299,7 @@ class GtkBackend final : public Backend {
 
   Result<std::string> url(std::string_view label) const override {
     return with_entry<std::string>(label, [&](const WebViewEntry& entry) {
-      const gchar* uri = webkit_web_view_get_uri(entry.view);
-      return std::string(uri != nullptr ? uri : "");
+      return engine_text(webkit_web_view_get_uri(entry.view));
     });
   }
 
@@ -744,7 +721,8 @@ class GtkBackend final : public Backend {
         label = entry->label;
       }
       if (self->host_ != nullptr) {
-        answer = self->host_->on_asset_request(label, webkit_uri_scheme_request_get_uri(request));
+        answer = self->host_->on_asset_request(
+            label, engine_text(webkit_uri_scheme_request_get_uri(request)));
       }
     });
     finish_scheme_request(request, answer);
@@ -759,8 +737,16 @@ class GtkBackend final : public Backend {
 
   // One call through the internal object of a document of a registered view.
   static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer entry_data) {
-    if (g_strcmp0(webkit_user_message_get_name(message), channel::kCallMessage) != 0) return FALSE;
     auto* entry = static_cast<WebViewEntry*>(entry_data);
+    const std::string name = engine_text(webkit_user_message_get_name(message));
+    if (name == channel::kDocumentsMessage) {
+      guarded([&] {
+        auto report = read_documents_report(webkit_user_message_get_parameters(message));
+        if (report) entry->documents = std::move(*report);
+      });
+      return TRUE;
+    }
+    if (name != channel::kCallMessage) return FALSE;
     auto* held = WEBKIT_USER_MESSAGE(g_object_ref(message));
     // The responder may outlive the backend (held by a task): it needs only GLib.
     auto answered = std::make_shared<std::atomic<bool>>(false);
@@ -808,7 +794,9 @@ class GtkBackend final : public Backend {
     return TRUE;
   }
 
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+  // A navigation of the registered view `entry`, or of a plain window opened from it: started by
+  // a document the view's admission names, or by any other.
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer entry_data) {
     gboolean handled = FALSE;
     guarded([&] {
@@ -817,12 +805,16 @@ class GtkBackend final : public Backend {
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-      const gchar* uri = webkit_uri_request_get_uri(request);
+      const std::string uri = engine_text(webkit_uri_request_get_uri(request));
       BackendHost* host = entry->backend->host_;
-      if (uri == nullptr || host == nullptr) return;
-      const bool allowed = started_by_admitted(entry->view, entry->admission, request)
-                               ? host->on_navigation(entry->label, uri)
-                               : host->on_foreign_navigation(entry->label, uri);
+      if (uri.empty() || host == nullptr) return;
+      const DocumentsReport* documents =
+          view == entry->view ? &entry->documents : plain_window_documents(view);
+      const bool allowed =
+          documents != nullptr &&
+                  started_by_admitted(*documents, entry->admission, referer_of(request))
+              ? host->on_navigation(entry->label, uri)
+              : host->on_foreign_navigation(entry->label, uri);
       if (!allowed) {
         webkit_policy_decision_ignore(decision);
         handled = TRUE;
@@ -839,9 +831,18 @@ class GtkBackend final : public Backend {
     guarded([&] {
       auto* entry = static_cast<WebViewEntry*>(entry_data);
       WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-      const gchar* uri = webkit_uri_request_get_uri(request);
+      const std::string uri = engine_text(webkit_uri_request_get_uri(request));
       BackendHost* host = entry->backend->host_;
-      if (uri == nullptr || host == nullptr || !host->on_new_window(entry->label, uri)) return;
+      if (uri.empty() || host == nullptr) return;
+      // The asking view's documents: the registered view's, or those of the plain window.
+      const DocumentsReport* documents =
+          view == entry->view ? &entry->documents : plain_window_documents(view);
+      const bool admitted = documents != nullptr &&
+                            started_by_admitted(*documents, entry->admission, referer_of(request));
+      if (!(admitted ? host->on_new_window(entry->label, uri)
+                     : host->on_foreign_new_window(entry->label, uri))) {
+        return;
+      }
       // The engine requires the new view to be related to the one that asked.
       GObjectPtr<WebKitUserContentManager> no_scripts(webkit_user_content_manager_new());
       GtkWidget* popup = GTK_WIDGET(
@@ -849,11 +850,33 @@ class GtkBackend final : public Backend {
                        no_scripts.get(), "settings", webkit_web_view_get_settings(view), nullptr));
       hold_opener(popup, view, entry);
       track_plain_view(WEBKIT_WEB_VIEW(popup));
+      // A plain window's pages are no registered view's: until its extension says otherwise,
+      // none of its documents counts as admitted.
+      g_object_set_data_full(G_OBJECT(popup), kDocumentsKey, new DocumentsReport(),
+                             [](gpointer report) { delete static_cast<DocumentsReport*>(report); });
+      g_signal_connect(popup, "user-message-received", G_CALLBACK(on_plain_window_message),
+                       nullptr);
+      // Its loads go by the same rule as its opener's: a redirect of its first load, say.
+      g_signal_connect(popup, "decide-policy", G_CALLBACK(on_decide_policy), entry);
       g_signal_connect(popup, "ready-to-show", G_CALLBACK(on_popup_ready), entry);
       g_signal_connect(popup, "create", G_CALLBACK(on_create), entry);
       created = popup;
     });
     return created;
+  }
+
+  // What the extension tells of a plain window's documents.
+  static gboolean on_plain_window_message(WebKitWebView* view, WebKitUserMessage* message,
+                                          gpointer) {
+    gboolean handled = FALSE;
+    guarded([&] {
+      if (engine_text(webkit_user_message_get_name(message)) != channel::kDocumentsMessage) return;
+      handled = TRUE;
+      auto report = read_documents_report(webkit_user_message_get_parameters(message));
+      DocumentsReport* kept = plain_window_documents(view);
+      if (report && kept != nullptr) *kept = std::move(*report);
+    });
+    return handled;
   }
 
   // The plain window `popup` keeps its registered opener's entry alive, with a hold taken from
@@ -911,12 +934,13 @@ class GtkBackend final : public Backend {
       gtk_window_move(GTK_WINDOW(window), placement.frame.position.x, placement.frame.position.y);
       gtk_window_set_resizable(GTK_WINDOW(window), placement.resizable ? TRUE : FALSE);
       gtk_window_set_transient_for(GTK_WINDOW(window), nullptr);
-      const gchar* title = webkit_web_view_get_title(popup);
-      gtk_window_set_title(GTK_WINDOW(window), title != nullptr ? title : "");
+      gtk_window_set_title(GTK_WINDOW(window), engine_text(webkit_web_view_get_title(popup)).c_str());
       g_signal_connect(popup, "notify::title",
                        G_CALLBACK(+[](WebKitWebView* v, GParamSpec*, gpointer w) {
-                         const gchar* t = webkit_web_view_get_title(v);
-                         gtk_window_set_title(GTK_WINDOW(w), t != nullptr ? t : "");
+                         guarded([&] {
+                           gtk_window_set_title(GTK_WINDOW(w),
+                                                engine_text(webkit_web_view_get_title(v)).c_str());
+                         });
                        }),
                        window);
       g_signal_connect(popup, "close", G_CALLBACK(+[](WebKitWebView*, gpointer w) {

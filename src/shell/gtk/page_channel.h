@@ -48,6 +48,14 @@ inline constexpr char kDropMessage[] = "vostrel-drop";
 inline constexpr char kEventMessage[] = "vostrel-event";
 inline constexpr char kEventType[] = "(ssss)";
 
+// Page to view, whenever it changes: what the view needs to judge who started a request. Every
+// document the page holds is one its admission names (by the document's real origin, so never
+// a sandboxed one); some document with an opaque origin stands at an address whose origin is
+// unknown (about:srcdoc, data:, ...); the origins of the addresses of the others with an opaque
+// origin, whose Referer names an origin they do not have. No reply.
+inline constexpr char kDocumentsMessage[] = "vostrel-documents";
+inline constexpr char kDocumentsType[] = "(bbas)";
+
 // The source URI of the internal object's script, as the engine reports it in stacks and errors.
 inline constexpr char kScriptUri[] = "vostrel-shell:///internals.js";
 

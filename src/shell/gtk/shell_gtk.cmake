@@ -9,6 +9,7 @@ vostrel_library(vostrel_shell_gtk
           ${CMAKE_CURRENT_LIST_DIR}/notifications.cpp
           ${CMAKE_CURRENT_LIST_DIR}/page_events.cpp
           ${CMAKE_CURRENT_LIST_DIR}/page_reply.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/starting_document.cpp
           ${CMAKE_CURRENT_LIST_DIR}/system_tray.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tray.cpp
           ${CMAKE_CURRENT_LIST_DIR}/window_state.cpp

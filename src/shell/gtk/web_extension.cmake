@@ -9,6 +9,7 @@ add_library(vostrel_web_extension MODULE
     ${CMAKE_CURRENT_LIST_DIR}/web_extension/state.cpp
     ${CMAKE_CURRENT_LIST_DIR}/web_extension/documents.cpp
     ${CMAKE_CURRENT_LIST_DIR}/web_extension/page_calls.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/web_extension/starters.cpp
     ${CMAKE_CURRENT_LIST_DIR}/web_extension/script_errors.cpp)
 set_target_properties(vostrel_web_extension PROPERTIES
     OUTPUT_NAME vostrel-web-extension

@@ -52,6 +52,28 @@ def _pss_kib(pid):
     return 0
 
 
+# The settings of a sanitizer build that the caller gives pass on to the program under test.
+_SANITIZER_SETTINGS = ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS")
+
+
+_RUNTIMES = {}  # program: its sanitizer runtime, or None
+
+
+def _sanitizer_runtime(program):
+    """The AddressSanitizer runtime that program links, or None. The web engine's processes,
+    which the program starts, are not instrumented, and the shell's web-process extension is: the
+    runtime must come first in them, preloaded, for the extension to load."""
+    if program not in _RUNTIMES:
+        try:
+            listing = subprocess.run(["ldd", program], capture_output=True, text=True,
+                                     timeout=30).stdout
+        except (OSError, subprocess.SubprocessError):
+            listing = ""
+        _RUNTIMES[program] = next((line.split("=>")[1].split()[0] for line in listing.splitlines()
+                               if "libasan.so" in line and "=>" in line), None)
+    return _RUNTIMES[program]
+
+
 class Program:
     def __init__(self, sandbox, argv, name, artifacts):
         self.sandbox = sandbox
@@ -65,6 +87,10 @@ class Program:
 
     def start(self, extra_env=None):
         env = self.sandbox.environment()
+        env.update({name: os.environ[name] for name in _SANITIZER_SETTINGS if name in os.environ})
+        runtime = _sanitizer_runtime(self.argv[0])
+        if runtime:
+            env["LD_PRELOAD"] = runtime
         env.update(extra_env or {})
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.started_at = time.monotonic()

@@ -5,7 +5,9 @@ Pages tell the suite what they see by posting JSON to /e2e/report (see pages/com
 other page is a plain test page that reports "page" once loaded; the home page, /fr/rooms, also
 runs the scenario script that the test chose, and /run/NAME runs pages/NAME.js; /download/NAME
 answers with an attachment named NAME (attachment_bytes(NAME)); /shared/NAME answers the JSON value
-that the test put there (share(NAME, value)). A second server on the next
+that the test put there (share(NAME, value)); /e2e/redirect?to=URL redirects there. A page's
+query may ask for a Referrer-Policy header (referrer-policy=POLICY) or a CSP sandbox
+(csp-sandbox). A second server on the next
 port serves the same pages under an origin that no grant names; both record into one log."""
 import errno
 import html
@@ -84,6 +86,9 @@ class _Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         url = self._record()
         service = self.server.service
+        query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
+        if url.path == "/e2e/redirect":
+            return self._redirect(url)
         if url.path.startswith("/e2e/"):
             name = url.path[len("/e2e/"):]
             path = os.path.join(config.PAGES, name)
@@ -121,18 +126,35 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         page = _PAGE % {"title": "Vostrel test page", "origin": config.service_origin(),
                         "scenario": scenario, "path": html.escape(url.path)}
         extra = []
-        if "isolated" in urllib.parse.parse_qs(url.query, keep_blank_values=True):
+        if "isolated" in query:
             # Cross-origin isolated: the engine moves such a page to a process of its own.
             extra = [("Cross-Origin-Opener-Policy", "same-origin"),
                      ("Cross-Origin-Embedder-Policy", "require-corp")]
+        if query.get("referrer-policy"):
+            extra.append(("Referrer-Policy", query["referrer-policy"][0]))
+        if "csp-sandbox" in query:
+            # An opaque origin for the page, whatever its address.
+            extra.append(("Content-Security-Policy",
+                          "sandbox allow-scripts allow-forms allow-popups allow-top-navigation"))
         return self._send(200, page.encode(), _TYPES[".html"], extra)
 
     do_HEAD = do_GET
+
+    def _redirect(self, url):
+        """A redirect on the service origin to ?to=URL whose policy drops the Referer of the next
+        request when it goes to another origin than the one that started it."""
+        to = urllib.parse.parse_qs(url.query).get("to")
+        if not to:
+            return self._send(404, b"not found", "text/plain")
+        return self._send(302, b"", "text/plain", [("Location", to[0]),
+                                                   ("Referrer-Policy", "same-origin")])
 
     def do_POST(self):
         length = int(self.headers.get("Content-Length") or 0)
         body = self.rfile.read(length) if length else b""
         url = self._record(body)
+        if url.path == "/e2e/redirect":
+            return self._redirect(url)
         if url.path != "/e2e/report":
             return self._send(404, b"", "text/plain")
         try:

@@ -79,6 +79,7 @@ struct Decisions {
       if (hooks.navigation) window->on_navigation(hooks.navigation);
       if (hooks.new_window) window->on_new_window(hooks.new_window);
       if (hooks.foreign_navigation) window->on_foreign_navigation(hooks.foreign_navigation);
+      if (hooks.foreign_new_window) window->on_foreign_new_window(hooks.foreign_new_window);
       return window->build();
     });
     return built;
@@ -173,6 +174,51 @@ TEST(WindowDecisions, NewWindowsOnlyWhereTheWindowsHookAllows) {
       EXPECT_EQ(d.window_asked,
                 (std::vector<std::string>{"https://allowed.example/a", "https://other.example/"}));
     }
+  }
+}
+
+// A new window asked for by a document no grant admits goes to the window's foreign hook when it
+// has one, to its own new-window hook otherwise; with neither it is refused.
+TEST(WindowDecisions, ForeignNewWindowsAskTheForeignHookWhenThereIsOne) {
+  struct Case {
+    const char* name;
+    bool own_hook, foreign_hook;
+    std::vector<std::string> own_asked, foreign_asked;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"foreign hook", true, true, {}, {"https://allowed.example/a"}, true},
+      {"own hook only", true, false, {"https://allowed.example/a"}, {}, true},
+      {"no hook", false, false, {}, {}, false},
+  };
+  for (const Case& c : cases) {
+    Decisions d;
+    std::vector<std::string> foreign_asked;
+    WindowHooks hooks;
+    if (c.own_hook) {
+      hooks.new_window = [&](const web::Url& url) {
+        d.window_asked.push_back(url.href());
+        return true;
+      };
+    }
+    if (c.foreign_hook) {
+      hooks.foreign_new_window = [&](const web::Url& url) {
+        foreign_asked.push_back(url.href());
+        return true;
+      };
+    }
+    d.fake.while_running = [&](FakeBackend& fake, BackendHost& host) {
+      const std::string label = fake.windows.begin()->first;
+      EXPECT_EQ(host.on_foreign_new_window(label, "https://allowed.example/a"), c.allowed)
+          << c.name;
+      EXPECT_FALSE(host.on_foreign_new_window(label, "not a url")) << c.name;
+      EXPECT_FALSE(host.on_foreign_new_window("no such window", "https://allowed.example/a"))
+          << c.name;
+      fake.quit(0);
+    };
+    ASSERT_TRUE(d.builder(hooks).run(make_context(), forward_to(d.fake)).ok());
+    EXPECT_EQ(d.window_asked, c.own_asked) << c.name;
+    EXPECT_EQ(foreign_asked, c.foreign_asked) << c.name;
   }
 }
 

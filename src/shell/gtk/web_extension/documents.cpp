@@ -12,6 +12,7 @@
 #include "shell/gtk/page_channel.h"
 #include "shell/gtk/web_extension/page_calls.h"
 #include "shell/gtk/web_extension/script_errors.h"
+#include "shell/gtk/web_extension/starters.h"
 #include "shell/gtk/web_extension/state.h"
 
 namespace vostrel::shell::gtk::extension {
@@ -112,24 +113,28 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
                               gpointer) {
   guarded([&] {
     State* current = state();
-    if (current == nullptr || !webkit_frame_is_main_frame(frame)) return;
+    if (current == nullptr) return;
+    GObjectPtr<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, world));
+    // No script of the new document has run yet, so its origin is the engine's own.
+    std::string origin;
+    if (context != nullptr) {
+      GObjectPtr<JSCValue> global(jsc_context_get_global_object(context.get()));
+      GObjectPtr<JSCValue> origin_value(jsc_value_object_get_property(global.get(), "origin"));
+      if (origin_value != nullptr && jsc_value_is_string(origin_value.get())) {
+        GCharPtr text(jsc_value_to_string(origin_value.get()));
+        if (text != nullptr) origin = text.get();
+      }
+    }
+    // Every document of every page, before any of its scripts can start a request.
+    note_document(page, frame, origin.empty() ? std::string("null") : origin);
+    if (!webkit_frame_is_main_frame(frame)) return;
     const std::uint64_t page_id = webkit_web_page_get_id(page);
     // A new document: whatever the page's previous one was given is not its, and the calls that
     // one still had waiting here are not sent (their promises are gone with it).
     current->documents.erase(page_id);
     drop_held_calls(page_id);
     auto view = current->settings.views.find(page_id);
-    if (view == current->settings.views.end()) return;
-    GObjectPtr<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, world));
-    if (context == nullptr) return;
-    // No script of the new document has run yet, so its origin is the engine's own.
-    GObjectPtr<JSCValue> global(jsc_context_get_global_object(context.get()));
-    GObjectPtr<JSCValue> origin_value(jsc_value_object_get_property(global.get(), "origin"));
-    std::string origin;
-    if (origin_value != nullptr && jsc_value_is_string(origin_value.get())) {
-      GCharPtr text(jsc_value_to_string(origin_value.get()));
-      if (text != nullptr) origin = text.get();
-    }
+    if (view == current->settings.views.end() || context == nullptr) return;
     if (!admitted(view->second, origin)) return;
     GObjectPtr<JSCValue> deliver = install(context.get(), page_id, origin);
     if (deliver == nullptr) return;

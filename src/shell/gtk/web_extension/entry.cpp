@@ -11,6 +11,7 @@
 #include "shell/gtk/page_channel.h"
 #include "shell/gtk/web_extension/documents.h"
 #include "shell/gtk/web_extension/settings.h"
+#include "shell/gtk/web_extension/starters.h"
 #include "shell/gtk/web_extension/state.h"
 
 namespace {
@@ -29,6 +30,7 @@ gboolean on_extension_message(WebKitWebExtension*, WebKitUserMessage* message, g
       return;
     }
     extension::read_views(webkit_user_message_get_parameters(message), state->settings.views);
+    extension::report_all_pages();
     handled = TRUE;
   });
   return handled;
