@@ -27,6 +27,7 @@ add_custom_command(
 vostrel_library(vostrel_acl
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/acl_literals.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/call_answer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/command_arguments.cpp
     ${CMAKE_CURRENT_LIST_DIR}/command_authority.cpp
     ${CMAKE_CURRENT_LIST_DIR}/command_call.cpp
