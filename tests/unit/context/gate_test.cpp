@@ -312,7 +312,7 @@ TEST(CommandKeyTest, SplitsPluginKeysAtTheFirstBars) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     const InvokedCommand call = invoked_command(std::string(c.key), CommandKey::parse(c.key),
-                                                nlohmann::json::object(), nullptr, {});
+                                                {"{}"}, CallAnswer(), {});
     EXPECT_EQ(call.is_plugin_command(), c.plugin);
     EXPECT_EQ(call.plugin_name(), c.plugin_name);
     EXPECT_EQ(call.name(), c.name);
