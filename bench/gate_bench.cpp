@@ -1,7 +1,8 @@
 // Cost of the command gate per call: the lookup alone (matching grants under the authority
 // lock) and the whole gate (caller origin, invoke key, lookup, check, and the hand-over of the
 // admitted call or the answer of the refused one), for an admitted and a refused call.
-// Allocations are counted per call.
+// Allocations are counted per call. bench/run sets these figures beside the page call's round
+// trip measured in the same run, as the gate's share of it.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -39,20 +40,14 @@ web::Url parse(std::string_view text) {
   return url.value();
 }
 
-class NullAnswer : public CallAnswer {
- public:
-  void resolve(nlohmann::json) override {}
-  void reject(nlohmann::json) override {}
-  // Like the shell's answer, it takes texts as they come.
-  void resolve_json_text(std::string) override {}
-  void reject_json_text(std::string) override {}
-};
+// An answer whose reply goes nowhere, as the channel's sink would send it on.
+void discard(std::optional<PageReply> reply) { benchmark::DoNotOptimize(reply); }
 
 // What the shell does with the gate's decision, minus the command: a refusal is answered with its
 // text, an admitted call reaches a handler that knows it.
 void settle(GateDecision decision) {
   if (auto* refused = std::get_if<Refused>(&decision)) {
-    answer_with_text(refused->answer, std::move(refused->text));
+    refused->answer.reject(std::move(refused->text));
   } else if (auto* admitted = std::get_if<Admitted>(&decision)) {
     benchmark::DoNotOptimize(admitted->call.matching_grants.data());
   }
@@ -100,8 +95,8 @@ void gate(benchmark::State& state, std::string_view key, std::string_view caller
       call.command_key = std::string(key);
       call.caller_url = &caller;
       call.invoke_key = invoke_key;
-      call.arguments = nlohmann::json();
-      call.answer = std::make_unique<NullAnswer>();
+      call.arguments = UnreadArguments{"{}"};
+      call.answer = CallAnswer(&discard);
       call.window_label = "main";
       call.webview_label = "main";
     }

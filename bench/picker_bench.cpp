@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     }
     start = Clock::now();
     value = vostrel::shell::gtk::page_reply_variant(
-        vostrel::shell::PageReply{true, std::move(image.value().json)});
+        vostrel::context::PageReply{true, std::move(image.value().json)});
     wrap_ms = ms_since(start);
     ok = true;
   }).join();

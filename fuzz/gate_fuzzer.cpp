@@ -33,15 +33,12 @@ struct Settled {
   int answers = 0;
 };
 
-class CountingAnswer : public context::CallAnswer {
- public:
-  explicit CountingAnswer(std::shared_ptr<Settled> settled) : settled_(std::move(settled)) {}
-  void resolve(nlohmann::json) override { ++settled_->answers; }
-  void reject(nlohmann::json) override { ++settled_->answers; }
-
- private:
-  std::shared_ptr<Settled> settled_;
-};
+// Counts the replies the page would get; a dropped answer sends none.
+context::CallAnswer counting_answer(std::shared_ptr<Settled> settled) {
+  return [settled](std::optional<context::PageReply> reply) {
+    if (reply) ++settled->answers;
+  };
+}
 
 context::CommandAuthority& authority() {
   static context::CommandAuthority* made = [] {
@@ -103,12 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   context::CommandCall call{std::string(key),
                             &caller.value(),
                             wrong_key ? webview : kInvokeKey,
-                            nlohmann::json(),
-                            std::make_unique<CountingAnswer>(settled),
+                            unread,
+                            counting_answer(settled),
                             window,
                             webview};
   const context::CommandGate gate{authority(), rules(), kInvokeKey};
-  context::GateDecision decision = context::pass_command_gate(gate, std::move(call), unread);
+  context::GateDecision decision = context::pass_command_gate(gate, std::move(call));
   const auto read = context::read_call_arguments(unread);
 
   check(settled->answers == 0, "the gate answers no call itself");
@@ -116,20 +113,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(std::holds_alternative<context::Dropped>(decision) == !key_right,
         "a call is dropped exactly when its invoke key is wrong", key);
   if (auto* refused = std::get_if<context::Refused>(&decision)) {
-    // The access table's refusal, or that of the reader of an admitted call's arguments.
-    check(refused->text == context::not_allowed_text(key) ||
-              (!read.ok() && refused->text == read.error()),
-          "the refusal names the key, or why the arguments cannot be read", key);
-    check(refused->answer != nullptr, "a refusal keeps the answer path");
-    context::answer_with_text(refused->answer, std::move(refused->text));
+    check(refused->text == context::not_allowed_text(key), "the refusal names the key", key);
+    check(static_cast<bool>(refused->answer), "a refusal keeps the answer");
+    refused->answer.reject(refused->text);
     check(settled->answers == 1, "a refusal is answered once");
   }
   if (auto* admitted = std::get_if<context::Admitted>(&decision)) {
-    const context::InvokedCommand& invoked = admitted->call;
+    context::InvokedCommand& invoked = admitted->call;
     check(invoked.key() == key, "the admitted call keeps its key", key);
-    check(invoked.answer != nullptr, "an admitted call keeps its answer path");
-    check(read.ok() && same_arguments(invoked.arguments, read.value()),
-          "an admitted call carries its arguments, read within the limits", key);
+    check(static_cast<bool>(invoked.answer), "an admitted call keeps its answer");
+    // The arguments travel unread; the command that takes the call reads them within the
+    // limits, or answers the reader's text.
+    const bool readable = context::read_arguments(invoked);
+    check(readable == read.ok(), "an admitted call's arguments read as the channel gave them",
+          key);
+    if (readable) {
+      check(same_arguments(invoked.arguments, read.value()) && settled->answers == 0,
+            "read arguments are the channel's, and answer nothing", key);
+    } else {
+      check(settled->answers == 1, "unreadable arguments answer the call once", key);
+    }
     const auto origin = context::caller_origin(caller.value(), rules());
     for (const context::CommandGrant& grant : invoked.matching_grants) {
       check(context::grant_origin_fits(grant.origin(), origin), "every grant fits the origin",

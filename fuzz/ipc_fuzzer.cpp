@@ -82,7 +82,7 @@ bool maybe_granted(const web::Url& caller) {
 struct Answers {
   std::mutex mutex;
   int count = 0;
-  std::optional<shell::PageReply> reply;
+  std::optional<context::PageReply> reply;
 };
 
 }  // namespace
@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t actions_before = run.backend.actions.size();
   const std::size_t evaluated_before = run.backend.evaluated.size();
   auto answers = std::make_shared<Answers>();
-  run.core->on_page_call(call, [answers](std::optional<shell::PageReply> reply) {
+  run.core->on_page_call(call, [answers](std::optional<context::PageReply> reply) {
     std::lock_guard lock(answers->mutex);
     ++answers->count;
     answers->reply = std::move(reply);

@@ -37,6 +37,7 @@ vostrel_acl_sources("${PROJECT_BINARY_DIR}/generated" "${VOSTREL_SETTINGS_FILE}"
 vostrel_library(vostrel_acl
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/acl_literals.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/call_answer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/command_arguments.cpp
     ${CMAKE_CURRENT_LIST_DIR}/command_authority.cpp
     ${CMAKE_CURRENT_LIST_DIR}/command_call.cpp

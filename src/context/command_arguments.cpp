@@ -20,6 +20,18 @@ Result<CommandArguments> read_call_arguments(const UnreadArguments& unread) {
   return CommandArguments(std::move(parsed).value());
 }
 
+bool read_arguments(InvokedCommand& call) {
+  if (!call.unread_arguments) return true;
+  auto arguments = read_call_arguments(*call.unread_arguments);
+  call.unread_arguments.reset();
+  if (!arguments) {
+    call.answer.reject(arguments.error());
+    return false;
+  }
+  call.arguments = std::move(arguments).value();
+  return true;
+}
+
 std::string missing_key_reason(std::string_view command, std::string_view key) {
   std::string text = "command ";
   text += command;

@@ -1,5 +1,5 @@
-// A command's arguments: read once the gate has admitted the call, within the IPC limits, and
-// then by key, with the texts a page receives for an argument that cannot be read:
+// A command's arguments: read by the command that takes an admitted call, within the IPC
+// limits, and then by key, with the texts a page receives for an argument that cannot be read:
 // "invalid args `{key}` for command `{command}`: {reason}".
 #pragma once
 
@@ -19,6 +19,13 @@ namespace vostrel::context {
 // large), with "IPC payload nests deeper than 128
 // levels" or "IPC payload is not valid JSON" for a JSON text that cannot be read.
 Result<CommandArguments> read_call_arguments(const UnreadArguments& unread);
+
+// Reads an admitted call's arguments, as delivered, into `call.arguments`: what a command handler
+// does first once it knows the command, on the main thread while the call is being routed, so
+// that a call no handler knows is answered by routing whatever its payload. True when they are
+// read (or were already); false when they cannot be read, the call then answered with the
+// reader's text.
+bool read_arguments(InvokedCommand& call);
 
 // The reasons why an argument cannot be read.
 std::string missing_key_reason(std::string_view command, std::string_view key);

@@ -3,13 +3,14 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "context/call_answer.h"
 #include "context/command_access_table.h"
 #include "context/grant_list.h"
 #include "web/url.h"
@@ -31,31 +32,17 @@ struct UnreadArguments {
   bool too_large = false;
 };
 
-// The way back to the page's pending call. Settled once: resolved with the command's JSON
-// result, or rejected with an error value (a JSON string for every text of the gate).
-class CallAnswer {
- public:
-  virtual ~CallAnswer() = default;
-  virtual void resolve(nlohmann::json value) = 0;
-  virtual void reject(nlohmann::json error) = 0;
-  // Resolved with a JSON text the command wrote itself, for records whose keys keep their own
-  // order (a JSON value orders its keys). The text must be valid JSON.
-  virtual void resolve_json_text(std::string text) { resolve(nlohmann::json::parse(text)); }
-  // Rejected with the error value that a JSON text stands for, written as reject would send
-  // it; the gate's refusals come this way when their text needs no escaping.
-  virtual void reject_json_text(std::string text) { reject(nlohmann::json::parse(text)); }
-};
-using AnswerPath = std::unique_ptr<CallAnswer>;
-
 // One call on its way into the gate. The gate takes the command key, the arguments and the
-// answer path with it; the caller's URL, the invoke key and the labels it only reads, where the
+// answer with it; the caller's URL, the invoke key and the labels it only reads, where the
 // channel holds them, so they must outlive the gate's pass (nothing the gate answers keeps them).
+// The arguments stay unread through the gate and routing: the command that takes the call
+// reads them (read_arguments), while the channel still holds them.
 struct CommandCall {
   std::string command_key;                // as the page sent it
   const web::Url* caller_url = nullptr;  // told by the engine, never by the page; never null
   std::string_view invoke_key;
-  CommandArguments arguments;
-  AnswerPath answer;
+  UnreadArguments arguments;
+  CallAnswer answer;
   std::string_view window_label;
   std::string_view webview_label;
 };
@@ -71,11 +58,12 @@ class InvokedCommand {
   // An application command, named by its whole key; or a plug-in command, whose plug-in name
   // and command name stand inside `key` at `plugin_begin`/`plugin_size` and
   // `name_begin`/`name_size`.
-  static InvokedCommand application(std::string key, CommandArguments arguments, AnswerPath answer,
+  // Their arguments come read.
+  static InvokedCommand application(std::string key, CommandArguments arguments, CallAnswer answer,
                                     GrantList grants);
   static InvokedCommand plugin(std::string key, std::size_t plugin_begin, std::size_t plugin_size,
                                std::size_t name_begin, std::size_t name_size,
-                               CommandArguments arguments, AnswerPath answer,
+                               CommandArguments arguments, CallAnswer answer,
                                GrantList grants);
 
   // The command key as the page sent it.
@@ -92,23 +80,28 @@ class InvokedCommand {
   }
   bool is_plugin_command() const noexcept { return is_plugin_; }
 
+  // The arguments once read_arguments has read them (context/command_arguments.h).
   CommandArguments arguments;
-  AnswerPath answer;
+  // What the channel delivered, until read_arguments reads it; its text is valid only while the
+  // call is being routed, on the main thread. Empty once read.
+  std::optional<UnreadArguments> unread_arguments;
+  CallAnswer answer;
   // The grants that fit the caller, copied in table order; empty when none did.
   GrantList matching_grants;
 
  private:
   // The gate's way in: the call made where it stays, from the parts of its key.
   friend InvokedCommand invoked_command(std::string&& key, const CommandKey& parts,
-                                        CommandArguments&& arguments, AnswerPath&& answer,
+                                        UnreadArguments arguments, CallAnswer&& answer,
                                         GrantList&& grants);
 
   // Every member made in place from its value, without a default first.
   InvokedCommand(std::string&& key, bool is_plugin, std::size_t plugin_begin,
                  std::size_t plugin_size, std::size_t name_begin, std::size_t name_size,
-                 CommandArguments&& args, AnswerPath&& path,
+                 CommandArguments&& args, std::optional<UnreadArguments> unread, CallAnswer&& path,
                  GrantList&& grants) noexcept
       : arguments(std::move(args)),
+        unread_arguments(unread),
         answer(std::move(path)),
         matching_grants(std::move(grants)),
         key_(std::move(key)),

@@ -74,8 +74,7 @@ struct CommandKey {
 
 // The admitted call for `key`, whose parts `parts` gives.
 InvokedCommand invoked_command(std::string&& key, const CommandKey& parts,
-                               CommandArguments&& arguments, AnswerPath&& answer,
-                               GrantList&& grants);
+                               UnreadArguments arguments, CallAnswer&& answer, GrantList&& grants);
 
 // Everything the gate works with besides the call.
 struct CommandGate {
@@ -86,22 +85,21 @@ struct CommandGate {
 
 // The gate's decision on one call: dropped, refused or admitted.
 
-// A wrong invoke key: the line is on standard error; the call went with its answer path,
-// unanswered.
+// A wrong invoke key: the line is on standard error; the call went with its answer, unanswered.
 struct Dropped {};
-// Answer `answer` with `text`; nothing else runs. The text is "Command {} not allowed by ACL" when
-// no grant fits where the check applies, or, for an admitted call whose arguments the gate reads,
-// the reason they cannot be read within the IPC limits.
+// Answer `answer` with `text` ("Command {} not allowed by ACL": no grant fits where the check
+// applies); nothing else runs.
 struct Refused {
   std::string text;
-  AnswerPath answer;
+  CallAnswer answer;
 };
-// On its way to its command, with whatever grants fit (none for the exempt fetch command).
+// On its way to its command, with whatever grants fit (none for the exempt fetch command) and
+// its arguments unread.
 struct Admitted {
   // Built where it stays, so that the call is not moved on its way out of the gate.
-  Admitted(std::string&& key, const CommandKey& parts, CommandArguments&& arguments,
-           AnswerPath&& answer, GrantList&& grants)
-      : call(invoked_command(std::move(key), parts, std::move(arguments), std::move(answer),
+  Admitted(std::string&& key, const CommandKey& parts, UnreadArguments arguments,
+           CallAnswer&& answer, GrantList&& grants)
+      : call(invoked_command(std::move(key), parts, arguments, std::move(answer),
                              std::move(grants))) {}
 
   InvokedCommand call;
@@ -109,27 +107,17 @@ struct Admitted {
 using GateDecision = std::variant<Dropped, Refused, Admitted>;
 
 // Passes one call through the gate: caller origin, invoke key, lookup under the authority lock,
-// kind of command and check, in that order.
+// kind of command and check, in that order. The arguments are not read here: an admitted call
+// carries them unread to the command that takes it, after routing.
 GateDecision pass_command_gate(const CommandGate& gate, CommandCall call);
-
-// The same gate for a call whose arguments are still as the IPC channel delivered them. The
-// decision comes first: a dropped or refused call is decided without them. Only an admitted
-// call's arguments are then read (read_call_arguments), in place of `call.arguments`; when they
-// cannot be read, the call is refused with the reader's text instead.
-GateDecision pass_command_gate(const CommandGate& gate, CommandCall call, UnreadArguments unread);
-
-// Rejects the call with `text` as a JSON string, as every text of the gate and of routing is
-// answered: through reject_json_text with the string's JSON text when it is printable ASCII
-// without quotes or backslashes, through reject otherwise. Nothing happens when the answer path
-// is already gone.
-void answer_with_text(AnswerPath& answer, std::string&& text);
 
 // The gate's texts and the routing texts.
 std::string not_allowed_text(std::string_view command_key);    // "Command {} not allowed by ACL"
 std::string plugin_not_found_text(std::string_view plugin);    // "plugin {} not found"
 std::string command_not_found_text(std::string_view command);  // "Command {} not found"
 
-// Byte-for-byte comparison that takes the same time wherever the texts first differ.
+// Byte-for-byte comparison that reads every byte whatever came before, so that it takes the
+// same time wherever the texts first differ.
 bool invoke_key_matches(std::string_view sent, std::string_view expected) noexcept;
 
 }  // namespace vostrel::context

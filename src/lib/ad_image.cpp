@@ -247,17 +247,17 @@ Result<std::optional<PickedAdImage>> pick_ad_image_blocking(const shell::AppHand
   });
 }
 
-void pick_ad_image(const shell::AppHandle& app, context::AnswerPath answer) {
+void pick_ad_image(const shell::AppHandle& app, context::CallAnswer answer) {
   using Picked = Result<std::optional<PickedAdImage>>;
   app.runtime().spawn_blocking_then(
       [app] { return pick_ad_image_blocking(app); },
       [answer = std::move(answer)](shell::Joined<Picked> joined) mutable {
-        if (!joined.result) return answer->reject(joined.failure);
+        if (!joined.result) return answer.reject(joined.failure);
         Picked& picked = *joined.result;
-        if (!picked.ok()) return answer->reject(picked.error());
-        if (!picked.value()) return answer->resolve(nullptr);
+        if (!picked.ok()) return answer.reject(picked.error());
+        if (!picked.value()) return answer.resolve(nullptr);
         // The text moves on to the page's reply as it is.
-        answer->resolve_json_text(std::move(picked.value()->json));
+        answer.resolve_json_text(std::move(picked.value()->json));
       });
 }
 

@@ -58,6 +58,6 @@ Result<std::optional<PickedAdImage>> pick_ad_image_blocking(const shell::AppHand
 
 // The command's body, on a worker: starts the blocking job and returns; the page is answered
 // from a worker once the job has ended.
-void pick_ad_image(const shell::AppHandle& app, context::AnswerPath answer);
+void pick_ad_image(const shell::AppHandle& app, context::CallAnswer answer);
 
 }  // namespace vostrel::lib

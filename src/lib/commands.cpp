@@ -20,7 +20,7 @@
 namespace vostrel::lib {
 namespace {
 
-using context::AnswerPath;
+using context::CallAnswer;
 
 enum class Runs { kOnMainThread, kOnRuntime };
 
@@ -34,7 +34,7 @@ struct CommandRequest {
 
 // Reads the arguments, runs the command and settles `answer` (or, for a restart, leaves it
 // unsettled as the process ends).
-using CommandBody = void (*)(const CommandRequest& request, context::AnswerPath answer);
+using CommandBody = void (*)(const CommandRequest& request, context::CallAnswer answer);
 
 struct Command {
   std::string_view name;
@@ -45,11 +45,11 @@ struct Command {
 constexpr std::string_view kGranted = "granted";
 constexpr std::string_view kFallbackTitle = "Vostrel";
 
-void answer(const AnswerPath& path, const Result<void>& done) {
+void answer(CallAnswer& path, const Result<void>& done) {
   if (done.ok()) {
-    path->resolve(nullptr);
+    path.resolve(nullptr);
   } else {
-    path->reject(done.error());
+    path.reject(done.error());
   }
 }
 
@@ -70,61 +70,61 @@ Result<void> show_native_notification(const shell::AppHandle& app, std::string_v
   return plugins::show_notification(app, std::string(shown_title), std::string(shown_body));
 }
 
-void run_pick_ad_image(const CommandRequest& request, AnswerPath path) {
+void run_pick_ad_image(const CommandRequest& request, CallAnswer path) {
   pick_ad_image(request.app, std::move(path));
 }
 
-void run_open_oauth_browser(const CommandRequest& request, AnswerPath path) {
+void run_open_oauth_browser(const CommandRequest& request, CallAnswer path) {
   auto url = context::read_text_argument(request.arguments, request.command, "url");
-  if (!url.ok()) return path->reject(url.error());
+  if (!url.ok()) return path.reject(url.error());
   answer(path, open_oauth_browser(*url, open_in_system));
 }
 
-void run_show_native_notification(const CommandRequest& request, AnswerPath path) {
+void run_show_native_notification(const CommandRequest& request, CallAnswer path) {
   auto title = context::read_text_argument(request.arguments, request.command, "title");
-  if (!title.ok()) return path->reject(title.error());
+  if (!title.ok()) return path.reject(title.error());
   auto body = context::read_text_argument(request.arguments, request.command, "body");
-  if (!body.ok()) return path->reject(body.error());
+  if (!body.ok()) return path.reject(body.error());
   answer(path, show_native_notification(request.app, *title, *body));
 }
 
 // Nothing is asked of the system: the desktop shows the application's notifications.
-void run_notification_permission(const CommandRequest&, AnswerPath path) {
-  path->resolve(std::string(kGranted));
+void run_notification_permission(const CommandRequest&, CallAnswer path) {
+  path.resolve(std::string(kGranted));
 }
 
-void run_open_desktop_permission_settings(const CommandRequest& request, AnswerPath path) {
+void run_open_desktop_permission_settings(const CommandRequest& request, CallAnswer path) {
   auto kind = context::read_text_argument(request.arguments, request.command, "kind");
-  if (!kind.ok()) return path->reject(kind.error());
+  if (!kind.ok()) return path.reject(kind.error());
   answer(path, open_desktop_permission_settings(*kind));
 }
 
-void run_open_vostrel_home(const CommandRequest& request, AnswerPath path) {
+void run_open_vostrel_home(const CommandRequest& request, CallAnswer path) {
   answer(path, open_vostrel_home(request.app));
 }
 
-void run_updater_get_status(const CommandRequest& request, AnswerPath path) {
+void run_updater_get_status(const CommandRequest& request, CallAnswer path) {
   auto store = app_updater::updater_store(request.app);
-  if (!store) return path->reject(store_not_managed_text(request.command));
-  path->resolve_json_text(
+  if (!store) return path.reject(store_not_managed_text(request.command));
+  path.resolve_json_text(
       app_updater::status_json_text(app_updater::updater_get_status(request.app, *store)));
 }
 
-void run_updater_check(const CommandRequest& request, AnswerPath path) {
+void run_updater_check(const CommandRequest& request, CallAnswer path) {
   auto checked = app_updater::updater_check(request.app);
-  if (!checked.ok()) return path->reject(checked.error());
-  path->resolve_json_text(app_updater::status_json_text(checked.value()));
+  if (!checked.ok()) return path.reject(checked.error());
+  path.resolve_json_text(app_updater::status_json_text(checked.value()));
 }
 
-void run_updater_download(const CommandRequest& request, AnswerPath path) {
+void run_updater_download(const CommandRequest& request, CallAnswer path) {
   answer(path, app_updater::updater_download(request.app));
 }
 
-void run_updater_install_relaunch(const CommandRequest& request, AnswerPath path) {
+void run_updater_install_relaunch(const CommandRequest& request, CallAnswer path) {
   auto store = app_updater::updater_store(request.app);
-  if (!store) return path->reject(store_not_managed_text(request.command));
+  if (!store) return path.reject(store_not_managed_text(request.command));
   auto installed = app_updater::updater_install_relaunch(request.app, *store);
-  if (!installed.ok()) return path->reject(installed.error());
+  if (!installed.ok()) return path.reject(installed.error());
   // The application is restarting: the page's call stays unanswered as the process ends.
 }
 
@@ -146,7 +146,7 @@ constexpr std::array<Command, 11> kCommands{{
 }};
 
 void run_row(const Command& row, context::InvokedCommand& call, const shell::AppHandle& app) {
-  AnswerPath path = std::move(call.answer);
+  CallAnswer path = std::move(call.answer);
   row.body(CommandRequest{row.name, call.arguments, app}, std::move(path));
 }
 
@@ -156,6 +156,7 @@ bool dispatch_command(context::InvokedCommand& call, const shell::CallSite& site
   const auto row = std::find_if(kCommands.begin(), kCommands.end(),
                                 [&](const Command& c) { return c.name == call.key(); });
   if (row == kCommands.end()) return false;
+  if (!context::read_arguments(call)) return true;
   if (row->runs == Runs::kOnMainThread) {
     run_row(*row, call, site.app);
     return true;

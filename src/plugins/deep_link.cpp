@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "context/app_configuration.h"
+#include "context/command_arguments.h"
 #include "web/url.h"
 
 namespace vostrel::plugins {
@@ -32,10 +33,11 @@ void deliver(const shell::AppHandle& app, const std::vector<std::string>& opened
 
 bool handle_deep_link_command(context::InvokedCommand& call, const shell::CallSite& site) {
   if (call.name() != "get_current") return false;
+  if (!context::read_arguments(call)) return true;
   auto current = current_deep_links(site.app);
-  if (!current.ok()) return call.answer->reject(current.error()), true;
-  if (!current.value()) return call.answer->resolve(nullptr), true;
-  call.answer->resolve(nlohmann::json(*current.value()));
+  if (!current.ok()) return call.answer.reject(current.error()), true;
+  if (!current.value()) return call.answer.resolve(nullptr), true;
+  call.answer.resolve(nlohmann::json(*current.value()));
   return true;
 }
 

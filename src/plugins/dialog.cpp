@@ -224,7 +224,8 @@ bool handle_dialog_command(context::InvokedCommand& call, const shell::CallSite&
   const std::string_view name = call.name();
   const bool message = name == kMessageCommand;
   if (!message && name != kOpenCommand && name != kSaveCommand) return false;
-  SharedAnswer answer(std::move(call.answer));
+  if (!context::read_arguments(call)) return true;
+  auto answer = std::make_shared<context::CallAnswer>(std::move(call.answer));
   if (message) {
     auto box = read_message_box(call.arguments);
     if (!box) {

@@ -84,17 +84,18 @@ Result<NotificationText> read_notification(const context::CommandArguments& argu
 // The body of notify and show, on a worker of the async runtime: answers null once the
 // notification is handed over, without waiting for it to be shown.
 void run_notify(const shell::AppHandle& app, context::InvokedCommand& call) {
-  context::AnswerPath answer = std::move(call.answer);
+  context::CallAnswer answer = std::move(call.answer);
   auto text = read_notification(call.arguments, call.name());
-  if (!text) return answer->reject(text.error());
+  if (!text) return answer.reject(text.error());
   auto shown = show_notification(app, std::move(text->title), std::move(text->body));
-  if (!shown) return answer->reject(shown.error());
-  answer->resolve(nullptr);
+  if (!shown) return answer.reject(shown.error());
+  answer.resolve(nullptr);
 }
 
 bool handle_notification_command(context::InvokedCommand& call, const shell::CallSite& site) {
   const std::string_view name = call.name();
   if (name == "notify" || name == "show") {
+    if (!context::read_arguments(call)) return true;
     auto started = std::make_shared<context::InvokedCommand>(std::move(call));
     site.app.runtime().spawn([app = site.app, started] { run_notify(app, *started); });
     return true;
@@ -108,14 +109,16 @@ bool handle_notification_command(context::InvokedCommand& call, const shell::Cal
   } else {
     for (const Unsupported& unsupported : kUnsupported) {
       if (name != unsupported.command) continue;
-      context::AnswerPath answer = std::move(call.answer);
-      answer->reject(std::string(unsupported.text));
+      if (!context::read_arguments(call)) return true;
+      context::CallAnswer answer = std::move(call.answer);
+      answer.reject(std::string(unsupported.text));
       return true;
     }
     return false;
   }
-  context::AnswerPath answer = std::move(call.answer);
-  answer->resolve(std::move(value));
+  if (!context::read_arguments(call)) return true;
+  context::CallAnswer answer = std::move(call.answer);
+  answer.resolve(std::move(value));
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "build_settings.h"
+#include "context/command_arguments.h"
 #include "context/command_authority.h"
 #include "context/opener_scope.h"
 #include "shell/opener.h"
@@ -20,24 +21,25 @@ Result<void> open_with(std::string_view url, const std::optional<std::string>& w
 // authority lock, from the call's matching grants and the opener's plug-in entry), then the
 // arguments, the decision and the hand-over to the system opener. Answers the page once.
 void run_open_url(const shell::AppHandle& app, context::InvokedCommand& call) {
-  context::AnswerPath answer = std::move(call.answer);
+  context::CallAnswer answer = std::move(call.answer);
   const context::CommandAuthority& authority = app.authority();
   auto command_scope = authority.command_scope<context::OpenerScopeEntry>(call);
-  if (!command_scope.ok()) return answer->reject(command_scope.error());
+  if (!command_scope.ok()) return answer.reject(command_scope.error());
   auto plugin_scope = authority.plugin_scope<context::OpenerScopeEntry>(call);
-  if (!plugin_scope.ok()) return answer->reject(plugin_scope.error());
+  if (!plugin_scope.ok()) return answer.reject(plugin_scope.error());
   auto opened =
       context::open_url(command_scope.value(), *plugin_scope.value(), call.arguments, open_with);
   if (opened.ok()) {
-    answer->resolve(std::move(opened).value());
+    answer.resolve(std::move(opened).value());
   } else {
-    answer->reject(opened.error());
+    answer.reject(opened.error());
   }
 }
 
 // open_url is an asynchronous command: the gate's hand-over only starts it on the runtime.
 bool handle_opener_command(context::InvokedCommand& call, const shell::CallSite& site) {
   if (call.name() != context::kOpenUrlCommand) return false;
+  if (!context::read_arguments(call)) return true;
   auto started = std::make_shared<context::InvokedCommand>(std::move(call));
   site.app.runtime().spawn([app = site.app, started] { run_open_url(app, *started); });
   return true;

@@ -104,15 +104,15 @@ nlohmann::json optional_json(const std::optional<std::string>& text) {
 // The page command `check`, on a worker thread: the page's answer is null for no newer
 // release, or the release's description with the id under which the download finds it.
 void run_page_check(const shell::AppHandle& app, context::InvokedCommand& call) {
-  context::AnswerPath answer = std::move(call.answer);
+  context::CallAnswer answer = std::move(call.answer);
   auto updater = app_updater::build_updater(app);
-  if (!updater.ok()) return answer->reject(updater.error());
+  if (!updater.ok()) return answer.reject(updater.error());
   if (auto applied = apply_check_arguments(call.arguments, *updater); !applied.ok()) {
-    return answer->reject(applied.error());
+    return answer.reject(applied.error());
   }
   auto outcome = app_updater::check_for_update(*updater);
-  if (!outcome.ok()) return answer->reject(outcome.error());
-  if (!outcome->has_value()) return answer->resolve(nullptr);
+  if (!outcome.ok()) return answer.reject(outcome.error());
+  if (!outcome->has_value()) return answer.resolve(nullptr);
   UpdateRecord& record = **outcome;
   nlohmann::json found = {{"currentVersion", record.current_version},
                           {"version", record.version},
@@ -121,7 +121,7 @@ void run_page_check(const shell::AppHandle& app, context::InvokedCommand& call) 
                           {"rawJson", record.raw_json}};
   auto checked = app.state<CheckedUpdates>();
   found["rid"] = checked ? checked->add(std::move(record)) : 0;
-  answer->resolve(std::move(found));
+  answer.resolve(std::move(found));
 }
 
 }  // namespace
@@ -168,6 +168,7 @@ shell::Plugin updater_plugin(UpdaterPluginOptions options) {
   plugin.on_command = [more = std::move(options.more_commands)](context::InvokedCommand& call,
                                                                 const shell::CallSite& site) {
     if (call.name() == kUpdaterCheckCommand) {
+      if (!context::read_arguments(call)) return true;
       auto started = std::make_shared<context::InvokedCommand>(std::move(call));
       site.app.runtime().spawn([app = site.app, started] { run_page_check(app, *started); });
       return true;

@@ -66,11 +66,11 @@ Result<UpdateRecord> checked_record(const shell::AppHandle& app, std::uint32_t r
   return std::move(record).value();
 }
 
-void answer(context::AnswerPath& path, const Result<void>& done) {
+void answer(context::CallAnswer& path, const Result<void>& done) {
   if (done.ok()) {
-    path->resolve(nullptr);
+    path.resolve(nullptr);
   } else {
-    path->reject(done.error());
+    path.reject(done.error());
   }
 }
 
@@ -112,9 +112,10 @@ shell::CommandHandler updater_page_commands() {
         name != kUpdaterDownloadAndInstallCommand) {
       return false;
     }
+      if (!context::read_arguments(call)) return true;
     auto started = std::make_shared<context::InvokedCommand>(std::move(call));
     site.app.runtime().spawn([app = site.app, downloaded, started] {
-      context::AnswerPath path = std::move(started->answer);
+      context::CallAnswer path = std::move(started->answer);
       answer(path, run_page_command(app, *downloaded, started->name(), started->arguments));
     });
     return true;

@@ -5,14 +5,12 @@
 #include <iterator>
 
 #include "build_settings.h"
-#include "context/command_arguments.h"
 #include "context/icon_image.h"
 #include "context/local_origin.h"
 #include "context/resolve_asset.h"
 #include "shell/app_commands.h"
 #include "shell/app_core.h"
 #include "shell/caught.h"
-#include "shell/command_route.h"
 #include "shell/dirs.h"
 #include "shell/event_commands.h"
 #include "shell/invoke_key.h"
@@ -32,29 +30,6 @@ namespace {
 
 constexpr std::string_view kSetupFailure = "Failed to setup app: ";
 constexpr std::string_view kSetupHookError = "error encountered during setup hook: ";
-
-// The way back to one page call: answered once, and when every holder let go without
-// answering, the call still ends (with nothing the page can read, so its promise stays pending).
-class PageAnswer final : public context::CallAnswer {
- public:
-  explicit PageAnswer(PageResponder respond) : respond_(std::move(respond)) {}
-  ~PageAnswer() override {
-    if (respond_) respond_(std::nullopt);
-  }
-  void resolve(nlohmann::json value) override { settle(true, to_json_text(value)); }
-  void reject(nlohmann::json error) override { settle(false, to_json_text(error)); }
-  void resolve_json_text(std::string text) override { settle(true, std::move(text)); }
-  void reject_json_text(std::string text) override { settle(false, std::move(text)); }
-
- private:
-  void settle(bool resolved, std::string json) {
-    if (!respond_) return;
-    PageResponder respond = std::move(respond_);
-    respond_ = nullptr;
-    respond(PageReply{resolved, std::move(json)});
-  }
-  PageResponder respond_;
-};
 
 // A built-in command family: the plug-in of that name whose commands `on_command` answers.
 Plugin built_in_family(std::string_view name, CommandHandler on_command) {
@@ -219,44 +194,6 @@ SchemeResponse AppCore::on_asset_request(std::string_view label, std::string_vie
   for (auto& [name, value] : asset.headers) response.headers[name] = value;
   response.body.assign(asset.body.begin(), asset.body.end());
   return response;
-}
-
-void AppCore::on_page_call(const PageCall& call, PageResponder respond) {
-  // The caller first: a registered web view and an origin that names one for sure.
-  auto window = windows_.find(call.webview_label);
-  if (window == windows_.end() || call.origin.empty() ||
-      call.origin == web::kOpaqueOriginSerialization) {
-    return respond(std::nullopt);
-  }
-  const web::Url* caller = caller_url(call.origin);
-  if (caller == nullptr) return respond(std::nullopt);
-
-  // The name is copied into the call and repeated by a refusal, so one past the payload's limit
-  // is refused before the gate, for a call with the right key (the gate drops the others).
-  if (call.command.size() > web::kIpcJsonLimits.max_bytes &&
-      context::invoke_key_matches(call.invoke_key, invoke_key_)) {
-    return respond(PageReply{false, to_json_text(web::json_too_large_text(web::kIpcJsonLimits))});
-  }
-
-  CallSite site{handle(), window->first, window->first, std::string(call.origin)};
-  context::CommandCall command{
-      std::string(call.command),
-      caller,
-      call.invoke_key,
-      nlohmann::json(nullptr),  // read by the gate once it has admitted the call
-      std::make_unique<PageAnswer>(std::move(respond)),
-      site.window_label,
-      site.webview_label,
-  };
-  const context::CommandGate gate{context_.authority, caller_rules_, invoke_key_};
-  context::GateDecision decision = context::pass_command_gate(
-      gate, std::move(command),
-      context::UnreadArguments{call.payload, call.bytes, call.payload_too_large});
-  if (auto* refused = std::get_if<context::Refused>(&decision)) {
-    context::answer_with_text(refused->answer, std::move(refused->text));
-  } else if (auto* admitted = std::get_if<context::Admitted>(&decision)) {
-    route_command(std::move(admitted->call), handler_, plugins_, site);
-  }
 }
 
 const web::Url* AppCore::caller_url(std::string_view origin) {

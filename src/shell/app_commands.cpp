@@ -4,6 +4,7 @@
 
 #include "build_settings.h"
 #include "context/application_context.h"
+#include "context/command_arguments.h"
 #include "web/base64.h"
 #include "web/semver.h"
 
@@ -34,8 +35,9 @@ bool handle_app_command(context::InvokedCommand& call, const context::Applicatio
   } else {
     return false;
   }
-  context::AnswerPath answer = std::move(call.answer);
-  answer->resolve(std::move(value));
+  if (!context::read_arguments(call)) return true;
+  context::CallAnswer answer = std::move(call.answer);
+  answer.resolve(std::move(value));
   return true;
 }
 

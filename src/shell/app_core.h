@@ -42,7 +42,8 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   // BackendHost
   void on_ready() override;
   SchemeResponse on_asset_request(std::string_view label, std::string_view uri) override;
-  void on_page_call(const PageCall& call, PageResponder respond) override;
+  // Defined beside the routing it hands admitted calls to (command_route.cpp).
+  void on_page_call(const PageCall& call, context::CallAnswer answer) override;
   bool on_navigation(std::string_view label, std::string_view uri) override;
   bool on_foreign_navigation(std::string_view label, std::string_view uri) override;
   bool on_new_window(std::string_view opener_label, std::string_view uri) override;

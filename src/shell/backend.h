@@ -14,9 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+#include "context/call_answer.h"
 #include "shell/events.h"
 #include "shell/window_options.h"
-#include "base/result.h"
 
 namespace vostrel::shell {
 
@@ -43,16 +44,6 @@ struct PageCall {
   bool payload_too_large = false;
   std::string_view payload;  // JSON text of the arguments, or the raw bytes
 };
-
-// What settles a page's pending call: resolved or rejected with a JSON value.
-struct PageReply {
-  bool resolved = false;
-  std::string json;  // JSON text of the value
-};
-
-// Answers one page call: a reply settles the page's promise, nothing leaves it pending forever.
-// Callable once, from any thread; the backend moves the answer to the main thread itself.
-using PageResponder = std::function<void(std::optional<PageReply>)>;
 
 // The default window icon, as straight RGBA pixels, row by row. The pixels are not copied:
 // `rgba` points into the program's constant data (no owner) or into bytes that `owner` keeps
@@ -197,9 +188,11 @@ class BackendHost {
   // A request on the asset scheme (the local origin), made by the web view `label` (empty when
   // it is not a registered one).
   virtual SchemeResponse on_asset_request(std::string_view label, std::string_view uri) = 0;
-  // A call through the internal object of a document of a registered web view. The responder
-  // must be called exactly once.
-  virtual void on_page_call(const PageCall& call, PageResponder respond) = 0;
+  // A call through the internal object of a document of a registered web view, with the way
+  // back to it: its sink gets the page's reply (a context::PageReply, or nothing, which leaves
+  // the page's promise pending), once, from any thread; the backend moves it to the main thread
+  // itself.
+  virtual void on_page_call(const PageCall& call, context::CallAnswer answer) = 0;
   // The web view `label` is about to load `uri`, in its main frame or in a frame, started by a
   // document that a grant of the view admits. False cancels the load and keeps the view on its
   // page. Main thread.

@@ -27,10 +27,11 @@ bool handle_event_command(context::InvokedCommand& call, const CallSite& site,
                           EventRegistry& events) {
   std::string_view name = call.name();
   if (name != "listen" && name != "unlisten" && name != "emit" && name != "emit_to") return false;
+  if (!context::read_arguments(call)) return true;
   std::string command(call.key());
-  context::AnswerPath answer = std::move(call.answer);
+  context::CallAnswer answer = std::move(call.answer);
   const nlohmann::json* args = std::get_if<nlohmann::json>(&call.arguments);
-  auto fail = [&](std::string text) { answer->reject(std::move(text)); };
+  auto fail = [&](std::string text) { answer.reject(std::move(text)); };
   auto integer = [&](const char* key) -> std::optional<std::int64_t> {
     if (args == nullptr || !args->is_object()) return std::nullopt;
     auto it = args->find(key);
@@ -53,17 +54,17 @@ bool handle_event_command(context::InvokedCommand& call, const CallSite& site,
   if (name == "listen") {
     auto handler = integer("handler");
     if (!handler) return fail(context::invalid_args_text("handler", name, kExpectInteger)), true;
-    answer->resolve(
+    answer.resolve(
         events.listen_page(std::move(*event), site.webview_label, site.origin, *handler));
   } else if (name == "unlisten") {
     auto id = integer("eventId");
     if (!id) return fail(context::invalid_args_text("eventId", name, kExpectInteger)), true;
     events.unlisten(static_cast<EventId>(*id));
-    answer->resolve(nullptr);
+    answer.resolve(nullptr);
   } else if (name == "emit") {
     auto done = site.app.emit(*event, payload());
     if (!done.ok()) return fail(done.error()), true;
-    answer->resolve(nullptr);
+    answer.resolve(nullptr);
   } else {
     std::optional<std::string> target;
     if (args != nullptr && args->is_object()) {
@@ -77,7 +78,7 @@ bool handle_event_command(context::InvokedCommand& call, const CallSite& site,
     if (!target) return fail(context::invalid_args_text("target", name, kExpectLabel)), true;
     auto done = site.app.emit_to(*target, *event, payload());
     if (!done.ok()) return fail(done.error()), true;
-    answer->resolve(nullptr);
+    answer.resolve(nullptr);
   }
   return true;
 }

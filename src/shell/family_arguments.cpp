@@ -46,11 +46,11 @@ Result<std::vector<std::string>> read_text_list(const json& arguments, std::stri
 }
 
 bool settle(context::InvokedCommand& call, Result<json> value) {
-  context::AnswerPath answer = std::move(call.answer);
+  context::CallAnswer answer = std::move(call.answer);
   if (value.ok()) {
-    answer->resolve(std::move(value).value());
+    answer.resolve(std::move(value).value());
   } else {
-    answer->reject(value.error());
+    answer.reject(value.error());
   }
   return true;
 }

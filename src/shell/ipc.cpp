@@ -46,8 +46,4 @@ PageAdmission page_admission(const context::CommandAccessTable& table,
   return admission;
 }
 
-std::string to_json_text(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 }  // namespace vostrel::shell

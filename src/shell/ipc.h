@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "context/call_answer.h"
 #include "shell/window_options.h"
 
 namespace vostrel::context {
@@ -21,6 +22,6 @@ PageAdmission page_admission(const context::CommandAccessTable& table,
                              std::string_view window_label);
 
 // JSON text of `value`; invalid UTF-8 in strings is replaced, never thrown about.
-std::string to_json_text(const nlohmann::json& value);
+using context::to_json_text;
 
 }  // namespace vostrel::shell

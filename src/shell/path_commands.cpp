@@ -109,6 +109,7 @@ bool is_path_command(std::string_view name) {
 
 bool handle_path_command(context::InvokedCommand& call, const CallSite& site) {
   if (!is_path_command(call.name())) return false;
+  if (!context::read_arguments(call)) return true;
   return settle(call, path_answer(call, site));
 }
 

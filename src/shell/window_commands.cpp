@@ -203,12 +203,14 @@ bool handle_window_command(context::InvokedCommand& call, const CallSite& site,
                            const std::vector<std::string>& windows) {
   const std::string_view name = call.name();
   if (state_query(name) == nullptr && !is_other_window_command(name)) return false;
+  if (!context::read_arguments(call)) return true;
   return settle(call, window_answer(call, site, windows));
 }
 
 bool handle_webview_command(context::InvokedCommand& call, const CallSite& site,
                             const std::vector<std::string>& windows) {
   if (!is_webview_command(call.name())) return false;
+  if (!context::read_arguments(call)) return true;
   return settle(call, webview_answer(call, site, windows));
 }
 

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "base/bytes_equal.h"
 #include "web/url_pattern_utf8.h"
 
 namespace vostrel::web {
@@ -121,7 +120,7 @@ Result<Glob> compile_glob(std::string_view text) {
 bool glob_matches(const Glob& glob, std::string_view text) noexcept {
   // Decoding tells every valid sequence and every stray byte apart (a stray byte decodes past
   // U+10FFFF, to a value of its own), so literal tokens match exactly the bytes they came from.
-  if (glob.is_literal) return bytes_equal(text, glob.literal);
+  if (glob.is_literal) return text == glob.literal;
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   const std::size_t count = glob.tokens.size();
   std::size_t t = 0, p = 0;

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "base/bytes_equal.h"
 
 namespace vostrel::web {
 namespace {
@@ -27,8 +26,8 @@ std::optional<TupleView> tuple_view(const Url& url, std::string_view tuple_schem
 }
 
 bool equals(const TupleView& view, const Origin& origin) {
-  return !origin.is_opaque() && bytes_equal(view.scheme, origin.scheme()) &&
-         bytes_equal(view.host, origin.host()) && view.port == origin.port();
+  return !origin.is_opaque() && view.scheme == origin.scheme() &&
+         view.host == origin.host() && view.port == origin.port();
 }
 
 }  // namespace
@@ -78,7 +77,7 @@ bool same_origin(const Url& url, const Origin& origin, std::string_view tuple_sc
   if (origin.is_opaque()) return false;
   const std::string_view scheme = url.scheme();
   if (scheme == "blob") return same_origin(Origin::of(url), origin);
-  if (!bytes_equal(scheme, origin.scheme())) return false;
+  if (scheme != origin.scheme()) return false;
   const std::optional<TupleView> view = tuple_view(url, tuple_scheme);
   return view && equals(*view, origin);
 }

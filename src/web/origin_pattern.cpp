@@ -6,7 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "base/bytes_equal.h"
 #include "web/origin_pattern_shape.h"
 #include "web/url_pattern_canon.h"
 #include "web/url_pattern_constructor.h"
@@ -205,9 +204,9 @@ bool origin_pattern_matches(const OriginPattern& pattern, const Url& url) noexce
     if (compiled.shape(which) == Component::Shape::kAnything) return true;
     const std::string_view text = part();
     const Component::Shape shape = compiled.shape(which);
-    if (shape == Component::Shape::kExact) return bytes_equal(text, compiled.fixed(which));
+    if (shape == Component::Shape::kExact) return text == compiled.fixed(which);
     if (shape == Component::Shape::kAnythingThenFixed) {
-      return bytes_end_with(text, compiled.fixed(which));
+      return text.ends_with(compiled.fixed(which));
     }
     return general_component_fits(compiled, which, text);
   };

@@ -1,10 +1,16 @@
-"""The gate decides before a call's arguments are read: a command that the access table refuses
-gets its refusal whatever its arguments hold, and only an admitted call has its arguments read,
-within their limits. Arguments too large to be carried are judged the same way: the refusal of
-a refused command, the limit's text for an admitted one."""
+"""The gate and routing decide before a call's arguments are read: a command that the access
+table refuses gets its refusal whatever its arguments hold, an admitted one that no plug-in or
+no command takes gets its routing text, and only a command that is found has its arguments
+read, within their limits. Arguments too large to be carried are judged the same way."""
 from harness.case import AppTestCase
 
 REFUSED = ["open_vostrel_home", "plugin:opener|open_path", "no_such_command"]
+# Admitted, and what routing answers for them.
+UNROUTED = {
+    "plugin:__channel__|fetch": "plugin __channel__ not found",
+    "plugin:tray|new": "Command new not found",
+    "plugin:opener|reveal_item_in_dir": "Command reveal_item_in_dir not found",
+}
 ADMITTED = "plugin:app|version"
 # Arguments past a limit, and what an admitted command gets for them.
 PAST_LIMITS = {
@@ -19,7 +25,7 @@ def failure(text):
 
 
 class GateOrderTest(AppTestCase):
-    def test_refusal_comes_before_the_arguments_limit(self):
+    def test_refusal_and_routing_come_before_the_arguments_limit(self):
         app = self.launch("gate_order")
         self.wait_home(app)
         outcomes = self.service.wait_report("gate-order")["outcomes"]
@@ -28,6 +34,9 @@ class GateOrderTest(AppTestCase):
                 with self.subTest(arguments=arguments, command=command):
                     self.assertEqual(outcomes[arguments][command],
                                      failure("Command %s not allowed by ACL" % command))
+            for command, routing_text in UNROUTED.items():
+                with self.subTest(arguments=arguments, command=command):
+                    self.assertEqual(outcomes[arguments][command], failure(routing_text))
             with self.subTest(arguments=arguments, command=ADMITTED):
                 self.assertEqual(outcomes[arguments][ADMITTED], failure(limit_text))
         self.assertEqual(outcomes["plain"][ADMITTED], {"settled": True, "ok": True,

@@ -748,17 +748,15 @@ class GtkBackend final : public Backend {
     }
     if (name != channel::kCallMessage) return FALSE;
     auto* held = WEBKIT_USER_MESSAGE(g_object_ref(message));
-    // The responder may outlive the backend (held by a task): it needs only GLib.
-    auto answered = std::make_shared<std::atomic<bool>>(false);
+    // The answer may outlive the backend (held by a task): its sink needs only GLib. It is
+    // called once, whoever settles or drops the answer.
     std::shared_ptr<WebKitUserMessage> owner(held, [](WebKitUserMessage* m) { g_object_unref(m); });
-    PageResponder respond = [owner, answered](std::optional<PageReply> reply) {
-      if (answered->exchange(true)) return;
+    context::CallAnswer answer([owner](std::optional<context::PageReply> reply) {
       // The answer's value is made here, on the answering thread: the main thread only sends it.
       std::shared_ptr<GVariant> parameters;
       if (reply) parameters.reset(page_reply_variant(std::move(*reply)), g_variant_unref);
       post_job([owner, parameters] { send_page_reply(owner.get(), parameters.get()); });
-    };
-    bool handed = false;
+    });
     guarded([&] {
       GVariant* parameters = webkit_user_message_get_parameters(message);
       if (parameters == nullptr ||
@@ -784,13 +782,12 @@ class GtkBackend final : public Backend {
       call.bytes = bytes != FALSE;
       call.payload_too_large = too_large != FALSE;
       call.payload = std::string_view(static_cast<const char*>(data), size);
-      handed = true;
-      entry->backend->host_->on_page_call(call, respond);
+      entry->backend->host_->on_page_call(call, std::move(answer));
       g_variant_unref(payload);
       g_variant_unref(command);
     });
-    // A call that never reached the host (malformed, or an exception above) is not left open.
-    if (!handed) respond(std::nullopt);
+    // A call that never reached the host (malformed, or an exception above) is not left open:
+    // its answer, dropped here unsettled, ends it.
     return TRUE;
   }
 

@@ -9,7 +9,7 @@ namespace {
 void delete_text(gpointer text) { delete static_cast<std::string*>(text); }
 }  // namespace
 
-GVariant* page_reply_variant(PageReply reply) {
+GVariant* page_reply_variant(context::PageReply reply) {
   // A "(bs)" value is stored as the boolean's byte, then the string's bytes and its NUL.
   std::string& text = reply.json;
   text.insert(text.begin(), reply.resolved ? '\1' : '\0');

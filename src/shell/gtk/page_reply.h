@@ -3,7 +3,7 @@
 
 #include <glib.h>
 
-#include "shell/backend.h"
+#include "context/call_answer.h"
 
 namespace vostrel::shell::gtk {
 
@@ -11,6 +11,6 @@ namespace vostrel::shell::gtk {
 // main thread only sends it. The JSON text is not copied: its buffer becomes the variant's data
 // (the flag's byte put in front, in the spare capacity that a large answer's writer leaves), and
 // the text is not checked again here. A full reference, not a floating one.
-GVariant* page_reply_variant(PageReply reply);
+GVariant* page_reply_variant(context::PageReply reply);
 
 }  // namespace vostrel::shell::gtk

@@ -1,6 +1,7 @@
 // The application context holds the command authority with the built-in manifests and table.
 #include <gtest/gtest.h>
 
+#include "acl_test_support.h"
 #include "context/application_context.h"
 
 namespace vostrel::context {
@@ -11,7 +12,7 @@ TEST(ContextAuthorityTest, BuiltContextHoldsManifestsAndTable) {
   ASSERT_TRUE(context.ok()) << context.error();
   const CommandAuthority& authority = context->authority;
   EXPECT_EQ(authority.manifests().size(), 16u);
-  EXPECT_EQ(authority.table().allow_table.size(), 129u);
+  EXPECT_EQ(authority.table().allow_table.size(), testing::kCommandKeyCount);
   EXPECT_TRUE(authority.table().app_acl_present);
   EXPECT_TRUE(authority.table().plugin_scope_table.contains("opener"));
 

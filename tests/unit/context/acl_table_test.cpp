@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,7 +20,8 @@ using testing::development_origin_texts;
 using testing::kDevelopmentOrigins;
 using testing::remote_origin_texts;
 
-// Grant counts over every key: 129 keys, the four event keys holding their grants twice.
+// Grant counts over every key (kCommandKeyCount of them), the four event keys holding their
+// grants twice.
 struct GrantCounts {
   std::size_t total, local, remote;
 };
@@ -46,13 +48,24 @@ TEST_F(AccessTableTest, HoldsExactlyTheGrantedKeysInByteOrder) {
   std::vector<std::string> keys;
   for (const auto& [key, grants] : table_.allow_table) keys.push_back(key);
   const std::vector<std::string> expected = expected_keys();
-  ASSERT_EQ(expected.size(), 129u);
+  ASSERT_EQ(expected.size(), testing::kCommandKeyCount);
   EXPECT_EQ(keys, expected);
-  // The first four application commands sort before every "plugin:" key, the other six after.
-  EXPECT_EQ(keys[3], "pick_ad_image");
-  EXPECT_EQ(keys[4].rfind("plugin:", 0), 0u);
-  EXPECT_EQ(keys[122], "plugin:window|title");
-  EXPECT_EQ(keys[123], "request_native_notification_permission");
+  // Byte order puts four application commands before every "plugin:" key and the other six
+  // after them.
+  const auto is_plugin = [](const std::string& key) { return key.starts_with("plugin:"); };
+  const auto first_plugin = std::find_if(keys.begin(), keys.end(), is_plugin);
+  const auto past_plugins = std::find_if_not(first_plugin, keys.end(), is_plugin);
+  EXPECT_EQ(std::vector<std::string>(keys.begin(), first_plugin),
+            (std::vector<std::string>{"get_native_notification_permission",
+                                      "open_desktop_permission_settings", "open_oauth_browser",
+                                      "pick_ad_image"}));
+  EXPECT_EQ(std::vector<std::string>(past_plugins, keys.end()),
+            (std::vector<std::string>{"request_native_notification_permission",
+                                      "show_native_notification", "updater_check",
+                                      "updater_download", "updater_get_status",
+                                      "updater_install_relaunch"}));
+  ASSERT_NE(first_plugin, past_plugins);
+  EXPECT_EQ(*std::prev(past_plugins), "plugin:window|title");
   EXPECT_TRUE(table_.allow_table.contains(kShellVersionCommand));
   for (const std::string& key : keys) EXPECT_EQ(key.find("core:"), std::string::npos) << key;
 }

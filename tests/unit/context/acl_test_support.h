@@ -34,6 +34,9 @@ inline constexpr bool kDevelopmentOrigins = settings::kDevOrigins;
 inline constexpr std::string_view kNeedsDevelopmentOrigins =
     "holds in a build configured with development origins (VOSTREL_DEV_ORIGINS=ON)";
 
+// The command keys of the built-in access table.
+inline constexpr std::size_t kCommandKeyCount = 129;
+
 inline std::string str(std::string_view text) { return std::string(text); }
 
 inline web::Url url(std::string_view text) {
@@ -78,51 +81,47 @@ struct PageSide {
   nlohmann::json value;
 };
 
-class RecordingAnswer : public CallAnswer {
- public:
-  explicit RecordingAnswer(std::shared_ptr<PageSide> page) : page_(std::move(page)) {}
-  void resolve(nlohmann::json value) override { settle(true, std::move(value)); }
-  void reject(nlohmann::json error) override { settle(false, std::move(error)); }
-
- private:
-  void settle(bool resolved, nlohmann::json value) {
-    page_->answered = true;
-    ++page_->answers;
-    page_->resolved = resolved;
-    page_->value = std::move(value);
-  }
-  std::shared_ptr<PageSide> page_;
-};
+// An answer that records what the page saw in `page`.
+inline CallAnswer recording_answer(std::shared_ptr<PageSide> page) {
+  return [page](std::optional<PageReply> reply) {
+    if (!reply) return;
+    page->answered = true;
+    ++page->answers;
+    page->resolved = reply->resolved;
+    page->value = nlohmann::json::parse(reply->json);
+  };
+}
 
 // The application commands that read arguments, reading them the way the real commands do
-// (in the order they declare them); answers null when every argument reads, the first
-// argument error otherwise.
+// (within the limits, then by key in the order they declare them); answers null when every
+// argument reads, the first argument error otherwise.
 inline void run_application_command(InvokedCommand& call) {
+  if (!read_arguments(call)) return;
   std::vector<std::string_view> keys;
   if (call.name() == "open_oauth_browser") keys = {"url"};
   if (call.name() == "show_native_notification") keys = {"title", "body"};
   for (std::string_view key : keys) {
     auto value = read_text_argument(call.arguments, call.name(), key);
     if (!value) {
-      call.answer->reject(nlohmann::json(value.error()));
+      call.answer.reject(value.error());
       return;
     }
   }
-  call.answer->resolve(nullptr);
+  call.answer.resolve(nullptr);
 }
 
 // A call as the IPC channel would hand it over; the page side is returned through `page`. The
-// call refers to `caller`, `invoke_key` and the labels, which the caller keeps for the gate.
+// call refers to `caller`, `invoke_key`, the labels and the arguments' text, which the caller
+// keeps for as long as the call is on its way.
 inline CommandCall make_call(std::string key, const web::Url& caller, std::string_view invoke_key,
-                             std::shared_ptr<PageSide> page,
-                             CommandArguments arguments = nlohmann::json::object(),
+                             std::shared_ptr<PageSide> page, UnreadArguments arguments = {"{}"},
                              std::string_view window = "main", std::string_view webview = "main") {
   CommandCall call;
   call.command_key = std::move(key);
   call.caller_url = &caller;
   call.invoke_key = invoke_key;
-  call.arguments = std::move(arguments);
-  call.answer = std::make_unique<RecordingAnswer>(std::move(page));
+  call.arguments = arguments;
+  call.answer = recording_answer(std::move(page));
   call.window_label = window;
   call.webview_label = webview;
   return call;

@@ -37,47 +37,33 @@ struct Passed {
     auto* admitted = std::get_if<Admitted>(&decision);
     return admitted != nullptr ? &admitted->call : nullptr;
   }
-  // The refusal answered as the shell answers it, through the call's own answer path; what the
+  // The refusal answered as the shell answers it, through the call's own answer; what the
   // page then holds. Null when the call was not refused.
   nlohmann::json refusal() {
     auto* refused = std::get_if<Refused>(&decision);
     if (refused == nullptr) return nullptr;
-    answer_with_text(refused->answer, std::string(refused->text));
+    refused->answer.reject(refused->text);
     return page->value;
   }
 };
 
 class GateTest : public ::testing::Test {
  protected:
-  // Runs one call through the gate.
-  Passed pass(std::string key, std::string_view caller, CommandArguments arguments = {},
+  // Runs one call through the gate, its arguments as the IPC channel delivered them (their text
+  // kept by the caller).
+  Passed pass(std::string key, std::string_view caller, UnreadArguments arguments = {"{}"},
               std::string window = "main", std::string webview = "main",
               std::string_view invoke_key = kInvokeKey) {
     Passed passed;
-    if (std::holds_alternative<nlohmann::json>(arguments) &&
-        std::get<nlohmann::json>(arguments).is_null()) {
-      arguments = nlohmann::json::object();
-    }
     const web::Url caller_url = url(caller);
     passed.decision =
         pass_command_gate(gate(), make_call(std::move(key), caller_url, invoke_key, passed.page,
-                                            std::move(arguments), window, webview));
-    return passed;
-  }
-  // Runs one call whose arguments are still as the IPC channel delivered them.
-  Passed pass_unread(std::string key, std::string_view caller, UnreadArguments unread,
-                     std::string window = "main", std::string_view invoke_key = kInvokeKey) {
-    Passed passed;
-    const web::Url caller_url = url(caller);
-    passed.decision = pass_command_gate(gate(),
-                                        make_call(std::move(key), caller_url, invoke_key,
-                                                  passed.page, nlohmann::json(), window, window),
-                                        unread);
+                                            arguments, window, webview));
     return passed;
   }
   bool admitted(std::string key, std::string_view caller, std::string window = "main",
                 std::string webview = "main") {
-    return pass(std::move(key), caller, {}, std::move(window), std::move(webview)).admitted() !=
+    return pass(std::move(key), caller, {"{}"}, std::move(window), std::move(webview)).admitted() !=
            nullptr;
   }
 
@@ -101,7 +87,7 @@ class GateTest : public ::testing::Test {
   void expect_decisions(const std::vector<CallerCase>& cases) {
     for (const CallerCase& c : cases) {
       SCOPED_TRACE(c.name);
-      Passed passed = pass(c.key, c.caller, {}, c.window);
+      Passed passed = pass(c.key, c.caller, {"{}"}, c.window);
       if (c.admitted_with.empty()) {
         EXPECT_EQ(passed.admitted(), nullptr);
         EXPECT_EQ(passed.refusal(), nlohmann::json("Command " + c.key + " not allowed by ACL"));
@@ -264,7 +250,7 @@ TEST_F(GateTest, EveryKeyFitsTheCapabilityCallersInWindowMainOnly) {
       {"dev address", CallerOrigin::remote(dev_ip_url), kDevelopmentOrigins ? 1u : 0u},
       {"elsewhere", CallerOrigin::remote(elsewhere_url), 0},
   };
-  ASSERT_EQ(authority_.table().allow_table.size(), 129u);
+  ASSERT_EQ(authority_.table().allow_table.size(), kCommandKeyCount);
   for (const auto& [key, table_grants] : authority_.table().allow_table) {
     const std::size_t repeats = key.rfind("plugin:event|", 0) == 0 ? 2 : 1;
     for (const Caller& caller : callers) {
@@ -326,7 +312,7 @@ TEST(CommandKeyTest, SplitsPluginKeysAtTheFirstBars) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     const InvokedCommand call = invoked_command(std::string(c.key), CommandKey::parse(c.key),
-                                                nlohmann::json::object(), nullptr, {});
+                                                {"{}"}, CallAnswer(), {});
     EXPECT_EQ(call.is_plugin_command(), c.plugin);
     EXPECT_EQ(call.plugin_name(), c.plugin_name);
     EXPECT_EQ(call.name(), c.name);
@@ -347,7 +333,7 @@ TEST_F(GateTest, WrongInvokeKeyDropsTheCallWithOneLine) {
   for (const std::string& sent : {wrong_last, std::string(), str(kInvokeKey) + "x"}) {
     SCOPED_TRACE(sent);
     ::testing::internal::CaptureStderr();
-    const Passed passed = pass("pick_ad_image", service() + "/", {}, "main", "main", sent);
+    const Passed passed = pass("pick_ad_image", service() + "/", {"{}"}, "main", "main", sent);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(passed.dropped());
     EXPECT_FALSE(passed.page->answered);
@@ -368,42 +354,42 @@ TEST_F(GateTest, WrongInvokeKeyComesBeforeEveryOtherOutcome) {
     std::string key;
     std::string caller;
     std::string window;
-    nlohmann::json arguments;
+    std::string arguments;  // JSON text
     std::string refusal;  // with the right invoke key; empty: admitted
   };
   const Case cases[] = {
-      {"not granted", "open_vostrel_home", str(kLocalOrigin) + "/index.html", "main",
-       nlohmann::json::object(), "Command open_vostrel_home not allowed by ACL"},
-      {"wrong window", "pick_ad_image", service() + "/", "other", nlohmann::json::object(),
+      {"not granted", "open_vostrel_home", str(kLocalOrigin) + "/index.html", "main", "{}",
+       "Command open_vostrel_home not allowed by ACL"},
+      {"wrong window", "pick_ad_image", service() + "/", "other", "{}",
        "Command pick_ad_image not allowed by ACL"},
-      {"no such plug-in", "plugin:path|join", service() + "/", "main", nlohmann::json::object(),
-       ""},
-      {"unknown to the plug-in", "plugin:dialog|message", service() + "/", "main",
-       nlohmann::json::object(), ""},
-      {"argument error", "open_oauth_browser", service() + "/", "main", nlohmann::json::object(),
-       ""},
+      {"no such plug-in", "plugin:path|join", service() + "/", "main", "{}", ""},
+      {"unknown to the plug-in", "plugin:dialog|message", service() + "/", "main", "{}", ""},
+      {"argument error", "open_oauth_browser", service() + "/", "main", "{}", ""},
+      {"arguments past the limits", "open_oauth_browser", service() + "/", "main",
+       std::string(200, '['), ""},
   };
   const std::string wrong = str(kInvokeKey.substr(0, 19)) + "E";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Passed right = pass(c.key, c.caller, c.arguments, c.window);
+    Passed right = pass(c.key, c.caller, {c.arguments}, c.window);
     if (c.refusal.empty()) {
       EXPECT_NE(right.admitted(), nullptr);
     } else {
       EXPECT_EQ(right.refusal(), nlohmann::json(c.refusal));
     }
     ::testing::internal::CaptureStderr();
-    const Passed dropped = pass(c.key, c.caller, c.arguments, c.window, c.window, wrong);
+    const Passed dropped = pass(c.key, c.caller, {c.arguments}, c.window, c.window, wrong);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), kWrongInvokeKeyLine);
     EXPECT_TRUE(dropped.dropped());
     EXPECT_FALSE(dropped.page->answered);
   }
 }
 
-// The decision comes before the arguments: a call that the gate drops or refuses is decided
-// without them, whatever they hold; only an admitted call's arguments are read, and those that
-// cannot be read within the limits refuse the call with the reader's text.
-TEST_F(GateTest, DecidesBeforeTheArgumentsAreRead) {
+// The gate decides without the arguments: a call that it drops or refuses is decided whatever
+// they hold, and an admitted call carries them on unread. The command that takes it reads them
+// (read_arguments), and those that cannot be read within the limits answer the call with the
+// reader's text.
+TEST_F(GateTest, DecidesWithoutReadingTheArguments) {
   const std::string deep = std::string(200, '[') + std::string(200, ']');
   const std::string too_large((17u << 20), ' ');
   struct Payload {
@@ -441,77 +427,87 @@ TEST_F(GateTest, DecidesBeforeTheArgumentsAreRead) {
   for (const Caller& c : callers) {
     for (const Payload& p : payloads) {
       SCOPED_TRACE(std::string(c.name) + ", " + p.name);
-      Passed passed = pass_unread(c.key, c.caller, p.unread, c.window);
-      EXPECT_EQ(passed.admitted(), nullptr);
-      EXPECT_EQ(passed.refusal(), nlohmann::json(c.refusal.empty() ? p.error : c.refusal));
+      Passed passed = pass(c.key, c.caller, p.unread, c.window);
+      if (c.refusal.empty()) {
+        ASSERT_NE(passed.admitted(), nullptr);
+        EXPECT_FALSE(passed.page->answered);
+        EXPECT_FALSE(read_arguments(*passed.admitted()));
+        EXPECT_EQ(passed.page->value, nlohmann::json(p.error));
+      } else {
+        EXPECT_EQ(passed.admitted(), nullptr);
+        EXPECT_EQ(passed.refusal(), nlohmann::json(c.refusal));
+      }
       EXPECT_EQ(passed.page->answers, 1);
 
       ::testing::internal::CaptureStderr();
-      const Passed dropped = pass_unread(c.key, c.caller, p.unread, c.window, wrong);
+      const Passed dropped = pass(c.key, c.caller, p.unread, c.window, c.window, wrong);
       EXPECT_EQ(::testing::internal::GetCapturedStderr(), kWrongInvokeKeyLine);
       EXPECT_TRUE(dropped.dropped());
       EXPECT_FALSE(dropped.page->answered);
     }
   }
 
-  // Readable arguments travel with the admitted call, read once.
+  // Readable arguments are read once, and stay with the call.
   Passed json_call =
-      pass_unread("open_oauth_browser", service() + "/", {R"({"url":"https://a.example/"})"});
+      pass("open_oauth_browser", service() + "/", {R"({"url":"https://a.example/"})"});
   ASSERT_NE(json_call.admitted(), nullptr);
+  EXPECT_TRUE(read_arguments(*json_call.admitted()));
+  EXPECT_FALSE(json_call.admitted()->unread_arguments.has_value());
+  EXPECT_TRUE(read_arguments(*json_call.admitted()));
   EXPECT_EQ(std::get<nlohmann::json>(json_call.admitted()->arguments),
             nlohmann::json({{"url", "https://a.example/"}}));
   EXPECT_EQ(json_call.admitted()->matching_grants.size(), 1u);
-  Passed bytes_call = pass_unread("open_oauth_browser", service() + "/", {"\x01{", true});
+  Passed bytes_call = pass("open_oauth_browser", service() + "/", {"\x01{", true});
   ASSERT_NE(bytes_call.admitted(), nullptr);
+  EXPECT_TRUE(read_arguments(*bytes_call.admitted()));
   EXPECT_EQ(std::get<RawBytes>(bytes_call.admitted()->arguments).bytes, "\x01{");
   EXPECT_FALSE(json_call.page->answered || bytes_call.page->answered);
 }
 
-// Which way answer_with_text went, and with what.
-class TextAnswer : public CallAnswer {
- public:
-  void resolve(nlohmann::json) override { ++others; }
-  void reject(nlohmann::json error) override { value = std::move(error); }
-  void reject_json_text(std::string text) override { json_text = std::move(text); }
-  std::optional<nlohmann::json> value;
-  std::optional<std::string> json_text;
-  int others = 0;
-};
-
-// Plain texts are quoted as they stand; a text with any byte that JSON escapes (or that is not
-// ASCII) goes to reject as a JSON string, wherever that byte stands: in a block of sixteen, in
-// the last block that overlaps the one before, in a word of eight or in the bytes after it.
-TEST(AnswerWithTextTest, QuotesPlainTextsAndLeavesTheRestToTheWriter) {
+// A text reaches the page as its JSON string, escaped where JSON escapes: every byte that
+// escaping or replacing touches, wherever it stands.
+TEST(RefusalTextTest, RejectsWithTheTextsJsonString) {
   for (std::size_t size = 1; size <= 40; ++size) {
     const std::string plain(size, 'a');
-    auto answer = std::make_unique<TextAnswer>();
-    TextAnswer& seen = *answer;
-    AnswerPath path = std::move(answer);
-    answer_with_text(path, std::string(plain));
-    EXPECT_EQ(seen.json_text, nlohmann::json(plain).dump()) << size;
-    EXPECT_FALSE(seen.value.has_value());
     for (std::size_t at = 0; at < size; ++at) {
-      for (const char byte : {'\0', '\x1f', '"', '\\', '\x7f', '\x80', '\xff'}) {
+      for (const char byte : {'a', '\0', '\x1f', '"', '\\', '\x7f', '\x80', '\xff'}) {
         std::string text = plain;
         text[at] = byte;
-        auto other = std::make_unique<TextAnswer>();
-        TextAnswer& other_seen = *other;
-        AnswerPath other_path = std::move(other);
-        answer_with_text(other_path, std::string(text));
-        EXPECT_FALSE(other_seen.json_text.has_value()) << size << " at " << at << " " << int(byte);
-        EXPECT_EQ(other_seen.value, nlohmann::json(text)) << size << " at " << at;
+        std::optional<PageReply> sent;
+        CallAnswer answer([&](std::optional<PageReply> reply) { sent = std::move(reply); });
+        answer.reject(text);
+        ASSERT_TRUE(sent.has_value());
+        EXPECT_FALSE(sent->resolved);
+        EXPECT_EQ(sent->json, to_json_text(nlohmann::json(text))) << size << " at " << at;
       }
     }
   }
-  for (const std::string text : {" ~!#/", "Command a|b:c not allowed by ACL"}) {
-    auto answer = std::make_unique<TextAnswer>();
-    TextAnswer& seen = *answer;
-    AnswerPath path = std::move(answer);
-    answer_with_text(path, std::string(text));
-    EXPECT_EQ(seen.json_text, nlohmann::json(text).dump());
+  std::optional<PageReply> sent;
+  CallAnswer answer([&](std::optional<PageReply> reply) { sent = std::move(reply); });
+  answer.reject(not_allowed_text("a|b:c"));
+  EXPECT_EQ(sent->json, R"("Command a|b:c not allowed by ACL")");
+  answer.reject("again");  // settled once: nothing more is sent
+  EXPECT_EQ(sent->json, R"("Command a|b:c not allowed by ACL")");
+  CallAnswer gone;
+  gone.reject("text");  // nothing to answer, nothing happens
+}
+
+// An answer dropped unsettled, or moved over, ends its call with nothing the page can read.
+TEST(CallAnswerTest, DroppedUnsettledSendsNothingReadable) {
+  int dropped = 0, replies = 0;
+  auto sink = [&](std::optional<PageReply> reply) { ++(reply ? replies : dropped); };
+  { CallAnswer answer(sink); }
+  EXPECT_EQ(dropped, 1);
+  {
+    CallAnswer answer(sink);
+    CallAnswer moved = std::move(answer);
+    EXPECT_FALSE(answer);  // moved from: empty
+    moved = CallAnswer(sink);  // the answer it held is dropped
+    EXPECT_EQ(dropped, 2);
+    moved.resolve(nullptr);
   }
-  AnswerPath gone;
-  answer_with_text(gone, "text");  // nothing to answer, nothing happens
+  EXPECT_EQ(dropped, 2);
+  EXPECT_EQ(replies, 1);
 }
 
 TEST(InvokeKeyTest, ComparesBytesExactly) {
@@ -520,8 +516,7 @@ TEST(InvokeKeyTest, ComparesBytesExactly) {
   EXPECT_FALSE(invoke_key_matches("ab", "abc"));
   EXPECT_FALSE(invoke_key_matches("ABC", "abc"));
   EXPECT_FALSE(invoke_key_matches("", "abc"));
-  // Keys are compared a word at a time, the last word overlapping the one before, and short
-  // keys by bytes: a difference in any byte counts, at every length.
+  // A difference in any byte counts, at every length.
   const std::string key = "0123456789abcdefABCD";
   EXPECT_TRUE(invoke_key_matches(key, key));
   for (std::size_t at = 0; at < key.size(); ++at) {
@@ -672,25 +667,25 @@ TEST_F(GateTest, ArgumentErrorsNameTheFirstUnreadableArgument) {
   struct Case {
     std::string name;
     std::string key;
-    CommandArguments arguments;
+    UnreadArguments arguments;
     std::string text;
   };
   const std::string missing_url =
       "invalid args `url` for command `open_oauth_browser`: command open_oauth_browser missing "
       "required key url";
   const Case cases[] = {
-      {"no url", "open_oauth_browser", nlohmann::json::object(), missing_url},
-      {"arguments not an object", "open_oauth_browser", nlohmann::json::array({"x"}), missing_url},
-      {"url a number", "open_oauth_browser", nlohmann::json({{"url", 5}}),
+      {"no url", "open_oauth_browser", {"{}"}, missing_url},
+      {"arguments not an object", "open_oauth_browser", {R"(["x"])"}, missing_url},
+      {"url a number", "open_oauth_browser", {R"({"url":5})"},
        "invalid args `url` for command `open_oauth_browser`: invalid type: integer `5`, "
        "expected a string"},
-      {"bytes payload", "open_oauth_browser", RawBytes{"abc"},
+      {"bytes payload", "open_oauth_browser", {"abc", true},
        "invalid args `url` for command `open_oauth_browser`: command open_oauth_browser "
        "expected a value for key url but the IPC call used a bytes payload"},
-      {"title before body", "show_native_notification", nlohmann::json::object(),
+      {"title before body", "show_native_notification", {"{}"},
        "invalid args `title` for command `show_native_notification`: command "
        "show_native_notification missing required key title"},
-      {"body after title", "show_native_notification", nlohmann::json({{"title", "t"}}),
+      {"body after title", "show_native_notification", {R"({"title":"t"})"},
        "invalid args `body` for command `show_native_notification`: command "
        "show_native_notification missing required key body"},
   };
@@ -703,7 +698,7 @@ TEST_F(GateTest, ArgumentErrorsNameTheFirstUnreadableArgument) {
     EXPECT_FALSE(passed.page->resolved);
     EXPECT_EQ(passed.page->value, nlohmann::json(c.text));
   }
-  Passed with_url = pass("open_oauth_browser", service() + "/", nlohmann::json({{"url", "x"}}));
+  Passed with_url = pass("open_oauth_browser", service() + "/", {R"({"url":"x"})"});
   ASSERT_NE(with_url.admitted(), nullptr);
   run_application_command(*with_url.admitted());
   EXPECT_TRUE(with_url.page->resolved);

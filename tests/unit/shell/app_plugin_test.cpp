@@ -145,31 +145,20 @@ TEST(AppPlugin, AnswersThroughTheGate) {
   EXPECT_TRUE(parsed->pre_release.empty());
 }
 
-class RecordingAnswer final : public context::CallAnswer {
- public:
-  explicit RecordingAnswer(std::vector<std::pair<bool, nlohmann::json>>& out) : out_(out) {}
-  void resolve(nlohmann::json value) override { out_.emplace_back(true, std::move(value)); }
-  void reject(nlohmann::json error) override { out_.emplace_back(false, std::move(error)); }
-
- private:
-  std::vector<std::pair<bool, nlohmann::json>>& out_;
-};
-
-context::InvokedCommand app_call(const std::string& name,
-                                 std::vector<std::pair<bool, nlohmann::json>>& out) {
+context::InvokedCommand app_call(const std::string& name, std::vector<nlohmann::json>& out) {
   std::string key = "plugin:app|" + name;
   return context::InvokedCommand::plugin(key, 7, 3, 11, name.size(), nlohmann::json::object(),
-                                         std::make_unique<RecordingAnswer>(out), {});
+                                         shell::testing::recording_answer(out), {});
 }
 
 TEST(AppPlugin, DefaultWindowIconForACallerThatMayAsk) {
   const context::ApplicationContext context = make_context();
-  std::vector<std::pair<bool, nlohmann::json>> out;
+  std::vector<nlohmann::json> out;
   auto call = app_call("default_window_icon", out);
   ASSERT_TRUE(shell::handle_app_command(call, context));
   ASSERT_EQ(out.size(), 1u);
-  ASSERT_TRUE(out[0].first);
-  const nlohmann::json& record = out[0].second;
+  ASSERT_EQ(out[0]["ok"], true);
+  const nlohmann::json& record = out[0]["value"];
   EXPECT_EQ(record["width"], 512);
   EXPECT_EQ(record["height"], 512);
   auto rgba = web::base64_decode(record["rgba"].get<std::string>());
@@ -191,10 +180,10 @@ TEST(AppPlugin, OtherCommandsAreLeftToTheGate) {
   const context::ApplicationContext context = make_context();
   for (const char* name : {"identifier", "bundle_type", "app_show", "Version", ""}) {
     SCOPED_TRACE(name);
-    std::vector<std::pair<bool, nlohmann::json>> out;
+    std::vector<nlohmann::json> out;
     auto call = app_call(name, out);
     EXPECT_FALSE(shell::handle_app_command(call, context));
-    EXPECT_NE(call.answer, nullptr);  // untouched, so the gate can answer it
+    EXPECT_TRUE(call.answer);  // untouched, so the gate can answer it
     EXPECT_TRUE(out.empty());
   }
 }

@@ -556,6 +556,74 @@ TEST_F(AppTest, CallsAreCheckedBeforeTheirArgumentsAreRead) {
   }
 }
 
+// Routing comes before the arguments: an admitted call that no plug-in or no handler takes gets
+// its routing text whatever its payload holds, and only a command that is found reads its
+// arguments within the limits.
+TEST_F(AppTest, RoutingTextsComeBeforeTheArgumentLimits) {
+  const std::string big(17u << 20, ' ');  // 17 MiB
+  const std::string deep = std::string(200, '[') + std::string(200, ']');
+  struct Payload {
+    const char* name;
+    const std::string* text;
+    bool too_large;
+  };
+  const Payload payloads[] = {
+      {"17 MiB", &big, false},
+      {"200 levels", &deep, false},
+      {"left in the page's process", nullptr, true},
+  };
+  struct Case {
+    std::string key;
+    std::string text;  // what the page gets for every payload
+  };
+  const Case cases[] = {
+      // The opener is registered without commands here, the dialog plug-in not at all, and no
+      // command handler is installed.
+      {"plugin:__channel__|fetch", "plugin __channel__ not found"},
+      {"plugin:dialog|open", "plugin dialog not found"},
+      {"plugin:app|identifier", "Command identifier not found"},
+      {"plugin:menu|new", "Command new not found"},
+      {"plugin:tray|new", "Command new not found"},
+      {"plugin:image|new", "Command new not found"},
+      {"plugin:resources|close", "Command close not found"},
+      {"plugin:opener|reveal_item_in_dir", "Command reveal_item_in_dir not found"},
+      {"pick_ad_image", "Command pick_ad_image not found"},
+  };
+  shell::Builder builder = builder_with_setup();
+  std::vector<std::pair<std::string, std::optional<Answer>>> answers;  // (call, its answer)
+  fake_.while_running = [&](FakeBackend& fake, BackendHost& host) {
+    const std::string key = app_.core().invoke_key();
+    auto send = [&](const std::string& command, const Payload& payload) {
+      shell::testing::PageCallText text = page_call(
+          service_origin(), key, command, payload.text == nullptr ? "" : *payload.text);
+      text.too_large = payload.too_large;
+      std::optional<Answer> answer;
+      host.on_page_call(text.view(), [&](Answer a) { answer = std::move(a); });
+      fake.drain();
+      answers.emplace_back(command + ", " + payload.name, std::move(answer));
+    };
+    for (const Case& c : cases) {
+      for (const Payload& payload : payloads) send(c.key, payload);
+    }
+    // A command that is found reads its arguments, and meets the limits.
+    for (const Payload& payload : payloads) send("plugin:app|version", payload);
+    fake.quit(0);
+  };
+  ASSERT_TRUE(builder.run(make_context(), forward_to(fake_)).ok());
+  const std::string limits[] = {"IPC payload exceeds the 16 MiB limit",
+                                "IPC payload nests deeper than 128 levels",
+                                "IPC payload exceeds the 16 MiB limit"};
+  ASSERT_EQ(answers.size(), std::size(cases) * std::size(payloads) + std::size(payloads));
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    SCOPED_TRACE(answers[i].first);
+    const std::size_t row = i / std::size(payloads);
+    const std::string expected =
+        row < std::size(cases) ? cases[row].text : limits[i % std::size(payloads)];
+    ASSERT_TRUE(answers[i].second.has_value()) << "every call is answered at once";
+    EXPECT_EQ(body(*answers[i].second), (nlohmann::json{{"ok", false}, {"error", expected}}));
+  }
+}
+
 // A launch's key opens nothing in the next launch, and a call is taken as coming from the view
 // that sent it: one the shell did not register is dropped, whatever its key and origin.
 TEST(PageCallCaller, KeyOfAnEarlierLaunchAndCallsFromOtherViewsAreDropped) {
@@ -653,7 +721,7 @@ TEST_F(AppTest, AnswersFromWorkerThreadsAndTheEndOfTheLastWindow) {
   shell::Builder builder = builder_with_setup();
   builder.invoke_handler([](context::InvokedCommand& invoked, const shell::CallSite& site) {
     if (invoked.name() != "get_native_notification_permission") return false;
-    site.app.runtime().spawn([answer = std::shared_ptr<context::CallAnswer>(
+    site.app.runtime().spawn([answer = std::make_shared<context::CallAnswer>(
                                   std::move(invoked.answer))] { answer->resolve("granted"); });
     return true;
   });

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "context/application_context.h"
 #include "context/asset_table.h"
@@ -52,8 +54,8 @@ inline PageCallText page_call(const std::string& origin, const std::string& key,
   return PageCallText{"main", origin, key, command, args, false};
 }
 
-// What a call's responder got: a reply, or nothing the page can read (nullopt).
-using Answer = std::optional<PageReply>;
+// What a call's answer sent: a reply, or nothing the page can read (nullopt).
+using Answer = std::optional<context::PageReply>;
 
 // The reply as the page would see it: {"ok": true, "value": ...} or {"ok": false, "error":
 // ...}; null for a dropped call.
@@ -62,6 +64,13 @@ inline nlohmann::json body(const Answer& answer) {
   return nlohmann::json{
       {"ok", answer->resolved},
       {answer->resolved ? "value" : "error", nlohmann::json::parse(answer->json)}};
+}
+
+// An answer that adds the page's view of its reply (body()) to `out`, which outlives it.
+inline context::CallAnswer recording_answer(std::vector<nlohmann::json>& out) {
+  return [&out](Answer reply) {
+    if (reply) out.push_back(body(reply));
+  };
 }
 
 }  // namespace vostrel::shell::testing

@@ -28,20 +28,14 @@ struct PageSide {
   nlohmann::json value;
 };
 
-class RecordingAnswer final : public context::CallAnswer {
- public:
-  explicit RecordingAnswer(std::shared_ptr<PageSide> page) : page_(std::move(page)) {}
-  void resolve(nlohmann::json value) override { settle(true, std::move(value)); }
-  void reject(nlohmann::json error) override { settle(false, std::move(error)); }
-
- private:
-  void settle(bool resolved, nlohmann::json value) {
-    ++page_->answers;
-    page_->resolved = resolved;
-    page_->value = std::move(value);
-  }
-  std::shared_ptr<PageSide> page_;
-};
+context::CallAnswer recording_answer(std::shared_ptr<PageSide> page) {
+  return [page](std::optional<context::PageReply> reply) {
+    if (!reply) return;
+    ++page->answers;
+    page->resolved = reply->resolved;
+    page->value = nlohmann::json::parse(reply->json);
+  };
+}
 
 // What reached a command.
 struct Delivery {
@@ -71,20 +65,22 @@ class RouteTest : public ::testing::Test {
       bool known = false;
       for (const std::string& command : commands) known = known || command == call.name();
       if (!known) return false;
+      if (!context::read_arguments(call)) return true;
       deliveries_.push_back({tag, std::string(call.name()), site.window_label});
-      call.answer->resolve(nullptr);
+      call.answer.resolve(nullptr);
       return true;
     };
     plugins_.push_back(std::move(plugin));
   }
 
-  // The application's commands: two that read a text argument, one that answers later.
+  // The application's commands: one that reads a text argument, one that answers later.
   CommandHandler handler() {
     return [this](context::InvokedCommand& call, const CallSite& site) {
       const std::string name(call.name());
       if (name != "pick_ad_image" && name != "open_oauth_browser" && name != "updater_check") {
         return false;
       }
+      if (!context::read_arguments(call)) return true;
       deliveries_.push_back({"handler", name, site.window_label});
       if (name == "updater_check") {
         later_ = std::move(call.answer);
@@ -93,24 +89,25 @@ class RouteTest : public ::testing::Test {
       if (name == "open_oauth_browser") {
         auto url = context::read_text_argument(call.arguments, call.name(), "url");
         if (!url) {
-          call.answer->reject(nlohmann::json(url.error()));
+          call.answer.reject(url.error());
           return true;
         }
       }
-      call.answer->resolve(nullptr);
+      call.answer.resolve(nullptr);
       return true;
     };
   }
 
-  context::InvokedCommand admitted(const std::string& key, std::shared_ptr<PageSide> page) {
-    return context::invoked_command(std::string(key), context::CommandKey::parse(key),
-                                    nlohmann::json::object(),
-                                    std::make_unique<RecordingAnswer>(std::move(page)), {});
+  // An admitted call with its arguments as the channel delivered them.
+  context::InvokedCommand admitted(const std::string& key, std::shared_ptr<PageSide> page,
+                                   context::UnreadArguments arguments = {"{}"}) {
+    return context::invoked_command(std::string(key), context::CommandKey::parse(key), arguments,
+                                    recording_answer(std::move(page)), {});
   }
 
   std::vector<Plugin> plugins_;
   std::vector<Delivery> deliveries_;
-  context::AnswerPath later_;
+  context::CallAnswer later_;
   const CallSite site_{AppHandle(), "main", "main", "vostrel-app://localhost"};
 };
 
@@ -170,8 +167,8 @@ TEST_F(RouteTest, CommandThatAnswersLaterIsLeftToAnswer) {
   auto page = std::make_shared<PageSide>();
   route_command(admitted("updater_check", page), handler(), plugins_, site_);
   EXPECT_EQ(page->answers, 0);
-  ASSERT_NE(later_, nullptr);
-  later_->resolve("done");
+  ASSERT_TRUE(later_);
+  later_.resolve("done");
   EXPECT_EQ(page->answers, 1);
   EXPECT_EQ(page->value, "done");
 }
@@ -192,19 +189,19 @@ TEST_F(RouteTest, OutcomesArriveInTheGateOrder) {
 
   // Runs one call from the start page; nullopt when nothing answered it.
   auto run = [&](const std::string& key, std::string_view invoke_key, std::string window,
-                 nlohmann::json arguments) -> std::optional<nlohmann::json> {
+                 const std::string& arguments) -> std::optional<nlohmann::json> {
     auto page = std::make_shared<PageSide>();
     auto caller = web::Url::parse(std::string(context::kLocalOrigin) + "/index.html");
     context::CommandCall call{key,
                               &caller.value(),
                               invoke_key,
-                              std::move(arguments),
-                              std::make_unique<RecordingAnswer>(page),
+                              context::UnreadArguments{arguments},
+                              recording_answer(page),
                               window,
                               window};
     context::GateDecision decision = context::pass_command_gate(gate, std::move(call));
     if (auto* refused = std::get_if<context::Refused>(&decision)) {
-      context::answer_with_text(refused->answer, std::move(refused->text));
+      refused->answer.reject(refused->text);
     } else if (auto* admitted = std::get_if<context::Admitted>(&decision)) {
       route_command(std::move(admitted->call), handler(), plugins_, site_);
     }
@@ -213,30 +210,39 @@ TEST_F(RouteTest, OutcomesArriveInTheGateOrder) {
     return page->resolved ? nlohmann::json{{"value", page->value}} : error(page->value);
   };
 
+  const std::string kDeep = std::string(200, '[') + std::string(200, ']');
   struct Case {
     std::string name;
     std::string key;
     std::string window;
-    nlohmann::json arguments;
+    std::string arguments;  // JSON text
     nlohmann::json answer;
   };
   const Case cases[] = {
-      {"refused: not granted", "open_vostrel_home", "main", nlohmann::json::object(),
+      {"refused: not granted", "open_vostrel_home", "main", "{}",
        error("Command open_vostrel_home not allowed by ACL")},
-      {"refused: another window", "pick_ad_image", "other", nlohmann::json::object(),
+      {"refused: another window", "pick_ad_image", "other", "{}",
        error("Command pick_ad_image not allowed by ACL")},
-      {"refused before routing", "plugin:opener|open_path", "main", nlohmann::json::object(),
+      {"refused before routing", "plugin:opener|open_path", "main", "{}",
        error("Command plugin:opener|open_path not allowed by ACL")},
-      {"no such plug-in", "plugin:path|join", "main", nlohmann::json::object(),
+      {"no such plug-in", "plugin:path|join", "main", "{}",
        error("plugin path not found")},
-      {"unknown to the plug-in", "plugin:dialog|message", "main", nlohmann::json::object(),
+      {"unknown to the plug-in", "plugin:dialog|message", "main", "{}",
        error("Command message not found")},
-      {"argument error", "open_oauth_browser", "main", nlohmann::json::object(),
+      {"no such plug-in, arguments past the limits", "plugin:path|join", "main", kDeep,
+       error("plugin path not found")},
+      {"unknown to the plug-in, arguments past the limits", "plugin:dialog|message", "main",
+       kDeep, error("Command message not found")},
+      {"arguments past the limits", "open_oauth_browser", "main", kDeep,
+       error("IPC payload nests deeper than 128 levels")},
+      {"unreadable arguments", "plugin:dialog|open", "main", "{",
+       error("IPC payload is not valid JSON")},
+      {"argument error", "open_oauth_browser", "main", "{}",
        error("invalid args `url` for command `open_oauth_browser`: command open_oauth_browser "
              "missing required key url")},
-      {"the command's own answer", "open_oauth_browser", "main", nlohmann::json{{"url", "x"}},
+      {"the command's own answer", "open_oauth_browser", "main", R"({"url":"x"})",
        nlohmann::json{{"value", nullptr}}},
-      {"a plug-in command's own answer", "plugin:dialog|open", "main", nlohmann::json::object(),
+      {"a plug-in command's own answer", "plugin:dialog|open", "main", "{}",
        nlohmann::json{{"value", nullptr}}},
   };
   const std::string wrong = std::string(kInvokeKey.substr(0, 19)) + "E";

@@ -36,16 +36,6 @@ json error(const std::string& text) { return json{{"ok", false}, {"error", text}
 json size(int width, int height) { return json{{"width", width}, {"height", height}}; }
 json point(int x, int y) { return json{{"x", x}, {"y", y}}; }
 
-class RecordingAnswer final : public context::CallAnswer {
- public:
-  explicit RecordingAnswer(std::vector<json>& out) : out_(out) {}
-  void resolve(json value) override { out_.push_back(ok(std::move(value))); }
-  void reject(json text) override { out_.push_back(json{{"ok", false}, {"error", text}}); }
-
- private:
-  std::vector<json>& out_;
-};
-
 using Family = bool (*)(context::InvokedCommand&, const shell::CallSite&,
                         const std::vector<std::string>&);
 
@@ -100,11 +90,11 @@ class WindowCommands : public ::testing::Test {
     std::vector<json> out;
     auto call = context::InvokedCommand::plugin(key, 7, plugin.size(), 8 + plugin.size(),
                                                 command.size(), std::move(arguments),
-                                                std::make_unique<RecordingAnswer>(out), {});
+                                                shell::testing::recording_answer(out), {});
     shell::CallSite site{core_->handle(), "main", "main", "vostrel-app://localhost"};
     const bool handled = family(call, site, {"main", "settings"});
     if (!handled) {
-      EXPECT_NE(call.answer, nullptr) << "a call left to the gate keeps its answer";
+      EXPECT_TRUE(call.answer) << "a call left to the gate keeps its answer";
       EXPECT_TRUE(out.empty());
       return std::nullopt;
     }

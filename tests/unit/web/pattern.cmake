@@ -1,6 +1,5 @@
 vostrel_unit_test(web_pattern_test LABEL web
   SOURCES
-    ${UNIT_DIR}/bytes_equal_test.cpp
     ${UNIT_DIR}/glob_test.cpp
     ${UNIT_DIR}/pattern_compile_test.cpp
     ${UNIT_DIR}/pattern_origin_test.cpp
