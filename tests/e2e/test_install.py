@@ -2,8 +2,11 @@
 (scripts/install_for_user): the program and its link, the desktop entry, the icon at each size
 of the hicolor theme with the theme's cache brought up to date, the vostrel:// handler as the
 desktop's MIME lookups see it, and a program that starts from where it was installed. The
-build tree installed is the end-to-end tests' own, into a prefix inside the sandbox."""
+build tree installed is the end-to-end tests' own, into a prefix inside the sandbox; before it
+starts, the installed program is swapped for the tests' variant of it, which knows the test
+service's origin, beside what the install laid out."""
 import os
+import shutil
 import struct
 import subprocess
 
@@ -20,17 +23,6 @@ INSTALL = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
 # installs leave them: a handler cache that knows nothing of this entry, and a theme index.
 STALE_HANDLER_CACHE = "[MIME Cache]\ntext/plain=other-editor.desktop;\n"
 THEME_INDEX = "[Icon Theme]\nName=Hicolor\nComment=Fallback icon theme\nDirectories=\n"
-
-
-def build_tree(program):
-    """The CMake build tree that holds the program."""
-    folder = os.path.dirname(program)
-    while not os.path.exists(os.path.join(folder, "CMakeCache.txt")):
-        parent = os.path.dirname(folder)
-        if parent == folder:
-            raise AssertionError("no build tree holds " + program)
-        folder = parent
-    return folder
 
 
 def png_size(path):
@@ -53,7 +45,7 @@ class InstallTest(AppTestCase):
         with open(os.path.join(share, "icons", "hicolor", "index.theme"), "w") as f:
             f.write(THEME_INDEX)
 
-        done = subprocess.run([INSTALL, build_tree(config.APP), prefix], env=env,
+        done = subprocess.run([INSTALL, config.INSTALL_TREE, prefix], env=env,
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=120)
         self.assertEqual(done.returncode, 0, done.stderr.decode())
@@ -79,6 +71,7 @@ class InstallTest(AppTestCase):
         self.assertIn(ENTRY, registered, lookup)
 
         # The installed program finds its web extension where the install put it.
+        shutil.copy2(config.APP, os.path.realpath(program))
         app = self.launch("report_home", binary=program)
         self.wait_home(app)
         self.main_window(app)
