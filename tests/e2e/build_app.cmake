@@ -114,18 +114,11 @@ function(copy_program destination)
   endforeach()
 endfunction()
 
-# The configuration of every program of the tree: the source's, with its update endpoint moved
-# from the service origin (plain http here, which the update plug-in refuses at start) to the
-# tests' update server on loopback, https://localhost at port PORT + 4. With the source's empty
-# public key, updates stay off and that server is never asked.
-math(EXPR update_port "${PORT} + 4")
+# The configuration of every program of the tree: the source's, with its update endpoint on the
+# tests' update server, https://localhost at port PORT + 4.
+include("${SOURCE_DIR}/cmake/VostrelTestConfigurations.cmake")
 file(READ "${SOURCE_DIR}/${config_file}" source_configuration)
-string(REGEX REPLACE "\"endpoints\"[ \t]*:[ \t]*\\[[^\n]*\\]"
-       "\"endpoints\": [\"https://localhost:${update_port}/desktop/{{target}}/{{arch}}/{{current_version}}\"]"
-       configuration "${source_configuration}")
-if(configuration STREQUAL source_configuration)
-  message(FATAL_ERROR "${config_file} has no updater endpoints")
-endif()
+vostrel_test_configuration("${source_configuration}" ${PORT} configuration)
 
 # Makes `text` the mirror's configuration; an unchanged one keeps its time stamp.
 function(use_configuration text)
@@ -144,44 +137,15 @@ endif()
 configure_tree()
 
 if(DEFINED NO_MAIN_PROGRAM)
-  string(REGEX REPLACE "\"label\"[ \t]*:[ \t]*\"main\"" "\"label\": \"Main\"" no_main
-         "${configuration}")
-  if(no_main STREQUAL configuration)
-    message(FATAL_ERROR "${config_file} has no window entry labelled \"main\"")
-  endif()
+  vostrel_no_main_configuration("${configuration}" no_main)
   use_configuration("${no_main}")
   build_program()
   copy_program("${NO_MAIN_PROGRAM}")
 endif()
 # With UPDATER_PROGRAM, the same tree also yields, copied to that path, the program built with
-# updates configured: the public key of a test-only minisign key pair made once for this tree
-# (BINARY_DIR/update-key, no password; the tests sign their update archives with it) for the
-# endpoint on the update server, whose certificate is made for the run (hence
-# dangerousAcceptInvalidCerts).
+# updates configured, with a test key made once in BINARY_DIR/update-key.
 if(DEFINED UPDATER_PROGRAM)
-  set(key_dir "${BINARY_DIR}/update-key")
-  if(NOT EXISTS "${key_dir}/key.pub" OR NOT EXISTS "${key_dir}/key.key")
-    find_program(MINISIGN minisign REQUIRED)
-    file(REMOVE_RECURSE "${key_dir}")
-    file(MAKE_DIRECTORY "${key_dir}")
-    execute_process(COMMAND "${MINISIGN}" -G -W -p "${key_dir}/key.pub" -s "${key_dir}/key.key"
-                    RESULT_VARIABLE made OUTPUT_QUIET)
-    if(NOT made EQUAL 0)
-      message(FATAL_ERROR "minisign could not make the test key pair (${made})")
-    endif()
-  endif()
-  # The configuration names the key by the Base64 of its whole public key file.
-  execute_process(COMMAND base64 -w0 "${key_dir}/key.pub" OUTPUT_VARIABLE UPDATER_PUBKEY
-                  RESULT_VARIABLE encoded)
-  if(NOT encoded EQUAL 0 OR UPDATER_PUBKEY STREQUAL "")
-    message(FATAL_ERROR "the test public key could not be encoded")
-  endif()
-  string(REGEX REPLACE "\"pubkey\"[ \t]*:[ \t]*\"\""
-         "\"pubkey\": \"${UPDATER_PUBKEY}\", \"dangerousAcceptInvalidCerts\": true" updater
-         "${configuration}")
-  if(updater STREQUAL configuration)
-    message(FATAL_ERROR "${config_file} has no updater entry with an empty public key")
-  endif()
+  vostrel_updater_configuration("${configuration}" "${BINARY_DIR}/update-key" updater)
   use_configuration("${updater}")
   build_program()
   copy_program("${UPDATER_PROGRAM}")
