@@ -1,25 +1,26 @@
 #include "shell/gtk/backend.h"
 
-#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "context/local_origin.h"
+#include "shell/gtk/channel_host.h"
 #include "shell/gtk/compat.h"
 #include "shell/gtk/dialogs.h"
 #include "shell/gtk/downloads.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/guarded.h"
 #include "shell/gtk/icon_bytes.h"
+#include "shell/gtk/main_job.h"
+#include "shell/gtk/menu_bar.h"
 #include "shell/gtk/notifications.h"
 #include "shell/gtk/page_channel.h"
 #include "shell/gtk/page_events.h"
-#include "shell/gtk/page_reply.h"
 #include "shell/gtk/starting_document.h"
 #include "shell/gtk/tray.h"
 #include "shell/gtk/window_state.h"
@@ -38,28 +39,8 @@ struct WebViewEntry {
   class GtkBackend* backend = nullptr;
 };
 
-// The side of the about box's logo, one of the window icon's copies (kWindowIconSizes).
-constexpr int kAboutLogoSize = 128;
-
 // The data key under which a plain window holds the entry of the registered view it came from.
 constexpr const char* kOpenerKey = "vostrel-opener";
-
-// A job for the main thread, with its owner, travelling through g_idle_add_full.
-struct MainJob {
-  std::function<void()> job;
-};
-
-gboolean run_main_job(gpointer data) {
-  guarded([&] { static_cast<MainJob*>(data)->job(); });
-  return G_SOURCE_REMOVE;
-}
-
-void delete_main_job(gpointer data) { delete static_cast<MainJob*>(data); }
-
-// Any thread. Needs no backend: the job goes to GLib's default main context.
-void post_job(std::function<void()> job) {
-  g_idle_add_full(G_PRIORITY_DEFAULT, run_main_job, new MainJob{std::move(job)}, delete_main_job);
-}
 
 // A text the engine hands out, copied at once: WebKit rebuilds some of them (a request's URI)
 // at each call and frees the one before.
@@ -95,25 +76,6 @@ void finish_scheme_request(WebKitURISchemeRequest* request, const SchemeResponse
   }
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response.get());
-}
-
-// The directory of the shell's web-process extension: beside the program.
-std::string web_extension_dir() {
-  GCharPtr program(g_file_read_link("/proc/self/exe", nullptr));
-  if (program == nullptr) return {};
-  GCharPtr folder(g_path_get_dirname(program.get()));
-  GCharPtr dir(g_build_filename(folder.get(), "web-extensions", nullptr));
-  return dir.get();
-}
-
-// A reply to one page call (its answer's parameters, or none to drop it), sent on the main
-// thread.
-void send_page_reply(WebKitUserMessage* message, GVariant* answer_parameters) {
-  WebKitUserMessage* answer =
-      answer_parameters != nullptr
-          ? webkit_user_message_new(channel::kAnswerMessage, answer_parameters)
-          : webkit_user_message_new(channel::kDropMessage, nullptr);
-  webkit_user_message_send_reply(message, answer);
 }
 
 class GtkBackend final : public Backend {
@@ -392,124 +354,19 @@ class GtkBackend final : public Backend {
       return;
     }
     activated_ = true;
-    add_standard_menu();
+    add_menu_bar();
     if (settings_.default_icon) set_default_icon(*settings_.default_icon);
     host_->on_ready();
   }
 
-  void add_app_action(const char* name, GCallback activate) {
-    GObjectPtr<GSimpleAction> action(g_simple_action_new(name, nullptr));
-    g_signal_connect(action.get(), "activate", activate, this);
-    g_action_map_add_action(G_ACTION_MAP(app_.get()), G_ACTION(action.get()));
-  }
-
-  // The standard menu bar of every window: the application menu named after the product, then
-  // File, Edit, View and Window. A desktop's menu bar has no empty menus, so there is no Help.
-  // Quit, Close Window and Full Screen have their usual keys; the editing keys stay the web
-  // view's own, so pages keep seeing them.
-  void add_standard_menu() {
-    add_app_action("quit", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer self) {
-                     guarded([&] { static_cast<GtkBackend*>(self)->quit(0); });
-                   }));
-    add_app_action("about", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer self) {
-                     guarded([&] { static_cast<GtkBackend*>(self)->show_about(); });
-                   }));
-    const gchar* quit_keys[] = {"<Control>q", nullptr};
-    const gchar* close_keys[] = {"<Control>w", nullptr};
-    const gchar* fullscreen_keys[] = {"F11", nullptr};
-    gtk_application_set_accels_for_action(app_.get(), "app.quit", quit_keys);
-    gtk_application_set_accels_for_action(app_.get(), "win.close", close_keys);
-    gtk_application_set_accels_for_action(app_.get(), "win.fullscreen", fullscreen_keys);
-
-    const std::string& name = settings_.package_name;
-    GObjectPtr<GMenu> bar(g_menu_new());
-    auto submenu = [&](const std::string& label,
-                       std::initializer_list<std::pair<std::string, const char*>> items) {
-      GObjectPtr<GMenu> menu(g_menu_new());
-      for (const auto& [text, action] : items) g_menu_append(menu.get(), text.c_str(), action);
-      g_menu_append_submenu(bar.get(), label.c_str(), G_MENU_MODEL(menu.get()));
-    };
-    submenu(name, {{"About " + name, "app.about"}, {"Quit " + name, "app.quit"}});
-    submenu("File", {{"Close Window", "win.close"}});
-    submenu("Edit", {{"Undo", "win.undo"},
-                     {"Redo", "win.redo"},
-                     {"Cut", "win.cut"},
-                     {"Copy", "win.copy"},
-                     {"Paste", "win.paste"},
-                     {"Select All", "win.select-all"}});
-    submenu("View", {{"Full Screen", "win.fullscreen"}});
-    submenu("Window", {{"Minimize", "win.minimize"}});
-    gtk_application_set_menubar(app_.get(), G_MENU_MODEL(bar.get()));
-  }
-
-  // The about box: the package's name and version under the window icon's 128-pixel copy, the
-  // size of a desktop's about boxes, over the active window.
-  void show_about() {
-    GtkWindow* parent = gtk_application_get_active_window(app_.get());
-    GtkWidget* about = gtk_about_dialog_new();
-    gtk_about_dialog_set_program_name(GTK_ABOUT_DIALOG(about), settings_.package_name.c_str());
-    gtk_about_dialog_set_version(GTK_ABOUT_DIALOG(about), settings_.package_version.c_str());
-    GList* icons = gtk_window_get_default_icon_list();
-    for (GList* icon = icons; icon != nullptr; icon = icon->next) {
-      if (gdk_pixbuf_get_width(GDK_PIXBUF(icon->data)) != kAboutLogoSize) continue;
-      gtk_about_dialog_set_logo(GTK_ABOUT_DIALOG(about), GDK_PIXBUF(icon->data));
-      break;
-    }
-    g_list_free(icons);
-    if (parent != nullptr) {
-      gtk_window_set_transient_for(GTK_WINDOW(about), parent);
-      gtk_window_set_destroy_with_parent(GTK_WINDOW(about), TRUE);
-    }
-    gtk_window_set_modal(GTK_WINDOW(about), TRUE);
-    g_signal_connect(about, "response", G_CALLBACK(+[](GtkDialog* d, gint, gpointer) {
-                       gtk_widget_destroy(GTK_WIDGET(d));
-                     }),
-                     nullptr);
-    gtk_widget_show(about);
-  }
-
-  // The window's actions of the standard menu; the editing ones act on its web view.
-  static void add_window_actions(GtkWidget* window, WebKitWebView* view) {
-    GObjectPtr<GSimpleAction> close_action(g_simple_action_new("close", nullptr));
-    g_signal_connect(close_action.get(), "activate",
-                     G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer w) {
-                       guarded([&] { gtk_window_close(GTK_WINDOW(w)); });
-                     }),
-                     window);
-    g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(close_action.get()));
-    GObjectPtr<GSimpleAction> minimize_action(g_simple_action_new("minimize", nullptr));
-    g_signal_connect(minimize_action.get(), "activate",
-                     G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer w) {
-                       guarded([&] { gtk_window_iconify(GTK_WINDOW(w)); });
-                     }),
-                     window);
-    g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(minimize_action.get()));
-    GObjectPtr<GSimpleAction> fullscreen_action(g_simple_action_new("fullscreen", nullptr));
-    g_signal_connect(fullscreen_action.get(), "activate",
-                     G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer w) {
-                       guarded([&] { toggle_fullscreen(GTK_WINDOW(w)); });
-                     }),
-                     window);
-    g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(fullscreen_action.get()));
-    static constexpr std::pair<const char*, const char*> kEditing[] = {
-        {"undo", WEBKIT_EDITING_COMMAND_UNDO},   {"redo", WEBKIT_EDITING_COMMAND_REDO},
-        {"cut", WEBKIT_EDITING_COMMAND_CUT},     {"copy", WEBKIT_EDITING_COMMAND_COPY},
-        {"paste", WEBKIT_EDITING_COMMAND_PASTE}, {"select-all", WEBKIT_EDITING_COMMAND_SELECT_ALL},
-    };
-    for (const auto& [name, command] : kEditing) {
-      GObjectPtr<GSimpleAction> action(g_simple_action_new(name, nullptr));
-      g_object_set_data(G_OBJECT(action.get()), "vostrel-command", const_cast<char*>(command));
-      g_signal_connect(action.get(), "activate",
-                       G_CALLBACK(+[](GSimpleAction* a, GVariant*, gpointer v) {
-                         guarded([&] {
-                           const auto* editing = static_cast<const char*>(
-                               g_object_get_data(G_OBJECT(a), "vostrel-command"));
-                           webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(v), editing);
-                         });
-                       }),
-                       view);
-      g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(action.get()));
-    }
+  // The actions of the application menu, on this backend.
+  void add_menu_bar() {
+    add_standard_menu(app_.get(), settings_.package_name,
+                      {[this] { quit(0); },
+                       [this] {
+                         show_about_box(app_.get(), settings_.package_name,
+                                        settings_.package_version);
+                       }});
   }
 
   // The web view asks for the configured size until its window is first on the screen, so that
@@ -638,77 +495,26 @@ class GtkBackend final : public Backend {
   // The extension's settings, handed to each web process as it starts: by then the web views
   // that it will serve exist, so their admissions go with it.
   void set_up_page_channel(WebKitWebContext* context) {
-    webkit_web_context_set_web_extensions_directory(context, extension_dir_.c_str());
-    g_signal_connect(context, "initialize-web-extensions",
-                     G_CALLBACK(+[](WebKitWebContext* c, gpointer self) {
-                       guarded([&] {
-                         webkit_web_context_set_web_extensions_initialization_user_data(
-                             c, static_cast<GtkBackend*>(self)->extension_settings(c));
-                       });
-                     }),
-                     this);
-  }
-
-  // The plain windows' web views alive now, each taken out when it goes.
-  static std::set<WebKitWebView*>& plain_views() {
-    static auto* views = new std::set<WebKitWebView*>();
-    return *views;
-  }
-  static void track_plain_view(WebKitWebView* view) {
-    plain_views().insert(view);
-    g_object_weak_ref(
-        G_OBJECT(view),
-        [](gpointer, GObject* gone) { plain_views().erase(reinterpret_cast<WebKitWebView*>(gone)); },
-        nullptr);
-  }
-
-  GVariant* extension_settings(WebKitWebContext* context) const {
-    // A web process that starts while a plain window loads may be that window's: a page of the
-    // service that asks for a process of its own (Cross-Origin-Opener-Policy) gets one. Its first
-    // page is then not taken for the registered view.
-    const bool plain_loading =
-        std::any_of(plain_views().begin(), plain_views().end(),
-                    [](WebKitWebView* view) { return webkit_web_view_is_loading(view) != FALSE; });
-    GVariantBuilder settings;
-    g_variant_builder_init(&settings, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&settings, "{sv}", channel::kScriptKey,
-                          g_variant_new_string(settings_.internal_object_script.c_str()));
-    g_variant_builder_add(&settings, "{sv}", channel::kInvokeKeyKey,
-                          g_variant_new_string(settings_.invoke_key.c_str()));
-    g_variant_builder_add(&settings, "{sv}", channel::kMaxPayloadKey,
-                          g_variant_new_uint64(settings_.max_payload));
-    g_variant_builder_add(&settings, "{sv}", channel::kTooLargeKey,
-                          g_variant_new_string(settings_.payload_too_large.c_str()));
-    g_variant_builder_add(&settings, "{sv}", channel::kViewsKey, registered_views(context));
-    g_variant_builder_add(&settings, "{sv}", channel::kTakeNewPageKey,
-                          g_variant_new_boolean(plain_loading ? FALSE : TRUE));
-    return g_variant_builder_end(&settings);
+    gtk::set_up_page_channel(
+        context, extension_dir_,
+        +[](WebKitWebContext* c, gpointer self) {
+          const auto* backend = static_cast<GtkBackend*>(self);
+          return extension_settings(backend->settings_, backend->registered_views(c));
+        },
+        this);
   }
 
   // The registered web views of `context`, each with the documents that get the internal object.
   GVariant* registered_views(WebKitWebContext* context) const {
-    GVariantBuilder views;
-    g_variant_builder_init(&views, G_VARIANT_TYPE(channel::kViewsType));
-    for (const auto& [label, entry] : views_) {
-      if (webkit_web_view_get_context(entry->view) != context) continue;
-      GVariantBuilder locals, remotes;
-      g_variant_builder_init(&locals, G_VARIANT_TYPE_STRING_ARRAY);
-      g_variant_builder_init(&remotes, G_VARIANT_TYPE_STRING_ARRAY);
-      for (const auto& origin : entry->admission.local_origins)
-        g_variant_builder_add(&locals, "s", origin.c_str());
-      for (const auto& pattern : entry->admission.remote_patterns)
-        g_variant_builder_add(&remotes, "s", pattern.c_str());
-      g_variant_builder_add(&views, "(tasas)",
-                            static_cast<guint64>(webkit_web_view_get_page_id(entry->view)), &locals,
-                            &remotes);
-    }
-    return g_variant_builder_end(&views);
+    std::vector<RegisteredView> views;
+    views.reserve(views_.size());
+    for (const auto& [label, entry] : views_) views.push_back({entry->view, &entry->admission});
+    return gtk::registered_views(context, views);
   }
 
   // Web processes that already run learn of a view registered after they started.
   void announce_views(WebKitWebContext* context) {
-    webkit_web_context_send_message_to_all_extensions(
-        context, webkit_user_message_new(channel::kViewsMessage, registered_views(context)));
+    gtk::announce_views(context, registered_views(context));
   }
 
   static void on_asset_scheme(WebKitURISchemeRequest* request, gpointer self_data) {
@@ -735,60 +541,12 @@ class GtkBackend final : public Backend {
     });
   }
 
-  // One call through the internal object of a document of a registered view.
+  // A message through the page channel from a document of a registered view.
   static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer entry_data) {
     auto* entry = static_cast<WebViewEntry*>(entry_data);
-    const std::string name = engine_text(webkit_user_message_get_name(message));
-    if (name == channel::kDocumentsMessage) {
-      guarded([&] {
-        auto report = read_documents_report(webkit_user_message_get_parameters(message));
-        if (report) entry->documents = std::move(*report);
-      });
-      return TRUE;
-    }
-    if (name != channel::kCallMessage) return FALSE;
-    auto* held = WEBKIT_USER_MESSAGE(g_object_ref(message));
-    // The answer may outlive the backend (held by a task): its sink needs only GLib. It is
-    // called once, whoever settles or drops the answer.
-    std::shared_ptr<WebKitUserMessage> owner(held, [](WebKitUserMessage* m) { g_object_unref(m); });
-    context::CallAnswer answer([owner](std::optional<context::PageReply> reply) {
-      // The answer's value is made here, on the answering thread: the main thread only sends it.
-      std::shared_ptr<GVariant> parameters;
-      if (reply) parameters.reset(page_reply_variant(std::move(*reply)), g_variant_unref);
-      post_job([owner, parameters] { send_page_reply(owner.get(), parameters.get()); });
-    });
-    guarded([&] {
-      GVariant* parameters = webkit_user_message_get_parameters(message);
-      if (parameters == nullptr ||
-          !g_variant_is_of_type(parameters, G_VARIANT_TYPE(channel::kCallType)) ||
-          entry->backend->host_ == nullptr) {
-        return;
-      }
-      const gchar *origin = nullptr, *key = nullptr;
-      gboolean bytes = FALSE, too_large = FALSE;
-      GVariant* command = nullptr;
-      GVariant* payload = nullptr;
-      g_variant_get(parameters, "(&s&s@aybb@ay)", &origin, &key, &command, &bytes, &too_large,
-                    &payload);
-      gsize command_size = 0;
-      const void* command_data = g_variant_get_fixed_array(command, &command_size, 1);
-      gsize size = 0;
-      const void* data = g_variant_get_fixed_array(payload, &size, 1);
-      PageCall call;
-      call.webview_label = entry->label;
-      call.origin = origin;
-      call.invoke_key = key;
-      call.command = std::string_view(static_cast<const char*>(command_data), command_size);
-      call.bytes = bytes != FALSE;
-      call.payload_too_large = too_large != FALSE;
-      call.payload = std::string_view(static_cast<const char*>(data), size);
-      entry->backend->host_->on_page_call(call, std::move(answer));
-      g_variant_unref(payload);
-      g_variant_unref(command);
-    });
-    // A call that never reached the host (malformed, or an exception above) is not left open:
-    // its answer, dropped here unsettled, ends it.
-    return TRUE;
+    return receive_view_message(message, entry->label, entry->documents, entry->backend->host_)
+               ? TRUE
+               : FALSE;
   }
 
   // A navigation of the registered view `entry`, or of a plain window opened from it: started by

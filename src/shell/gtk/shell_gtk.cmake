@@ -2,10 +2,13 @@
 # the seam can include them.
 vostrel_library(vostrel_shell_gtk
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/backend.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/channel_host.cpp
           ${CMAKE_CURRENT_LIST_DIR}/dialogs.cpp
           ${CMAKE_CURRENT_LIST_DIR}/downloads.cpp
           ${CMAKE_CURRENT_LIST_DIR}/icon_bytes.cpp
           ${CMAKE_CURRENT_LIST_DIR}/indicator_library.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/main_job.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/menu_bar.cpp
           ${CMAKE_CURRENT_LIST_DIR}/notifications.cpp
           ${CMAKE_CURRENT_LIST_DIR}/page_events.cpp
           ${CMAKE_CURRENT_LIST_DIR}/page_reply.cpp
