@@ -61,17 +61,6 @@ class DownloadDialogTest(AppTestCase):
             time.sleep(0.1)
 
     # -- the X display ---------------------------------------------------------------------
-    def xrun(self, *argv):
-        done = subprocess.run(argv, env=self.x11.env, stdin=subprocess.DEVNULL,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=10)
-        self.assertEqual(done.returncode, 0, "%s failed: %s" % (argv[0], done.stderr.decode()))
-        return done.stdout.decode()
-
-    def press(self, window, key):
-        """Gives the window the keyboard focus and presses the key for real (XTEST)."""
-        self.xrun("xdotool", "windowfocus", "--sync", str(window))
-        self.xrun("xdotool", "key", "--clearmodifiers", key)
-
     def app_windows(self, app, name=None):
         """Visible top-level windows of the application, named or not, or of exactly that name.
         (--all: without it xdotool takes either the process or the name as a match.)"""

@@ -2,6 +2,7 @@
 test starts the application afresh and ends it with everything it started."""
 import os
 import re
+import subprocess
 import unittest
 
 from . import config
@@ -89,6 +90,19 @@ class AppTestCase(unittest.TestCase):
         found = self.x11.wait_windows(1, timeout, name=MAIN_TITLE, pid=program.pid)
         self.assertEqual(len(found), 1, "exactly one window named %s" % MAIN_TITLE)
         return found[0]
+
+    # -- the X display ---------------------------------------------------------------------
+    def xrun(self, *argv):
+        """Runs a command on the session's display; it must succeed. Answers its output."""
+        done = subprocess.run(argv, env=self.x11.env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=10)
+        self.assertEqual(done.returncode, 0, "%s failed: %s" % (argv[0], done.stderr.decode()))
+        return done.stdout.decode()
+
+    def press(self, window, key):
+        """Gives the window the keyboard focus and presses the key for real (XTEST)."""
+        self.xrun("xdotool", "windowfocus", "--sync", str(window))
+        self.xrun("xdotool", "key", "--clearmodifiers", key)
 
     def artifact(self, name):
         return os.path.join(self.artifacts, name)

@@ -29,6 +29,7 @@
 #include "plugins/updater.h"
 #include "shell/app_core.h"
 #include "shell/app_test_support.h"
+#include "shell/fake_app.h"
 #include "shell/fake_backend.h"
 
 namespace vostrel::app_updater {
@@ -37,8 +38,8 @@ namespace {
 using nlohmann::json;
 using shell::testing::Answer;
 using shell::testing::body;
+using shell::testing::FakeApp;
 using shell::testing::FakeBackend;
-using shell::testing::forward_to;
 using testing::UpdateServer;
 
 constexpr std::chrono::seconds kPatience{15};
@@ -118,23 +119,22 @@ Result<int> run_app(const AppOptions& options, const std::function<void(Running&
   if (!options.updater_entry.is_null()) {
     context.configuration.plugins["updater"] = options.updater_entry;
   }
-  shell::Builder builder;
+  FakeBackend fake;
+  FakeApp application(fake);
   if (options.with_plugin) {
     plugins::UpdaterPluginOptions plugin_options;
     plugin_options.transport.ca_file = options.ca_file;
     plugin_options.transport.total_timeout = std::chrono::seconds(10);
-    builder.plugin(plugins::updater_plugin(plugin_options));
+    application.builder.plugin(plugins::updater_plugin(plugin_options));
   }
-  builder.invoke_handler(lib::dispatch_command);
-  builder.manage(std::make_shared<UpdaterStore>());
+  application.builder.invoke_handler(lib::dispatch_command);
+  application.builder.manage(std::make_shared<UpdaterStore>());
   HeardEvents events;
-  shell::AppHandle app;
-  builder.setup([&](const shell::AppHandle& handle) {
-    app = handle;
+  const shell::AppHandle& app = application.app;
+  application.setup([&](const shell::AppHandle& handle) {
     handle.listen_any(kStatusEvent, [&](const shell::Event& event) { events.add(event.payload); });
     return lib::create_main_window(handle);
   });
-  FakeBackend fake;
   bool ran = false;
   fake.while_running = [&](FakeBackend& f, shell::BackendHost& host) {
     ran = true;
@@ -142,7 +142,7 @@ Result<int> run_app(const AppOptions& options, const std::function<void(Running&
     body(running);
     f.quit(0);
   };
-  auto status = builder.run(std::move(context), forward_to(fake));
+  auto status = application.run(std::move(context));
   if (status.ok()) {
     EXPECT_TRUE(ran) << "the application ended before the test's body ran";
   }

@@ -25,6 +25,7 @@
 #include "shell/app.h"
 #include "shell/app_core.h"
 #include "shell/app_test_support.h"
+#include "shell/fake_app.h"
 #include "shell/fake_backend.h"
 
 namespace vostrel::app_updater::testing {
@@ -83,12 +84,12 @@ inline void run_updater_app(
   shell::testing::FakeBackend fake;
   auto store = std::make_shared<UpdaterStore>();
   StatusEvents events;
-  shell::AppHandle app;
-  shell::Builder builder;
-  builder.plugin(plugins::updater_plugin({transport, plugins::updater_page_commands()}));
-  builder.manage(store);
-  builder.setup([&](const shell::AppHandle& handle) -> Result<void> {
-    app = handle;
+  shell::testing::FakeApp application(fake);
+  const shell::AppHandle& app = application.app;
+  application.builder.plugin(
+      plugins::updater_plugin({transport, plugins::updater_page_commands()}));
+  application.builder.manage(store);
+  application.setup([&](const shell::AppHandle& handle) -> Result<void> {
     events.listen(handle);
     return lib::create_main_window(handle);
   });
@@ -109,7 +110,7 @@ inline void run_updater_app(
   };
   context::ApplicationContext context = shell::testing::make_context();
   if (!updater_entry.is_null()) context.configuration.plugins["updater"] = updater_entry;
-  auto status = builder.run(std::move(context), shell::testing::forward_to(fake));
+  auto status = application.run(std::move(context));
   ASSERT_TRUE(status.ok()) << status.error();
   EXPECT_TRUE(ran) << "the application ended before the test's body ran";
 }

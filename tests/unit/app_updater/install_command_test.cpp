@@ -180,12 +180,9 @@ TEST(QuitDuringThePrivilegedStep, HidesTheWindowsAtOnceAndEndsWithinTheBound) {
   const std::vector<std::uint8_t> update = read_bytes(update_fixtures() / "update.tar.gz");
 
   shell::testing::FakeBackend fake;
-  shell::Builder builder;
-  shell::AppHandle app;
-  builder.setup([&](const shell::AppHandle& handle) {
-    app = handle;
-    return lib::create_main_window(handle);
-  });
+  shell::testing::FakeApp application(fake);
+  const shell::AppHandle& app = application.app;
+  application.setup(lib::create_main_window);
   std::optional<Result<void>> installed;
   std::chrono::steady_clock::time_point quit_at;
   fake.while_running = [&](shell::testing::FakeBackend& running, shell::BackendHost&) {
@@ -201,7 +198,7 @@ TEST(QuitDuringThePrivilegedStep, HidesTheWindowsAtOnceAndEndsWithinTheBound) {
     quit_at = std::chrono::steady_clock::now();
     running.quit(0);
   };
-  auto status = builder.run(shell::testing::make_context(), shell::testing::forward_to(fake));
+  auto status = application.run();
   const auto ended = std::chrono::steady_clock::now();
   ASSERT_TRUE(status.ok()) << status.error();
   ASSERT_TRUE(fake.hidden_at.has_value());

@@ -21,6 +21,7 @@
 #include "plugins/dialog.h"
 #include "shell/app_core.h"
 #include "shell/app_test_support.h"
+#include "shell/fake_app.h"
 #include "shell/fake_backend.h"
 #include "web/base64.h"
 
@@ -179,14 +180,11 @@ TEST(AdImage, DialogAnswers) {
 TEST_F(AdImageTest, ThroughTheGateWithTheDialogOnTheMainThread) {
   const std::string chosen = file("Ad.png", "xyz");
   shell::testing::FakeBackend fake;
-  shell::AppHandle app;
-  shell::Builder builder;
-  builder.plugin(plugins::dialog_plugin());
-  builder.invoke_handler(lib::dispatch_command);
-  builder.setup([&](const shell::AppHandle& handle) {
-    app = handle;
-    return lib::setup_app(handle);
-  });
+  shell::testing::FakeApp application(fake);
+  application.builder.plugin(plugins::dialog_plugin());
+  application.builder.invoke_handler(lib::dispatch_command);
+  application.setup(lib::setup_app);
+  const shell::AppHandle& app = application.app;
   std::vector<std::optional<shell::testing::Answer>> answers(2);
   std::mutex mutex;
   std::vector<shell::FileDialogOptions> shown;
@@ -221,7 +219,7 @@ TEST_F(AdImageTest, ThroughTheGateWithTheDialogOnTheMainThread) {
     }
     f.quit(0);
   };
-  ASSERT_TRUE(builder.run(shell::testing::make_context(), forward_to(fake)).ok());
+  ASSERT_TRUE(application.run().ok());
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].title, "Choisir une image publicitaire");
   ASSERT_EQ(shown[0].filters.size(), 1u);
@@ -243,14 +241,11 @@ TEST_F(AdImageTest, ThroughTheGateWithTheDialogOnTheMainThread) {
 // asynchronous command is answered while they all stay open; then each picker still answers.
 TEST(AdImage, OpenPickersLeaveTheWorkersFree) {
   shell::testing::FakeBackend fake;
-  shell::AppHandle app;
-  shell::Builder builder;
-  builder.plugin(plugins::dialog_plugin());
-  builder.invoke_handler(lib::dispatch_command);
-  builder.setup([&](const shell::AppHandle& handle) {
-    app = handle;
-    return lib::setup_app(handle);
-  });
+  shell::testing::FakeApp application(fake);
+  application.builder.plugin(plugins::dialog_plugin());
+  application.builder.invoke_handler(lib::dispatch_command);
+  application.setup(lib::setup_app);
+  const shell::AppHandle& app = application.app;
   std::mutex mutex;
   std::vector<std::optional<shell::testing::Answer>> pickers;
   std::optional<shell::testing::Answer> other;
@@ -301,7 +296,7 @@ TEST(AdImage, OpenPickersLeaveTheWorkersFree) {
     }
     f.quit(0);
   };
-  ASSERT_TRUE(builder.run(shell::testing::make_context(), forward_to(fake)).ok());
+  ASSERT_TRUE(application.run().ok());
   EXPECT_EQ(dialogs_open, pickers.size());
   EXPECT_TRUE(other_while_open) << "the other command waited for the dialogs";
   ASSERT_TRUE(other && *other);

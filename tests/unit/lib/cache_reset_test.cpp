@@ -11,15 +11,15 @@
 
 #include "lib/main_window.h"
 #include "shell/app_test_support.h"
+#include "shell/fake_app.h"
 #include "shell/fake_backend.h"
 
 namespace vostrel {
 namespace {
 
 namespace fs = std::filesystem;
+using shell::testing::FakeApp;
 using shell::testing::FakeBackend;
-using shell::testing::forward_to;
-using shell::testing::make_context;
 
 class CacheResetTest : public ::testing::Test {
  protected:
@@ -34,8 +34,8 @@ class CacheResetTest : public ::testing::Test {
   // Runs the reset once in `dir` (with or without a main window); answers whether it cleared.
   bool reset(const fs::path& dir, bool with_main = true) {
     FakeBackend fake;
-    shell::Builder builder;
-    builder.setup([&](const shell::AppHandle& app) -> Result<void> {
+    FakeApp application(fake);
+    application.setup([&](const shell::AppHandle& app) -> Result<void> {
       if (with_main) {
         if (auto made = lib::create_main_window(app); !made.ok()) return made;
       }
@@ -43,7 +43,7 @@ class CacheResetTest : public ::testing::Test {
       app.exit(0);
       return {};
     });
-    EXPECT_TRUE(builder.run(make_context(), forward_to(fake)).ok());
+    EXPECT_TRUE(application.run().ok());
     return std::count(fake.actions.begin(), fake.actions.end(), "clear main") == 1;
   }
   std::string marker() {

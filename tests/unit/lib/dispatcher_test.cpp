@@ -19,6 +19,7 @@
 #include "plugins/deep_link.h"
 #include "shell/app_core.h"
 #include "shell/app_test_support.h"
+#include "shell/fake_app.h"
 #include "shell/fake_backend.h"
 
 namespace vostrel {
@@ -26,9 +27,8 @@ namespace {
 
 using shell::testing::Answer;
 using shell::testing::body;
+using shell::testing::FakeApp;
 using shell::testing::FakeBackend;
-using shell::testing::forward_to;
-using shell::testing::make_context;
 using shell::testing::PageCallText;
 using shell::testing::service_origin;
 
@@ -62,14 +62,11 @@ nlohmann::json resolved(nlohmann::json value) {
 // Runs the application on the fake backend with the dispatcher and the deep-link plug-in, and
 // sends each call from the service's page; answers what each got.
 std::vector<Answer> call_all(FakeBackend& fake, const std::vector<PageCallText>& calls) {
-  shell::AppHandle app;
-  shell::Builder builder;
-  builder.plugin(plugins::deep_link_plugin());
-  builder.invoke_handler(lib::dispatch_command);
-  builder.setup([&](const shell::AppHandle& handle) {
-    app = handle;
-    return lib::setup_app(handle);
-  });
+  FakeApp application(fake);
+  application.builder.plugin(plugins::deep_link_plugin());
+  application.builder.invoke_handler(lib::dispatch_command);
+  application.setup(lib::setup_app);
+  const shell::AppHandle& app = application.app;
   std::vector<std::optional<Answer>> answers(calls.size());
   std::mutex mutex;
   fake.while_running = [&](FakeBackend& f, shell::BackendHost& host) {
@@ -90,7 +87,7 @@ std::vector<Answer> call_all(FakeBackend& fake, const std::vector<PageCallText>&
     }
     f.quit(0);
   };
-  EXPECT_TRUE(builder.run(make_context(), forward_to(fake)).ok());
+  EXPECT_TRUE(application.run().ok());
   std::vector<Answer> out;
   for (auto& a : answers) out.push_back(a.value_or(Answer{}));
   return out;
@@ -389,13 +386,10 @@ TEST(DeepLinks, DeliveredToTheMainWindow) {
   fake.before_ready = [](shell::BackendHost& host) {
     host.on_open_urls({"vostrel://localhost/fr/start"});
   };
-  shell::AppHandle app;
-  shell::Builder builder;
-  builder.plugin(plugins::deep_link_plugin());
-  builder.setup([&](const shell::AppHandle& handle) {
-    app = handle;
-    return lib::setup_app(handle);
-  });
+  FakeApp application(fake);
+  application.builder.plugin(plugins::deep_link_plugin());
+  application.setup(lib::setup_app);
+  const shell::AppHandle& app = application.app;
   std::vector<std::string> at_start;
   Result<void> home;
   // A link whose target is past 32 KiB loads nothing; one of 32 KiB exactly, and the links
@@ -412,7 +406,7 @@ TEST(DeepLinks, DeliveredToTheMainWindow) {
     f.drain();
     f.quit(0);
   };
-  ASSERT_TRUE(builder.run(make_context(), forward_to(fake)).ok());
+  ASSERT_TRUE(application.run().ok());
   const std::string origin = service_origin();
   EXPECT_EQ(at_start,
             (std::vector<std::string>{"create main", "tray", "show main",
@@ -431,20 +425,17 @@ TEST(DeepLinks, DeliveredToTheMainWindow) {
 TEST(DeepLinks, RefusedLoadsAreNotFocusedAndHomeAnswersTheShellsText) {
   FakeBackend fake;
   fake.refusing.insert("main");
-  shell::AppHandle app;
-  shell::Builder builder;
-  builder.plugin(plugins::deep_link_plugin());
-  builder.setup([&](const shell::AppHandle& handle) {
-    app = handle;
-    return lib::setup_app(handle);
-  });
+  FakeApp application(fake);
+  application.builder.plugin(plugins::deep_link_plugin());
+  application.setup(lib::setup_app);
+  const shell::AppHandle& app = application.app;
   Result<void> home;
   fake.while_running = [&](FakeBackend& f, shell::BackendHost& host) {
     host.on_open_urls({"vostrel://localhost/x"});
     home = lib::navigate_main_to_home(app);
     f.quit(0);
   };
-  ASSERT_TRUE(builder.run(make_context(), forward_to(fake)).ok());
+  ASSERT_TRUE(application.run().ok());
   EXPECT_EQ(fake.actions, (std::vector<std::string>{"create main", "tray", "show main"}));
   ASSERT_FALSE(home.ok());
   EXPECT_EQ(home.error(), "the web view refused");

@@ -28,6 +28,7 @@
 #include "plugins/updater.h"
 #include "shell/app_core.h"
 #include "shell/app_test_support.h"
+#include "shell/fake_app.h"
 #include "shell/fake_backend.h"
 
 namespace vostrel {
@@ -36,8 +37,8 @@ namespace {
 namespace fs = std::filesystem;
 using app_updater::testing::UpdateServer;
 using Clock = std::chrono::steady_clock;
+using shell::testing::FakeApp;
 using shell::testing::FakeBackend;
-using shell::testing::forward_to;
 using shell::testing::make_context;
 using shell::testing::service_origin;
 
@@ -157,17 +158,16 @@ SetupRun run_setup(FakeBackend& fake, context::ApplicationContext context,
   };
   SetupRun run;
   HeardPhases heard;
-  shell::AppHandle app;
   Clock::time_point called;
-  shell::Builder builder;
-  builder.plugin(plugins::deep_link_plugin());
+  FakeApp application(fake);
+  const shell::AppHandle& app = application.app;
+  application.builder.plugin(plugins::deep_link_plugin());
   plugins::UpdaterPluginOptions updater;
   updater.transport.ca_file = server.ca_file();
   updater.transport.total_timeout = std::chrono::seconds(10);
-  builder.plugin(plugins::updater_plugin(std::move(updater)));
-  builder.manage(std::make_shared<app_updater::UpdaterStore>());
-  builder.setup([&](const shell::AppHandle& handle) {
-    app = handle;
+  application.builder.plugin(plugins::updater_plugin(std::move(updater)));
+  application.builder.manage(std::make_shared<app_updater::UpdaterStore>());
+  application.setup([&](const shell::AppHandle& handle) {
     handle.listen_any(app_updater::kStatusEvent,
                       [&](const shell::Event& event) { heard.add(event.payload); });
     called = Clock::now();
@@ -200,7 +200,7 @@ SetupRun run_setup(FakeBackend& fake, context::ApplicationContext context,
     if (auto first = heard.first()) run.check_after_call = *first - called;
     f.quit(0);
   };
-  EXPECT_TRUE(builder.run(std::move(context), forward_to(fake)).ok());
+  EXPECT_TRUE(application.run(std::move(context)).ok());
   run.has_main = fake.has_window("main");
   run.trays = fake.trays.size();
   return run;

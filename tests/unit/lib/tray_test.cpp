@@ -19,6 +19,7 @@
 #include "lib/setup.h"
 #include "plugins/deep_link.h"
 #include "shell/app_test_support.h"
+#include "shell/fake_app.h"
 #include "shell/fake_backend.h"
 #include "web/url.h"
 
@@ -26,8 +27,8 @@ namespace vostrel {
 namespace {
 
 namespace fs = std::filesystem;
+using shell::testing::FakeApp;
 using shell::testing::FakeBackend;
-using shell::testing::forward_to;
 using shell::testing::make_context;
 using shell::testing::service_origin;
 
@@ -91,9 +92,9 @@ Choice choose(std::string_view id, Window window = Window::kMain) {
     context.configuration.app.windows.at(0).label = "other";
     context.configuration.app.windows.at(0).create = true;
   }
-  shell::Builder builder;
-  builder.plugin(plugins::deep_link_plugin());
-  builder.setup(window == Window::kNone ? lib::setup_tray : lib::setup_app);
+  FakeApp application(fake);
+  application.builder.plugin(plugins::deep_link_plugin());
+  application.setup(window == Window::kNone ? lib::setup_tray : lib::setup_app);
   Choice choice;
   bool chosen = false;
   fake.while_running = [&](FakeBackend& f, shell::BackendHost&) {
@@ -107,7 +108,7 @@ Choice choose(std::string_view id, Window window = Window::kMain) {
     choice.exit_code = f.quit_code;
     f.quit(42);  // the handler returned: the loop would go on
   };
-  auto status = builder.run(std::move(context), forward_to(fake));
+  auto status = application.run(std::move(context));
   EXPECT_TRUE(status.ok());
   if (status.ok()) choice.status = status.value();
   EXPECT_TRUE(chosen) << "the application ran until the item was chosen";
@@ -116,9 +117,9 @@ Choice choose(std::string_view id, Window window = Window::kMain) {
 
 TEST(Tray, SetupRegistersTheEntryWithItsThreeItems) {
   FakeBackend fake;
-  shell::Builder builder;
-  builder.setup(lib::setup_app);
-  ASSERT_TRUE(builder.run(make_context(), forward_to(fake)).ok());
+  FakeApp application(fake);
+  application.setup(lib::setup_app);
+  ASSERT_TRUE(application.run().ok());
   ASSERT_EQ(fake.trays.size(), 1u);
   const shell::TrayOptions& options = fake.trays.front().options;
   EXPECT_EQ(options.id, "vostrel-tray");
@@ -201,13 +202,13 @@ TEST(Tray, SupportWithoutASystemOpenerDoesNothingVisible) {
 TEST(Tray, AFailingTrayEndsTheSetupHookWithTheShellsText) {
   FakeBackend fake;
   fake.tray_failure = "no tray facility";
-  shell::Builder builder;
+  FakeApp application(fake);
   std::optional<Result<void>> hook;
-  builder.setup([&](const shell::AppHandle& app) {
+  application.setup([&](const shell::AppHandle& app) {
     hook = lib::setup_app(app);
     return Result<void>{};
   });
-  ASSERT_TRUE(builder.run(make_context(), forward_to(fake)).ok());
+  ASSERT_TRUE(application.run().ok());
   ASSERT_TRUE(hook.has_value());
   ASSERT_FALSE(hook->ok());
   EXPECT_EQ(hook->error(), "no tray facility");
@@ -221,9 +222,9 @@ TEST(TrayDeathTest, AFailingTrayAbortsTheStartUpWithTheSetupText) {
       {
         FakeBackend fake;
         fake.tray_failure = "no tray facility";
-        shell::Builder builder;
-        builder.setup(lib::setup_app);
-        (void)builder.run(make_context(), forward_to(fake));
+        FakeApp application(fake);
+        application.setup(lib::setup_app);
+        (void)application.run();
       },
       "Failed to setup app: error encountered during setup hook: no tray facility");
 }

@@ -11,6 +11,7 @@
 #include "lib/setup.h"
 #include "shell/app_core.h"
 #include "shell/app_test_support.h"
+#include "shell/fake_app.h"
 #include "shell/fake_backend.h"
 
 namespace vostrel {
@@ -18,8 +19,8 @@ namespace {
 
 using shell::testing::Answer;
 using shell::testing::body;
+using shell::testing::FakeApp;
 using shell::testing::FakeBackend;
-using shell::testing::forward_to;
 using shell::testing::make_context;
 using shell::testing::service_origin;
 
@@ -59,13 +60,10 @@ TEST(DeepLinkSchemes, FromTheConfiguration) {
 // link reaches listeners as "deep-link://new-url" and becomes the current list.
 TEST(DeepLinkPlugin, CurrentListAndLaterLinks) {
   FakeBackend fake;
-  shell::AppHandle app;
-  shell::Builder builder;
-  builder.plugin(plugins::deep_link_plugin());
-  builder.setup([&](const shell::AppHandle& handle) {
-    app = handle;
-    return lib::setup_app(handle);
-  });
+  FakeApp application(fake);
+  application.builder.plugin(plugins::deep_link_plugin());
+  application.setup(lib::setup_app);
+  const shell::AppHandle& app = application.app;
   std::optional<std::vector<std::string>> at_start, after;
   std::vector<nlohmann::json> heard;
   std::optional<Answer> current;
@@ -88,7 +86,7 @@ TEST(DeepLinkPlugin, CurrentListAndLaterLinks) {
   fake.before_ready = [](shell::BackendHost& host) {
     host.on_open_urls({"vostrel://localhost/fr/sso-callback/desktop?code=x"});
   };
-  ASSERT_TRUE(builder.run(make_context(), forward_to(fake)).ok());
+  ASSERT_TRUE(application.run().ok());
 
   EXPECT_EQ(at_start,
             std::vector<std::string>{"vostrel://localhost/fr/sso-callback/desktop?code=x"});
@@ -102,15 +100,15 @@ TEST(DeepLinkPlugin, CurrentListAndLaterLinks) {
 
 TEST(DeepLinkPlugin, NothingBeforeAnyLink) {
   FakeBackend fake;
-  shell::Builder builder;
-  builder.plugin(plugins::deep_link_plugin());
+  FakeApp application(fake);
+  application.builder.plugin(plugins::deep_link_plugin());
   std::optional<std::optional<std::vector<std::string>>> current;
-  builder.setup([&](const shell::AppHandle& app) -> Result<void> {
+  application.setup([&](const shell::AppHandle& app) -> Result<void> {
     current = plugins::current_deep_links(app).value();
     app.exit(0);
     return {};
   });
-  ASSERT_TRUE(builder.run(make_context(), forward_to(fake)).ok());
+  ASSERT_TRUE(application.run().ok());
   ASSERT_TRUE(current.has_value());
   EXPECT_FALSE(current->has_value());
 }

@@ -3,6 +3,7 @@
 // settles with its call's outcome, and a page without the internal object keeps its own.
 // Usage: node dialog_script_test.js <dialog.js as the build filled it in>
 'use strict';
+const { test } = require('node:test');
 const assert = require('assert');
 const fs = require('fs');
 const path = require('path');
@@ -25,8 +26,6 @@ function load(options = {}) {
 }
 
 const tick = () => new Promise((resolve) => setImmediate(resolve));
-const tests = [];
-const test = (name, body) => tests.push({ name, body });
 
 test('alert sends the text form of its message and returns at once', async () => {
   const page = load();
@@ -110,16 +109,3 @@ test('a page without the internal object keeps its own dialogs', () => {
   assert.strictEqual(page.calls.length, 0);
 });
 
-(async () => {
-  let failed = 0;
-  for (const { name, body } of tests) {
-    try {
-      await body();
-      console.log(`ok - ${name}`);
-    } catch (error) {
-      failed++;
-      console.log(`not ok - ${name}\n${error.stack}`);
-    }
-  }
-  process.exit(failed === 0 ? 0 : 1);
-})();

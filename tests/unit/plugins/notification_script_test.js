@@ -3,6 +3,7 @@
 // requestPermission, and the notifications that `new Notification` sends.
 // Usage: node notification_script_test.js <notification.js as the build filled it in>
 'use strict';
+const { afterEach, beforeEach, test } = require('node:test');
 const assert = require('assert');
 const fs = require('fs');
 const path = require('path');
@@ -23,8 +24,15 @@ function load(options = {}) {
 }
 
 const tick = () => new Promise((resolve) => setImmediate(resolve));
-const tests = [];
-const test = (name, body) => tests.push({ name, body });
+
+// Every test ends with no unhandled rejection, counted from its own start.
+let unhandled = [];
+process.on('unhandledRejection', (reason) => unhandled.push(reason));
+beforeEach(() => { unhandled = []; });
+afterEach(async () => {
+  await tick();
+  assert.deepStrictEqual(unhandled, [], 'no unhandled rejection');
+});
 
 test('the permission reads "default", then the load-time answer', async () => {
   const cases = [
@@ -125,23 +133,3 @@ test('a page without the internal object is left as it is', () => {
   assert.strictEqual(page.calls.length, 0);
 });
 
-let unhandled = [];
-process.on('unhandledRejection', (reason) => unhandled.push(reason));
-
-(async () => {
-  let failed = 0;
-  for (const { name, body } of tests) {
-    unhandled = [];
-    try {
-      await body();
-      await tick();
-      assert.deepStrictEqual(unhandled, [], 'no unhandled rejection');
-      console.log('ok - ' + name);
-    } catch (error) {
-      failed += 1;
-      console.log('not ok - ' + name + '\n' + (error && error.stack ? error.stack : error));
-    }
-  }
-  console.log(`${tests.length - failed} passed, ${failed} failed`);
-  process.exit(failed === 0 ? 0 : 1);
-})();

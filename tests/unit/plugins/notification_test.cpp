@@ -21,6 +21,7 @@
 #include "shell/app.h"
 #include "shell/app_core.h"
 #include "shell/app_test_support.h"
+#include "shell/fake_app.h"
 #include "shell/fake_backend.h"
 
 namespace vostrel {
@@ -31,8 +32,8 @@ using shell::BackendHost;
 using shell::NotificationRequest;
 using shell::testing::Answer;
 using shell::testing::body;
+using shell::testing::FakeApp;
 using shell::testing::FakeBackend;
-using shell::testing::forward_to;
 using shell::testing::make_context;
 using shell::testing::service_origin;
 
@@ -59,13 +60,10 @@ struct Outcome {
 std::vector<Outcome> run_calls(FakeBackend& fake, const std::vector<Call>& calls,
                                std::thread::id* main_thread = nullptr,
                                const std::function<void(const shell::AppHandle&)>& while_up = {}) {
-  shell::AppHandle app;
-  shell::Builder builder;
-  builder.plugin(plugins::notification_plugin());
-  builder.setup([&](const shell::AppHandle& handle) {
-    app = handle;
-    return lib::create_main_window(handle);
-  });
+  FakeApp application(fake);
+  application.builder.plugin(plugins::notification_plugin());
+  application.setup(lib::create_main_window);
+  const shell::AppHandle& app = application.app;
   struct Shared {
     std::mutex mutex;
     std::condition_variable arrived;
@@ -103,7 +101,7 @@ std::vector<Outcome> run_calls(FakeBackend& fake, const std::vector<Call>& calls
     if (while_up) while_up(app);
     f.quit(0);
   };
-  EXPECT_TRUE(builder.run(make_context(), forward_to(fake)).ok());
+  EXPECT_TRUE(application.run().ok());
   // The run is over and the runtime joined: no answer can still come.
   std::lock_guard lock(shared->mutex);
   return shared->outcomes;

@@ -25,6 +25,7 @@
 #include "shell/app_commands.h"
 #include "shell/app_core.h"
 #include "shell/app_test_support.h"
+#include "shell/fake_app.h"
 #include "shell/fake_backend.h"
 #include "shell/ipc.h"
 #include "web/base64.h"
@@ -36,8 +37,8 @@ namespace {
 using shell::BackendHost;
 using shell::testing::Answer;
 using shell::testing::body;
+using shell::testing::FakeApp;
 using shell::testing::FakeBackend;
-using shell::testing::forward_to;
 using shell::testing::make_context;
 using shell::testing::page_call;
 using shell::testing::service_origin;
@@ -116,13 +117,10 @@ TEST(AppPlugin, AnswersThroughTheGate) {
   };
 
   FakeBackend fake;
-  shell::AppHandle app;
-  shell::Builder builder;
-  builder.plugin(plugins::opener_plugin());
-  builder.setup([&](const shell::AppHandle& handle) {
-    app = handle;
-    return lib::setup_app(handle);
-  });
+  FakeApp application(fake);
+  application.builder.plugin(plugins::opener_plugin());
+  application.setup(lib::setup_app);
+  const shell::AppHandle& app = application.app;
   auto answers = std::make_shared<Answers>();
   fake.while_running = [&](FakeBackend& f, BackendHost& host) {
     for (const auto& c : cases) {
@@ -131,7 +129,7 @@ TEST(AppPlugin, AnswersThroughTheGate) {
     await_all(f, *answers);
     f.quit(0);
   };
-  ASSERT_TRUE(builder.run(make_context(), forward_to(fake)).ok());
+  ASSERT_TRUE(application.run().ok());
 
   ASSERT_EQ(answers->per_call.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -222,13 +220,10 @@ TEST(OpenerPlugin, OpenUrlRunsOnTheRuntimeAndAnswersOnce) {
   };
 
   FakeBackend fake;
-  shell::AppHandle app;
-  shell::Builder builder;
-  builder.plugin(plugins::opener_plugin());
-  builder.setup([&](const shell::AppHandle& handle) {
-    app = handle;
-    return lib::setup_app(handle);
-  });
+  FakeApp application(fake);
+  application.builder.plugin(plugins::opener_plugin());
+  application.setup(lib::setup_app);
+  const shell::AppHandle& app = application.app;
   auto answers = std::make_shared<Answers>();
   std::thread::id main_thread;
   fake.while_running = [&](FakeBackend& f, BackendHost& host) {
@@ -240,7 +235,7 @@ TEST(OpenerPlugin, OpenUrlRunsOnTheRuntimeAndAnswersOnce) {
     await_all(f, *answers);
     f.quit(0);
   };
-  ASSERT_TRUE(builder.run(make_context(), forward_to(fake)).ok());
+  ASSERT_TRUE(application.run().ok());
 
   // The run is over and the runtime joined: no answer can still come.
   ASSERT_EQ(answers->per_call.size(), cases.size());

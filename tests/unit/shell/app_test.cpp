@@ -31,6 +31,7 @@
 #include "plugins/opener.h"
 #include "shell/app_core.h"
 #include "shell/app_test_support.h"
+#include "shell/fake_app.h"
 #include "shell/fake_backend.h"
 #include "shell/ipc.h"
 #include "shell/window.h"
@@ -41,6 +42,7 @@ namespace {
 using shell::BackendHost;
 using shell::testing::Answer;
 using shell::testing::body;
+using shell::testing::FakeApp;
 using shell::testing::FakeBackend;
 using shell::testing::forward_to;
 using shell::testing::make_context;
@@ -227,12 +229,12 @@ TEST(CreateMainWindow, EntryChoice) {
     }
     FakeBackend fake;
     Result<void> created = err("not called");
-    shell::Builder builder;
-    builder.setup([&](const shell::AppHandle& app) {
+    FakeApp application(fake);
+    application.setup([&](const shell::AppHandle& app) {
       created = lib::create_main_window(app);
       return Result<void>{};
     });
-    auto status = builder.run(std::move(context), forward_to(fake));
+    auto status = application.run(std::move(context));
     ASSERT_TRUE(status.ok());
     if (c.built_title) {
       ASSERT_TRUE(created.ok()) << created.error();
@@ -273,12 +275,12 @@ TEST(CreateMainWindow, DefaultIconThatDoesNotMatchItsSizeFailsTheWindow) {
     if (c.bytes) context.default_window_icon->rgba = std::vector<std::uint8_t>(*c.bytes, 0xff);
     FakeBackend fake;
     Result<void> created = err("not called");
-    shell::Builder builder;
-    builder.setup([&](const shell::AppHandle& app) {
+    FakeApp application(fake);
+    application.setup([&](const shell::AppHandle& app) {
       created = lib::create_main_window(app);
       return Result<void>{};
     });
-    auto status = builder.run(std::move(context), forward_to(fake));
+    auto status = application.run(std::move(context));
     ASSERT_TRUE(status.ok()) << status.error();
     if (!c.refusal) {
       ASSERT_TRUE(created.ok()) << created.error();
@@ -303,13 +305,13 @@ TEST(ReadyEvent, WindowsMarkedForCreationOpenBeforeTheSetupHook) {
   context.configuration.app.windows.push_back(extra);
   FakeBackend fake;
   bool seen_in_setup = false, main_in_setup = true;
-  shell::Builder builder;
-  builder.setup([&](const shell::AppHandle& app) {
+  FakeApp application(fake);
+  application.setup([&](const shell::AppHandle& app) {
     seen_in_setup = app.has_window("extra");
     main_in_setup = app.has_window("main");  // "main" has create false: left to the hook
     return Result<void>{};
   });
-  ASSERT_TRUE(builder.run(std::move(context), forward_to(fake)).ok());
+  ASSERT_TRUE(application.run(std::move(context)).ok());
   EXPECT_TRUE(seen_in_setup);
   EXPECT_FALSE(main_in_setup);
 }
@@ -321,9 +323,9 @@ TEST(SetupHookDeathTest, FailingStepAbortsWithTheSetupText) {
         context::ApplicationContext context = make_context();
         context.configuration.app.windows.at(0).label = "Main";
         FakeBackend fake;
-        shell::Builder builder;
-        builder.setup(lib::setup_app);
-        (void)builder.run(std::move(context), forward_to(fake));
+        FakeApp application(fake);
+        application.setup(lib::setup_app);
+        (void)application.run(std::move(context));
       },
       "Failed to setup app: error encountered during setup hook: window not found");
 }
@@ -629,17 +631,14 @@ TEST_F(AppTest, RoutingTextsComeBeforeTheArgumentLimits) {
 TEST(PageCallCaller, KeyOfAnEarlierLaunchAndCallsFromOtherViewsAreDropped) {
   auto launch = [](const std::function<void(FakeBackend&, BackendHost&, const std::string&)>& run) {
     FakeBackend fake;
-    shell::Builder builder;
-    shell::AppHandle app;
-    builder.setup([&](const shell::AppHandle& handle) {
-      app = handle;
-      return lib::setup_app(handle);
-    });
+    FakeApp application(fake);
+    const shell::AppHandle& app = application.app;
+    application.setup(lib::setup_app);
     fake.while_running = [&](FakeBackend& f, BackendHost& host) {
       run(f, host, app.core().invoke_key());
       f.quit(0);
     };
-    ASSERT_TRUE(builder.run(make_context(), forward_to(fake)).ok());
+    ASSERT_TRUE(application.run().ok());
   };
   std::string earlier;
   launch([&](FakeBackend&, BackendHost&, const std::string& key) { earlier = key; });
@@ -783,13 +782,10 @@ TEST(OpenerPlugin, OpenUrlByTheOpenerScope) {
   setenv("PATH", (dir.string() + ":" + saved).c_str(), 1);
 
   FakeBackend fake;
-  shell::AppHandle app;
-  shell::Builder builder;
-  builder.plugin(plugins::opener_plugin());
-  builder.setup([&](const shell::AppHandle& handle) {
-    app = handle;
-    return lib::setup_app(handle);
-  });
+  FakeApp application(fake);
+  application.builder.plugin(plugins::opener_plugin());
+  application.setup(lib::setup_app);
+  const shell::AppHandle& app = application.app;
   std::optional<Answer> file, web_link, with_program;
   std::vector<std::string> scripts;
   fake.while_running = [&](FakeBackend& f, BackendHost& host) {
@@ -802,7 +798,7 @@ TEST(OpenerPlugin, OpenUrlByTheOpenerScope) {
                         R"({"url":"https://example.com/b","with":"/bin/sh"})");
     f.quit(0);
   };
-  ASSERT_TRUE(builder.run(make_context(), forward_to(fake)).ok());
+  ASSERT_TRUE(application.run().ok());
 
   // The link script is the first page script, called with the invoke function.
   ASSERT_GE(scripts.size(), 1u);

@@ -3,6 +3,7 @@
 // the event helpers.
 // Usage: node ipc_script_test.js <ipc.js as the build filled it in>
 'use strict';
+const { test } = require('node:test');
 const assert = require('assert');
 const fs = require('fs');
 const vm = require('vm');
@@ -51,8 +52,6 @@ function load() {
 }
 
 const tick = () => new Promise((resolve) => setImmediate(resolve));
-const tests = [];
-const test = (name, body) => tests.push({ name, body });
 
 test('the internal object is fixed on the window, once', () => {
   const page = load();
@@ -237,16 +236,3 @@ test('shown again from the cache, the document subscribes its listeners anew', a
   assert.deepStrictEqual(page.calls.slice(5).map((call) => JSON.parse(call.payload).handler), [b]);
 });
 
-(async () => {
-  let failed = 0;
-  for (const { name, body } of tests) {
-    try {
-      await body();
-      console.log(`ok - ${name}`);
-    } catch (error) {
-      failed++;
-      console.log(`not ok - ${name}\n${error.stack}`);
-    }
-  }
-  process.exit(failed === 0 ? 0 : 1);
-})();

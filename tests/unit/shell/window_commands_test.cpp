@@ -21,6 +21,7 @@
 #include "shell/app_core.h"
 #include "shell/app_test_support.h"
 #include "shell/dirs.h"
+#include "shell/fake_app.h"
 #include "shell/fake_backend.h"
 #include "shell/path_commands.h"
 
@@ -28,8 +29,8 @@ namespace vostrel {
 namespace {
 
 using nlohmann::json;
+using shell::testing::FakeApp;
 using shell::testing::FakeBackend;
-using shell::testing::forward_to;
 
 json ok(json value) { return json{{"ok", true}, {"value", std::move(value)}}; }
 json error(const std::string& text) { return json{{"ok", false}, {"error", text}}; }
@@ -452,12 +453,9 @@ TEST(WindowCommandsThroughTheGate, AnswerPagesOfTheMainWindow) {
   };
 
   FakeBackend fake;
-  shell::AppHandle app;
-  shell::Builder builder;
-  builder.setup([&](const shell::AppHandle& handle) {
-    app = handle;
-    return lib::setup_app(handle);
-  });
+  FakeApp application(fake);
+  application.setup(lib::setup_app);
+  const shell::AppHandle& app = application.app;
   std::vector<shell::testing::Answer> answers;
   fake.while_running = [&](FakeBackend& f, shell::BackendHost& host) {
     for (const auto& c : cases) {
@@ -469,7 +467,7 @@ TEST(WindowCommandsThroughTheGate, AnswerPagesOfTheMainWindow) {
     }
     f.quit(0);
   };
-  ASSERT_TRUE(builder.run(shell::testing::make_context(), forward_to(fake)).ok());
+  ASSERT_TRUE(application.run().ok());
   ASSERT_EQ(answers.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
