@@ -7,7 +7,8 @@
 # that the list of files to compile again is found by reading the sources.
 #
 # vostrel_program_variant(<target> OUTPUT <path> CONFIGURATION <app.conf.json>
-#                         [SETTINGS NAME=VALUE...])
+#                         [SETTINGS NAME=VALUE...] [STRIP_DEBUG])
+# STRIP_DEBUG links the program without debug information.
 
 # The headers that the build writes, as code includes them.
 set(vostrel_generated_include_regex "#include \"(build_settings|[a-z_/]+_script)\\.h\"")
@@ -28,7 +29,7 @@ function(vostrel_check_generated_includes)
 endfunction()
 
 function(vostrel_program_variant target)
-  cmake_parse_arguments(arg "" "OUTPUT;CONFIGURATION" "SETTINGS" ${ARGN})
+  cmake_parse_arguments(arg "STRIP_DEBUG" "OUTPUT;CONFIGURATION" "SETTINGS" ${ARGN})
   set(root "${CMAKE_CURRENT_BINARY_DIR}/${target}")
   set(generated "${root}/generated")
   set(default_generated "${PROJECT_BINARY_DIR}/generated")
@@ -109,6 +110,9 @@ function(vostrel_program_variant target)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${folder}" OUTPUT_NAME "${name}")
   target_link_libraries(${target} PRIVATE $<TARGET_PROPERTY:vostrel-desktop,LINK_LIBRARIES>)
   target_link_options(${target} PRIVATE $<TARGET_PROPERTY:vostrel-desktop,LINK_OPTIONS>)
+  if(arg_STRIP_DEBUG)
+    target_link_options(${target} PRIVATE LINKER:--strip-debug)
+  endif()
   vostrel_defaults(${target})
   # The web-process extension, which the program loads from beside itself.
   add_dependencies(${target} vostrel_web_extension)
